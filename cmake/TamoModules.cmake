@@ -1,0 +1,64 @@
+# One module is one folder of a library (core/json, vis/sff, ...). Its CMakeLists.txt calls
+#   tamo_module(<library> [THREADED] [TEST_LIBS <targets>...])
+# and the folder's files decide the rest:
+#   *.cpp           sources of the library
+#   *_test.cpp      GoogleTest cases, one test program per module: <library>_<module>_tests
+#   *_fuzz.cpp      libFuzzer targets (fuzz builds only), seeded from fuzz/<name>/ beside them
+# THREADED marks the module's tests as tests of threaded code: they also run under ThreadSanitizer.
+
+set(TAMO_FUZZ_SECONDS 20 CACHE STRING "Length of each fuzz target's run inside the test suite")
+
+function(tamo_module library)
+  cmake_parse_arguments(M "THREADED" "" "TEST_LIBS" ${ARGN})
+  get_filename_component(module ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "_(test|fuzz)\\.cpp$")
+  target_sources(${library} PRIVATE ${sources})
+
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  # Only the core library's tests run under Node: everything else needs GL or the page.
+  if(EMSCRIPTEN AND NOT library STREQUAL "ViewerCore")
+    set(tests "")
+  endif()
+  if(TAMO_TESTS AND tests)
+    set(exe ${library}_${module}_tests)
+    add_executable(${exe} ${tests})
+    target_link_libraries(${exe} PRIVATE ${library} ${M_TEST_LIBS} GTest::gtest_main)
+    target_compile_definitions(${exe} PRIVATE TAMO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/testdata")
+    set(labels unit ${module})
+    if(M_THREADED)
+      list(APPEND labels threads)
+      add_dependencies(tamo_threaded_tests ${exe})
+    endif()
+    if(EMSCRIPTEN)
+      add_test(NAME ${exe} COMMAND ${exe})
+      set_tests_properties(${exe} PROPERTIES LABELS "${labels};wasm")
+    else()
+      gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${labels}")
+    endif()
+  endif()
+
+  file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_fuzz.cpp)
+  if(TAMO_FUZZ)
+    foreach(fuzz_source ${fuzzers})
+      get_filename_component(name ${fuzz_source} NAME_WE)
+      add_executable(${name} ${fuzz_source})
+      target_link_libraries(${name} PRIVATE ${library} ${M_TEST_LIBS})
+      target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+      target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+      set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+      file(MAKE_DIRECTORY ${corpus})
+      set(args -max_total_time=${TAMO_FUZZ_SECONDS} -rss_limit_mb=2048 -timeout=10)
+      if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name}.dict)
+        list(APPEND args -dict=${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name}.dict)
+      endif()
+      set(seeds "")
+      if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name})
+        set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name})
+      endif()
+      add_test(NAME fuzz.${name} COMMAND ${name} ${args} ${corpus} ${seeds})
+      set_tests_properties(fuzz.${name} PROPERTIES LABELS "fuzz;${module}")
+    endforeach()
+  endif()
+endfunction()
