@@ -20,7 +20,8 @@ public:
 
     /// A new resource for name (never null), counted as outstanding until freeRes.
     virtual Resource* request(const char* name) = 0;
-    /// Forgets and destroys res (null is allowed) and sets the caller's pointer to null.
+    /// Forgets and destroys res (null is allowed) and sets the caller's pointer to null. A pointer
+    /// this queue does not hold as outstanding is not destroyed.
     virtual void freeRes(Resource*& res);
     /// Sets the base directory and clears the sub directory.
     virtual void setBaseDirectory(const char* dir);

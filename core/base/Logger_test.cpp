@@ -1,0 +1,102 @@
+#include "core/base/Logger.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tamov {
+namespace {
+
+class RecordingLogger : public Logger {
+public:
+    void notify(Level level, const char* text) override { calls.emplace_back(level, text); }
+    std::vector<std::pair<int, std::string>> calls;
+};
+
+// Every test leaves the default logger registered, whatever it registered itself.
+class LoggerTest : public ::testing::Test {
+protected:
+    void TearDown() override { Logger::SetLogger(nullptr); }
+    RecordingLogger recorder;
+};
+
+// Reads what the default logger wrote by redirecting the standard file descriptors.
+class StdLoggerTest : public LoggerTest {
+protected:
+    void SetUp() override
+    {
+#ifdef __EMSCRIPTEN__
+        // The runtime writes the standard streams from JavaScript; descriptors cannot be redirected.
+        GTEST_SKIP() << "standard streams cannot be captured here";
+#endif
+    }
+};
+
+TEST_F(LoggerTest, RegisteredLoggerReceivesLevelAndTextUnchanged)
+{
+    Logger::SetLogger(&recorder);
+    // One message in three calls, as the scene unpacker reports a resource: nothing may be added
+    // between or after the parts, or the page's log shows stray prefixes and line ends.
+    Logger::Notify(Logger::Error, "Scene unpacking failed: ");
+    Logger::Notify(Logger::Error, "tiles/3_4.sff");
+    Logger::Notify(Logger::Error, "\n");
+    Logger::Notify(static_cast<Logger::Level>(7), "x");
+
+    const std::vector<std::pair<int, std::string>> expected = {
+        {1, "Scene unpacking failed: "}, {1, "tiles/3_4.sff"}, {1, "\n"}, {7, "x"}};
+    EXPECT_EQ(recorder.calls, expected);
+}
+
+TEST_F(LoggerTest, NullTextReachesLoggerAsEmptyString)
+{
+    // A logger writing with fputs would crash on null.
+    Logger::SetLogger(&recorder);
+    Logger::Notify(Logger::Error, nullptr);
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_EQ(recorder.calls[0].second, "");
+}
+
+#if GTEST_HAS_STREAM_REDIRECTION
+struct StreamCase {
+    int level;
+    bool toStderr;
+};
+
+// The default logger splits at 2: errors (and anything below) to stderr, from 2 on to stdout.
+const StreamCase kStreamCases[] = {
+    {1, true},   // every message the viewer issues
+    {0, true},   // below Error still counts as an error
+    {-5, true},  // negative levels are not mistaken for "high"
+    {2, false},  // the first level for standard output
+    {40, false}, // any higher level
+};
+
+TEST_F(StdLoggerTest, WritesExactBytesToTheStreamOfTheLevel)
+{
+    for (const StreamCase& c : kStreamCases) {
+        SCOPED_TRACE(c.level);
+        ::testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStdout();
+        Logger::Notify(static_cast<Logger::Level>(c.level), "abc");
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.toStderr ? err : out, "abc");
+        EXPECT_EQ(c.toStderr ? out : err, "");
+    }
+}
+
+TEST_F(StdLoggerTest, SetLoggerNullRestoresStandardStreams)
+{
+    Logger::SetLogger(&recorder);
+    Logger::SetLogger(nullptr);
+    ::testing::internal::CaptureStderr();
+    Logger::Notify(Logger::Error, "abc");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "abc");
+    EXPECT_TRUE(recorder.calls.empty());
+}
+#endif
+
+} // namespace
+} // namespace tamov
