@@ -1,15 +1,17 @@
 # One module is one folder of a library (core/json, vis/sff, ...). Its CMakeLists.txt calls
-#   tamo_module(<library> [THREADED] [TEST_LIBS <targets>...])
+#   tamo_module(<library> [THREADED] [TEST_LIBS <targets>...] [FUZZ_LIBS <targets>...])
 # and the folder's files decide the rest:
 #   *.cpp           sources of the library
 #   *_test.cpp      GoogleTest cases, one test program per module: <library>_<module>_tests
 #   *_fuzz.cpp      libFuzzer targets (fuzz builds only), seeded from fuzz/<name>/ beside them
 # THREADED marks the module's tests as tests of threaded code: they also run under ThreadSanitizer.
+# TEST_LIBS link into the test program only (test-only targets such as tamo_gl_testing exist only
+# in builds with tests); FUZZ_LIBS into the fuzz targets only.
 
 set(TAMO_FUZZ_SECONDS 20 CACHE STRING "Length of each fuzz target's run inside the test suite")
 
 function(tamo_module library)
-  cmake_parse_arguments(M "THREADED" "" "TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(M "THREADED" "" "TEST_LIBS;FUZZ_LIBS" ${ARGN})
   get_filename_component(module ${CMAKE_CURRENT_SOURCE_DIR} NAME)
 
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -44,7 +46,7 @@ function(tamo_module library)
     foreach(fuzz_source ${fuzzers})
       get_filename_component(name ${fuzz_source} NAME_WE)
       add_executable(${name} ${fuzz_source})
-      target_link_libraries(${name} PRIVATE ${library} ${M_TEST_LIBS})
+      target_link_libraries(${name} PRIVATE ${library} ${M_FUZZ_LIBS})
       target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
       target_link_options(${name} PRIVATE -fsanitize=fuzzer)
       set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)

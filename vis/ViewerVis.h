@@ -3,6 +3,18 @@
 
 #include "ViewerCore.h"
 
+#include "vis/render/FeatureInfo.h"
+#include "vis/resource/AnnotationResource.h"
+#include "vis/resource/AssImpResource.h"
+#include "vis/resource/RenderResource.h"
+#include "vis/resource/ResourceProcessor.h"
+#include "vis/resource/SceneResource.h"
+#include "vis/resource/TextureResource.h"
+#include "vis/texture/DdsDecoder.h"
+#include "vis/texture/DdsWriter.h"
+#include "vis/texture/Texture.h"
+#include "vis/texture/TextureCache.h"
+
 namespace tamov {
 
 /// Version of the visualisation library, "major.minor.patch".

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/resource/CachedItem.h"
+
+#include <vector>
+
+namespace tamov {
+
+class ResourceProcessor;
+
+/// Frame-stamped store of CachedItems with a byte budget: every request stamps its entry with the
+/// current frame, and reduce() evicts the entries requested longest ago. The unpack token lets one
+/// entry per frame step do its expensive unpacking. Render thread only; no locking.
+class Cache {
+public:
+    static constexpr unsigned int Pinned = 0xFFFFFFFFu;
+
+    /// processor: not owned; the subclasses queue their entries' loading on it.
+    explicit Cache(ResourceProcessor* processor);
+    /// Destroys every entry.
+    virtual ~Cache();
+
+    // The cache owns its entries: two caches sharing them would destroy them twice.
+    Cache(const Cache&) = delete;
+    Cache& operator=(const Cache&) = delete;
+
+    /// Evicts the entries requested longest ago, never those stamped with the current frame or
+    /// later, until the sizes add up to budget or less. True when the total size changed.
+    bool reduce(unsigned int budget);
+    /// Destroys every entry; the frame counter stays.
+    void clear();
+    /// Sum of the entries' sizes (saturates at 0xFFFFFFFF).
+    unsigned int memSize() const;
+    /// Number of entries.
+    unsigned int itemCount() const { return static_cast<unsigned int>(m_items.size()); }
+
+    unsigned int frame() const { return m_frame; }
+    /// Next frame step; frees the unpack token.
+    void incFrame();
+    /// Counter back to 0; the unpack token is untouched.
+    void resetFrame();
+    /// True for the first caller after each incFrame().
+    bool unpack();
+
+    ResourceProcessor* getResourceProcessor() const { return m_processor; }
+
+protected:
+    /// The entry with this id, made by produce() when there is none; stamped with the current frame.
+    /// Never null.
+    CachedItem* requestImpl(const char* id);
+    /// A new entry with exactly this id; the cache takes ownership.
+    virtual CachedItem* produce(const char* id) = 0;
+
+private:
+    std::vector<CachedItem*> m_items; // ascending by id, bytewise as strcmp orders
+    unsigned int m_frame = 0;
+    bool m_unpacked = false;
+    ResourceProcessor* m_processor;
+};
+
+} // namespace tamov

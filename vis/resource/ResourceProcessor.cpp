@@ -1,0 +1,148 @@
+#include "vis/resource/ResourceProcessor.h"
+
+#include "core/base/Logger.h"
+#include "vis/resource/RenderResource.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace tamov {
+
+ResourceProcessor::ResourceProcessor(ResourceRequestQueue* queue) : m_queue(queue)
+{
+    try {
+        m_worker = std::thread(&ResourceProcessor::run, this);
+    } catch (const std::system_error&) {
+        Logger::Notify(Logger::Error, "Resource worker thread could not start.\n");
+    }
+}
+
+ResourceProcessor::~ResourceProcessor()
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        for (RenderResource* r : m_resources)
+            if (r)
+                r->freeRes();
+        m_stop = true;
+        m_signalled = true;
+        m_wake.notify_all();
+    }
+    if (m_worker.joinable())
+        m_worker.join();
+    sort();
+    // Only without a worker can resources remain here.
+    for (RenderResource* r : m_resources)
+        delete r;
+    m_resources.clear();
+}
+
+void ResourceProcessor::add(RenderResource* r)
+{
+    if (!r)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_resources.push_back(r);
+    m_signalled = true;
+    m_wake.notify_all();
+}
+
+void ResourceProcessor::sort()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_resources.erase(std::remove(m_resources.begin(), m_resources.end(), nullptr), m_resources.end());
+    std::sort(m_resources.begin(), m_resources.end(),
+              [](const RenderResource* a, const RenderResource* b) { return a->priority() < b->priority(); });
+
+    // Work for the worker: a download seen complete here, or a new request (local files are
+    // complete as soon as they are requested). Signalled so it need not wait for its next look.
+    bool work = false;
+    int budget = MaxRequests;
+    for (RenderResource* r : m_resources) {
+        if (budget <= 0)
+            break;
+        const RenderResource::RenderResourceState s = r->state();
+        if (s == RenderResource::Requested)
+            --budget;
+        else if (s == RenderResource::Loaded)
+            work = true;
+    }
+    for (RenderResource* r : m_resources) {
+        if (budget <= 0)
+            break;
+        if (r->state() == RenderResource::Idle && !r->hasExpired()) {
+            r->request(m_queue);
+            --budget;
+            work = true;
+        }
+    }
+    if (work) {
+        m_signalled = true;
+        m_wake.notify_all();
+    }
+}
+
+bool ResourceProcessor::hasPendingWork()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (RenderResource* r : m_resources) {
+        if (!r || r->hasExpired())
+            continue;
+        const RenderResource::RenderResourceState s = r->state();
+        if (s == RenderResource::Idle || s == RenderResource::Requested || s == RenderResource::Loaded)
+            return true;
+    }
+    return false;
+}
+
+void ResourceProcessor::run()
+{
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
+    for (;;) {
+        for (RenderResource*& r : m_resources) {
+            if (r && r->hasExpired()) {
+                delete r;
+                r = nullptr;
+            }
+        }
+        if (m_stop)
+            break;
+
+        m_signalled = false;
+        bool idle = true;
+        RenderResource* chosen = nullptr;
+        for (RenderResource* r : m_resources) {
+            if (!r)
+                continue;
+            const RenderResource::RenderResourceState s = r->state();
+            if (s == RenderResource::Idle || s == RenderResource::Requested) {
+                idle = false;
+            } else if (s == RenderResource::Loaded) {
+                idle = false;
+                chosen = r;
+                break;
+            }
+        }
+
+        if (chosen) {
+            lock.unlock();
+            try {
+                chosen->process();
+            } catch (...) {
+                // A throwing process() would otherwise stay Loaded and be chosen forever.
+                int loaded = RenderResource::Loaded;
+                chosen->m_state.compare_exchange_strong(loaded, RenderResource::ProcessFailed);
+            }
+            lock.lock();
+        } else if (idle) {
+            // Nothing can change without add() or the destructor.
+            m_wake.wait(lock, [this] { return m_signalled; });
+        } else {
+            // Downloads do not signal their completion: look again after a pause long enough not to
+            // keep a core busy, or at once when signalled.
+            m_wake.wait_for(lock, PollInterval, [this] { return m_signalled; });
+        }
+    }
+}
+
+} // namespace tamov

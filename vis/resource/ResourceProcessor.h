@@ -1,0 +1,61 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tamov {
+
+class RenderResource;
+class ResourceRequestQueue;
+
+/// Owns the live render resources of one scenario, requests at most MaxRequests of them at a time
+/// (lowest priority counter first) and processes the loaded ones on its own worker thread, which also
+/// deletes expired resources. Construction, add(), sort(), hasPendingWork() and destruction: render
+/// thread only.
+class ResourceProcessor {
+public:
+    static constexpr int MaxRequests = 4;
+    /// How often the worker looks at requested resources when nothing signals it. Downloads do not
+    /// signal their completion (sort() does when it sees one); a shorter pause keeps a core busy.
+    static constexpr std::chrono::milliseconds PollInterval{2};
+
+    /// Starts the worker. queue must outlive the processor.
+    explicit ResourceProcessor(ResourceRequestQueue* queue);
+    /// Expires every resource, stops and joins the worker (which deletes them all). Waits for a
+    /// process() call that is running.
+    virtual ~ResourceProcessor();
+
+    ResourceProcessor(const ResourceProcessor&) = delete;
+    ResourceProcessor& operator=(const ResourceProcessor&) = delete;
+
+    /// Once per frame: orders the list by priority and issues new requests.
+    void sort();
+    /// Whether a resource that has not expired is still Idle, Requested or Loaded (not yet processed).
+    bool hasPendingWork();
+
+protected:
+    friend class Texture;
+    friend class Scene;
+    friend class AnnotationTile;
+
+    /// Takes ownership of r; the next sort() requests it.
+    void add(RenderResource* r);
+
+private:
+    void run();
+
+    ResourceRequestQueue* const m_queue;
+    bool m_stop = false;
+    std::vector<RenderResource*> m_resources;
+    std::recursive_mutex m_mutex;
+    std::condition_variable_any m_wake;
+    // Set with every signal and cleared by the worker's selection pass, so that a signal given while
+    // the worker is not waiting is not lost.
+    bool m_signalled = false;
+    std::thread m_worker;
+};
+
+} // namespace tamov

@@ -1,0 +1,199 @@
+#include "vis/texture/Texture.h"
+
+#include "core/base/Logger.h"
+#include "vis/resource/ResourceProcessor.h"
+#include "vis/resource/TextureResource.h"
+#include "vis/texture/DdsDecoder.h"
+#include "vis/texture/TextureCache.h"
+
+#include <GLES2/gl2ext.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace tamov {
+
+namespace {
+
+bool endsWithDds(const char* name)
+{
+    const size_t length = std::strlen(name);
+    if (length < 4)
+        return false;
+    const char* tail = name + length - 4;
+    return tail[0] == '.' && std::tolower(static_cast<unsigned char>(tail[1])) == 'd' &&
+           std::tolower(static_cast<unsigned char>(tail[2])) == 'd' &&
+           std::tolower(static_cast<unsigned char>(tail[3])) == 's';
+}
+
+// Bits per pixel that glTexImage2D reads for a format with GL_UNSIGNED_BYTE; 0 for formats it
+// does not take that way.
+unsigned int uncompressedBits(unsigned int format)
+{
+    switch (format) {
+    case GL_RGBA: return 32;
+    case GL_RGB: return 24;
+    case GL_LUMINANCE_ALPHA: return 16;
+    case GL_LUMINANCE:
+    case GL_ALPHA: return 8;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+Texture::Texture(const char* name, TextureCache* cache) : CachedItem(name), m_cache(cache)
+{
+    ResourceProcessor* processor = cache ? cache->getResourceProcessor() : nullptr;
+    // Without a processor nobody would ever delete the resource.
+    if (processor) {
+        m_resource = new TextureResource(id());
+        processor->add(m_resource);
+    }
+}
+
+Texture::Texture(const char* name, unsigned int width, unsigned int height, unsigned int format, bool compressed,
+                 const void* data, int size, unsigned int bitsPerPixel, unsigned int blockEdge, unsigned int levels,
+                 bool cube)
+    : CachedItem(name)
+{
+    setup(width, height, format, compressed, data, size > 0 ? static_cast<unsigned int>(size) : 0, bitsPerPixel,
+          blockEdge, levels, cube);
+}
+
+Texture::~Texture()
+{
+    if (m_texId)
+        glDeleteTextures(1, &m_texId);
+    releaseResource();
+}
+
+GLuint Texture::texId()
+{
+    if (m_resource) {
+        if (m_cache && m_cache->unpack())
+            unpackResource();
+        if (m_resource)
+            m_resource->incPriority();
+    }
+    return m_texId;
+}
+
+unsigned int Texture::size() const
+{
+    return m_size + (m_resource ? m_resource->resSize() : 0);
+}
+
+void Texture::releaseResource()
+{
+    if (m_resource)
+        m_resource->freeRes();
+    m_resource = nullptr;
+}
+
+void Texture::refuse() const
+{
+    char message[256];
+    std::snprintf(message, sizeof message, "Skipping bad texture %s.", id());
+    Logger::Notify(Logger::Error, message);
+}
+
+void Texture::unpackResource()
+{
+    switch (m_resource->state()) {
+    case RenderResource::Ready: {
+        // Nothing would ever decode bytes of another format; holding them would also make this
+        // texture take the unpack token on every frame and starve the cache's other textures.
+        if (endsWithDds(id())) {
+            unsigned int bytes = 0;
+            const void* data = m_resource->getData(bytes);
+            setupRaw(data, bytes);
+        }
+        releaseResource();
+        break;
+    }
+    case RenderResource::LoadFailed:
+    case RenderResource::ProcessFailed:
+    case RenderResource::NotFound:
+        releaseResource();
+        Logger::Notify(Logger::Error, "Texture loading failed: ");
+        Logger::Notify(Logger::Error, id());
+        Logger::Notify(Logger::Error, "\n");
+        break;
+    default:
+        break;
+    }
+}
+
+bool Texture::setup(const void* data, unsigned int size)
+{
+    return endsWithDds(id()) && setupRaw(data, size);
+}
+
+bool Texture::setupRaw(const void* data, unsigned int size)
+{
+    m_rgbOnly = std::strstr(id(), ".rgb.dds") != nullptr;
+    TextureImage image;
+    if (!DdsDecoder::Decode(data, size, m_rgbOnly, image)) {
+        refuse();
+        return true;
+    }
+    return setup(image.width, image.height, image.format, image.compressed, image.pixels, image.pixelBytes,
+                 image.bitsPerPixel, image.blockEdge, image.levels, image.cube);
+}
+
+bool Texture::setup(unsigned int width, unsigned int height, unsigned int format, bool compressed, const void* data,
+                    unsigned int size, unsigned int bitsPerPixel, unsigned int blockEdge, unsigned int levels,
+                    bool cube)
+{
+    TextureImage image;
+    image.width = width;
+    image.height = height;
+    image.format = format;
+    image.compressed = compressed;
+    image.bitsPerPixel = bitsPerPixel;
+    image.blockEdge = blockEdge;
+    image.levels = levels;
+    image.cube = cube;
+    image.pixels = static_cast<const unsigned char*>(data);
+    image.pixelBytes = data ? size : 0;
+    std::vector<TextureLevel> uploads;
+    // GL reads as many bytes as the format says: a pixel size that disagrees would read past the data.
+    const bool pixelsMatch = compressed || uncompressedBits(format) == bitsPerPixel;
+    if (!pixelsMatch || (cube && width != height) || !DdsDecoder::PlanLevels(image, uploads)) {
+        refuse();
+        return true;
+    }
+
+    m_size = size;
+    m_width = width;
+    m_height = height;
+    m_cube = cube;
+
+    const GLenum target = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+    if (!m_texId)
+        glGenTextures(1, &m_texId);
+    glBindTexture(target, m_texId);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, levels >= 2 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+
+    // Levels are packed without row padding.
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (const TextureLevel& u : uploads) {
+        const GLenum face = cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + u.face : GL_TEXTURE_2D;
+        const unsigned char* pixels = image.pixels + u.offset;
+        if (compressed)
+            glCompressedTexImage2D(face, u.level, format, u.width, u.height, 0, u.size, pixels);
+        else
+            glTexImage2D(face, u.level, format, u.width, u.height, 0, format, GL_UNSIGNED_BYTE, pixels);
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glBindTexture(target, 0);
+    return true;
+}
+
+} // namespace tamov

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/resource/Cache.h"
+#include "vis/texture/Texture.h"
+
+namespace tamov {
+
+class ResourceProcessor;
+
+/// The scenario's textures by file name. Render thread only; destroy it (or clear it) before its
+/// resource processor.
+class TextureCache : public Cache {
+public:
+    explicit TextureCache(ResourceProcessor* processor);
+    ~TextureCache() override;
+
+    /// The texture of that file, created (and its loading queued) on first request. Never null.
+    Texture* request(const char* name);
+
+protected:
+    CachedItem* produce(const char* name) override;
+};
+
+} // namespace tamov

@@ -1,0 +1,168 @@
+#pragma once
+// Shared by the texture tests: a frame loop over a memory queue, a logger that keeps the messages,
+// and a tiny shader that draws a texture over the whole viewport.
+
+#include "core/base/Logger.h"
+#include "vis/resource/ResourceProcessor.h"
+#include "vis/testing/GlTestContext.h"
+#include "vis/testing/MemoryQueue.h"
+#include "vis/texture/TextureCache.h"
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tamov::testing {
+
+class CaptureLogger : public Logger {
+public:
+    void notify(Level, const char* text) override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_text += text;
+    }
+    std::string text()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_text;
+    }
+
+private:
+    std::mutex m_lock;
+    std::string m_text;
+};
+
+// Draws a 2D texture (with an LOD bias) or one direction of a cube map over the whole viewport.
+class TextureDrawer {
+public:
+    TextureDrawer()
+    {
+        const char* vertex = "attribute vec2 position; varying vec2 uv;"
+                             "void main() { uv = position * 0.5 + 0.5; gl_Position = vec4(position, 0.0, 1.0); }";
+        const char* flat = "precision mediump float; uniform sampler2D tex; uniform float bias; varying vec2 uv;"
+                           "void main() { gl_FragColor = texture2D(tex, uv, bias); }";
+        const char* cube = "precision mediump float; uniform samplerCube tex; uniform vec3 dir; varying vec2 uv;"
+                           "void main() { gl_FragColor = textureCube(tex, dir); }";
+        m_flat = link(vertex, flat);
+        m_cube = link(vertex, cube);
+    }
+    ~TextureDrawer()
+    {
+        glDeleteProgram(m_flat);
+        glDeleteProgram(m_cube);
+    }
+
+    // Texture row 0 (the file's first row) lands at the bottom of the viewport.
+    void draw(GLuint texture, float bias = 0.0f)
+    {
+        glUseProgram(m_flat);
+        glUniform1f(glGetUniformLocation(m_flat, "bias"), bias);
+        drawWith(m_flat, GL_TEXTURE_2D, texture);
+    }
+    void drawCube(GLuint texture, float x, float y, float z)
+    {
+        glUseProgram(m_cube);
+        glUniform3f(glGetUniformLocation(m_cube, "dir"), x, y, z);
+        drawWith(m_cube, GL_TEXTURE_CUBE_MAP, texture);
+    }
+
+private:
+    static GLuint compile(GLenum type, const char* source)
+    {
+        GLuint shader = glCreateShader(type);
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        GLint ok = 0;
+        glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        EXPECT_TRUE(ok) << "test shader does not compile";
+        return shader;
+    }
+    static GLuint link(const char* vertex, const char* fragment)
+    {
+        GLuint program = glCreateProgram();
+        GLuint vs = compile(GL_VERTEX_SHADER, vertex);
+        GLuint fs = compile(GL_FRAGMENT_SHADER, fragment);
+        glAttachShader(program, vs);
+        glAttachShader(program, fs);
+        glBindAttribLocation(program, 0, "position");
+        glLinkProgram(program);
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        GLint ok = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        EXPECT_TRUE(ok) << "test program does not link";
+        return program;
+    }
+    void drawWith(GLuint program, GLenum target, GLuint texture)
+    {
+        static const float quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(target, texture);
+        glUniform1i(glGetUniformLocation(program, "tex"), 0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, quad);
+        glEnableVertexAttribArray(0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glDisableVertexAttribArray(0);
+        glBindTexture(target, 0);
+        glUseProgram(0);
+    }
+
+    GLuint m_flat = 0;
+    GLuint m_cube = 0;
+};
+
+// A texture cache on a processor over a memory queue, run frame by frame as the scenario manager
+// runs it, with the messages captured.
+class TextureCacheTest : public GlTest {
+protected:
+    void SetUp() override
+    {
+        GlTest::SetUp();
+        drawer = std::make_unique<TextureDrawer>();
+        Logger::SetLogger(&log);
+    }
+    void TearDown() override
+    {
+        cache.reset(); // lets go of the resources before the processor deletes them
+        processor.reset();
+        drawer.reset();
+        Logger::SetLogger(nullptr);
+        EXPECT_EQ(0u, queue.requests()) << "every raw resource went back to the queue";
+        GlTest::TearDown();
+    }
+
+    // A frame step and the processor's once-per-frame requests; then waits until the worker has
+    // processed everything that can be processed, so that tests need not guess at timing.
+    void frame()
+    {
+        cache->incFrame();
+        processor->sort();
+        for (int i = 0; i < 10000 && processor->hasPendingWork(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            processor->sort();
+        }
+    }
+
+    // A file texture, asked for once per frame until it is uploaded or let go of its bytes.
+    Texture* load(const std::string& name, std::vector<unsigned char> bytes)
+    {
+        queue.addFile(name, std::move(bytes));
+        Texture* texture = cache->request(name.c_str());
+        for (int i = 0; i < 3 && !texture->texId(); ++i)
+            frame();
+        return texture;
+    }
+
+    MemoryQueue queue;
+    CaptureLogger log;
+    std::unique_ptr<ResourceProcessor> processor = std::make_unique<ResourceProcessor>(&queue);
+    std::unique_ptr<TextureCache> cache = std::make_unique<TextureCache>(processor.get());
+    std::unique_ptr<TextureDrawer> drawer;
+};
+
+} // namespace tamov::testing
