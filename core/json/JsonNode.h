@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,16 +91,28 @@ public:
     void write(std::ostream& out) const;
 
 private:
+    class Reader;
+    class Writer;
+    // Members of a Complex node, elements of an Array node: allocated for containers only, so a
+    // leaf stays small.
+    struct Children;
+
     void makePrimitive(Value::Type type) const;
     void makeComplex() const;
     void makeArray() const;
     bool isSharedNull() const;
-    void writeIndented(std::ostream& out, unsigned int indent) const;
+    bool hasChildren() const;
+    Children& children();
+    JsonNode& member(const char* name, std::size_t length);
+    void assignString(const char* text, std::size_t length);
+    void copyChildren(const JsonNode& source);
+    void releaseChildren() noexcept;
+    void swapContents(JsonNode& other) noexcept;
 
     mutable NodeType m_type = NodeType::Null;
-    Value m_value;
-    Members m_members;
-    std::vector<JsonNode> m_elements;
+    // Mutable because a constant conversion may fix the value type and its initial value.
+    mutable Value m_value;
+    std::unique_ptr<Children> m_children;
 };
 
 } // namespace tamov
