@@ -1,0 +1,215 @@
+#include "vis/sff/SffReadCallback.h"
+
+#include <cstring>
+
+namespace tamov {
+
+namespace {
+
+constexpr std::uint32_t kFeatureTag = 66;
+constexpr std::uint32_t kMeshTag = 67;
+constexpr std::uint32_t kInstanceTag = 69;
+constexpr std::uint32_t kOtherGroupTag = 127;
+constexpr char kWaterShader[] = "BUILTIN_WATER_SHADER";
+
+} // namespace
+
+SffReadCallback::SffReadCallback(SceneData* target) : m_target(target) {}
+
+Mesh* SffReadCallback::currentMesh()
+{
+    if (!m_target || m_currentMesh < 0)
+        return nullptr;
+    return &m_target->meshes[static_cast<std::size_t>(m_currentMesh)];
+}
+
+SceneData::Material* SffReadCallback::lastMaterial()
+{
+    if (!m_target || m_target->materials.empty())
+        return nullptr;
+    return &m_target->materials.back();
+}
+
+void SffReadCallback::begin_group_64() { m_tags.push_back(64); }
+void SffReadCallback::begin_group_65() { m_tags.push_back(65); }
+void SffReadCallback::begin_group_70(std::uint8_t flag)
+{
+    m_tags.push_back(70);
+    m_textureSwitch = flag;
+}
+void SffReadCallback::begin_group(std::uint64_t) { m_tags.push_back(kOtherGroupTag); }
+
+void SffReadCallback::begin_feature(std::uint64_t value)
+{
+    m_tags.push_back(kFeatureTag);
+    if (m_featureDepth == 0)
+        m_classID = static_cast<std::uint16_t>(value);
+    else if (m_featureDepth == 1)
+        m_featureID = value;
+    ++m_featureDepth;
+}
+
+void SffReadCallback::begin_mesh(std::uint64_t)
+{
+    m_tags.push_back(kMeshTag);
+    if (!m_target || m_currentMesh >= 0)
+        return;
+    m_target->meshes.emplace_back();
+    m_currentMesh = static_cast<std::ptrdiff_t>(m_target->meshes.size()) - 1;
+}
+
+void SffReadCallback::begin_material(std::uint64_t)
+{
+    m_tags.push_back(68);
+    if (m_target)
+        m_target->materials.emplace_back();
+}
+
+void SffReadCallback::begin_instance(std::uint64_t) { m_tags.push_back(kInstanceTag); }
+
+void SffReadCallback::end_group(int, std::uint64_t)
+{
+    if (m_tags.empty())
+        return;
+    const std::uint32_t tag = m_tags.back();
+    m_tags.pop_back();
+    switch (tag) {
+    case kFeatureTag: endFeature(); break;
+    case kMeshTag: endMesh(); break;
+    case kInstanceTag: endInstance(); break;
+    default: break;
+    }
+}
+
+void SffReadCallback::endFeature()
+{
+    if (m_featureDepth == 0)
+        return;
+    --m_featureDepth;
+    if (m_featureDepth == 0)
+        m_classID = 0xFFFF;
+    else if (m_featureDepth == 1)
+        m_featureID = ~std::uint64_t(0);
+}
+
+void SffReadCallback::endMesh()
+{
+    // Only the group that made the current mesh ends it; a mesh group nested in another, or one
+    // whose mesh is already finished, must not remove someone else's mesh.
+    Mesh* mesh = currentMesh();
+    if (!mesh)
+        return;
+    if (mesh->getVtxCount() != 0) {
+        mesh->optimize(&m_features);
+        // A mesh before any material would name material -1: it gets the default material.
+        if (m_target->materials.empty())
+            m_target->materials.emplace_back();
+        m_target->root.primitives.emplace_back(static_cast<std::int32_t>(m_currentMesh),
+                                               static_cast<std::int32_t>(m_target->materials.size() - 1));
+    } else {
+        // A mesh group without vertices declares the next entry of the file's feature list.
+        m_features.emplace_back(static_cast<std::int16_t>(m_classID), static_cast<std::int64_t>(m_featureID));
+        m_target->meshes.pop_back();
+    }
+    m_currentMesh = -1;
+}
+
+void SffReadCallback::finish()
+{
+    endMesh();
+}
+
+void SffReadCallback::endInstance()
+{
+    if (m_target && !m_pendingName.empty()) {
+        SceneData::Instance instance;
+        instance.transform = m_pendingTransform;
+        instance.name = m_pendingName;
+        instance.feature = FeatureInfo(static_cast<std::int16_t>(m_classID), static_cast<std::int64_t>(m_featureID));
+        m_target->instances.push_back(std::move(instance));
+    }
+    m_pendingName.clear();
+    m_pendingTransform = glm::mat4(1.0f);
+}
+
+void SffReadCallback::positions(const float* xyz, int count)
+{
+    if (Mesh* mesh = currentMesh())
+        mesh->setVertexData(Position, count, xyz);
+}
+
+void SffReadCallback::normals(const float* xyz, int count)
+{
+    if (Mesh* mesh = currentMesh())
+        mesh->setVertexData(Normal, count, xyz);
+}
+
+void SffReadCallback::texcoords(const float* uv, int count, int channel)
+{
+    if (channel != 0)
+        return;
+    const SceneData::Material* material = lastMaterial();
+    if (!material || material->name.empty())
+        return;
+    if (Mesh* mesh = currentMesh())
+        mesh->setVertexData(Uv, count, uv);
+}
+
+void SffReadCallback::colors(const std::uint8_t* rgba, int count)
+{
+    Mesh* mesh = currentMesh();
+    if (!mesh || count < 0)
+        return;
+    const std::size_t n = static_cast<std::size_t>(count) * 4;
+    m_colorScratch.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        m_colorScratch[i] = rgba[i] / 255.0f;
+    mesh->setVertexData(PerVertexColor, count, m_colorScratch.data());
+}
+
+void SffReadCallback::local_ids(const std::uint32_t* ids, int count)
+{
+    if (m_features.empty() || count == 0)
+        return;
+    if (Mesh* mesh = currentMesh())
+        mesh->setLocalIDs(count, ids);
+}
+
+void SffReadCallback::indices(const std::uint32_t* values, int count)
+{
+    if (Mesh* mesh = currentMesh())
+        mesh->setIndices(count / 3, values);
+}
+
+void SffReadCallback::shader_name(const char* text)
+{
+    SceneData::Material* material = lastMaterial();
+    if (material && std::strncmp(text, kWaterShader, sizeof kWaterShader - 1) == 0)
+        material->name = text;
+}
+
+void SffReadCallback::texture_name(const char* text)
+{
+    SceneData::Material* material = lastMaterial();
+    if (m_textureSwitch != 0 || !material)
+        return;
+    material->name = text;
+    // Textures are stored as DDS beside the name the authoring tool wrote.
+    if (material->name.find(".rgb") != std::string::npos)
+        material->name += ".dds";
+}
+
+void SffReadCallback::instance_name(const char* text) { m_pendingName = text; }
+
+void SffReadCallback::material_color(const float* rgba)
+{
+    if (SceneData::Material* material = lastMaterial())
+        material->color = glm::vec4(rgba[0], rgba[1], rgba[2], rgba[3]);
+}
+
+void SffReadCallback::matrix(const float* m)
+{
+    std::memcpy(&m_pendingTransform[0][0], m, 16 * sizeof(float));
+}
+
+} // namespace tamov

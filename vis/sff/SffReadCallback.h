@@ -1,0 +1,71 @@
+#pragma once
+
+#include "vis/render/FeatureInfo.h"
+#include "vis/sff/SceneData.h"
+#include "vis/sff/sff_read_callback.h"
+
+#include <glm/glm.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tamov {
+
+/// Builds SceneData from the events of one scene file: materials, optimised meshes with their
+/// feature ranges, the root node's primitives and the instances. Used by the reader's thread.
+class SffReadCallback : public sff_read_callback {
+public:
+    /// target is not owned; it receives what the file holds.
+    explicit SffReadCallback(SceneData* target);
+
+    void begin_group_64() override;
+    void begin_group_65() override;
+    void begin_feature(std::uint64_t value) override;
+    void begin_mesh(std::uint64_t value) override;
+    void begin_material(std::uint64_t value) override;
+    void begin_instance(std::uint64_t value) override;
+    void begin_group_70(std::uint8_t flag) override;
+    void begin_group(std::uint64_t value) override;
+    void end_group(int tag, std::uint64_t value) override;
+    void positions(const float* xyz, int count) override;
+    void normals(const float* xyz, int count) override;
+    void texcoords(const float* uv, int count, int channel) override;
+    void colors(const std::uint8_t* rgba, int count) override;
+    void local_ids(const std::uint32_t* ids, int count) override;
+    void indices(const std::uint32_t* values, int count) override;
+    void shader_name(const char* text) override;
+    void texture_name(const char* text) override;
+    void instance_name(const char* text) override;
+    void material_color(const float* rgba) override;
+    void matrix(const float* m) override;
+
+    /// Ends a mesh group that the data left open, as its end marker would, so that no mesh of the
+    /// scene stays unoptimised. Call once the reader is done.
+    void finish();
+
+    /// The entries that empty mesh groups declared so far; local feature IDs index into it.
+    const std::vector<FeatureInfo>& features() const { return m_features; }
+
+private:
+    Mesh* currentMesh();
+    SceneData::Material* lastMaterial();
+    void endFeature();
+    void endMesh();
+    void endInstance();
+
+    std::vector<std::uint32_t> m_tags;
+    SceneData* m_target;
+    // An index, not a pointer: it stays valid while the mesh array grows.
+    std::ptrdiff_t m_currentMesh = -1;
+    std::uint16_t m_classID = 0xFFFF;
+    std::uint64_t m_featureID = ~std::uint64_t(0);
+    int m_featureDepth = 0;
+    std::vector<FeatureInfo> m_features;
+    std::string m_pendingName;
+    glm::mat4 m_pendingTransform{1.0f};
+    std::uint8_t m_textureSwitch = 0;
+    std::vector<float> m_colorScratch;
+};
+
+} // namespace tamov

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "vis/sff/inflating_input_stream.h"
+#include "vis/sff/sff_input_stream.h"
+#include "vis/sff/sff_read_callback.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tamov {
+
+/// Reads a scene file ("SFF0" plain or "SFZ0" zlib-compressed) record by record and reports each
+/// to a callback, in chunks of 64 KiB, or in place for data that a stream holds in memory. Payload
+/// lengths are untrusted: buffers grow only with bytes that actually arrive.
+/// Used by one thread at a time (the resource worker).
+class sff_reader {
+public:
+    static constexpr unsigned int ChunkSize = 65536;
+
+    /// base is not owned and must outlive the reader.
+    explicit sff_reader(sff_input_stream* base);
+    ~sff_reader();
+
+    sff_reader(const sff_reader&) = delete;
+    sff_reader& operator=(const sff_reader&) = delete;
+
+    /// True when the data was read to its end. False for a missing or wrong magic, an inflater
+    /// that cannot start or fails, an end marker with no open group, or a record cut short.
+    bool parse(sff_read_callback& cb);
+
+private:
+    struct Group {
+        std::uint32_t tag;
+        std::uint64_t value;
+    };
+
+    bool refill();
+    bool readByte(std::uint32_t& byte);
+    bool readVar32(std::uint32_t& value);
+    bool readVar64(std::uint64_t& value);
+    const unsigned char* payload(std::uint32_t length);
+    void* work(std::size_t bytes);
+    template <typename T>
+    const T* asArray(const unsigned char* bytes, std::size_t count);
+    bool decodePacked(const unsigned char* bytes, std::uint32_t length, const std::uint32_t*& values,
+                      int& count);
+    const char* asText(const unsigned char* bytes, std::uint32_t length);
+
+    bool record(sff_read_callback& cb);
+    bool groupRecord(sff_read_callback& cb, std::uint32_t tag);
+    bool fixedRecord(sff_read_callback& cb, std::uint32_t kind, std::uint32_t tag);
+    bool lengthRecord(sff_read_callback& cb, std::uint32_t kind, std::uint32_t tag);
+
+    // Payloads that straddle two chunks are gathered here.
+    std::unique_ptr<unsigned char[]> m_spill;
+    std::size_t m_spillCapacity = 0;
+    // Decoded arrays, aligned copies and NUL-terminated text; 8-byte aligned for doubles.
+    std::unique_ptr<std::uint64_t[]> m_work;
+    std::size_t m_workCapacity = 0;
+    // Allocated on first use: streams that hold their data in memory need none.
+    std::unique_ptr<unsigned char[]> m_chunk;
+    const unsigned char* m_pos = nullptr;
+    const unsigned char* m_end = nullptr;
+    sff_input_stream* m_base;
+    std::unique_ptr<inflating_input_stream> m_inflater;
+    sff_input_stream* m_stream = nullptr;
+    std::vector<Group> m_groups;
+};
+
+} // namespace tamov
