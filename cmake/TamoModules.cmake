@@ -37,7 +37,11 @@ function(tamo_module library)
       add_test(NAME ${exe} COMMAND ${exe})
       set_tests_properties(${exe} PROPERTIES LABELS "${labels};wasm")
     else()
-      gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${labels}")
+      gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST TEST_LIST ${exe}_TESTS)
+      # Labels are set after discovery, at ctest time: the discovery script cannot pass a list.
+      set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
+      file(WRITE ${label_script} "if(${exe}_TESTS)\n  set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
     endif()
   endif()
 
