@@ -13,15 +13,17 @@ struct Annotation;
 /// resource is deleted.
 class AnnotationResource : public RenderResource {
 public:
-    /// annotations: the owning tile's list, not owned; it must outlive the resource's processing.
+    /// annotations: the owning tile's list, not owned; written by process() until freeRes().
     AnnotationResource(const char* name, std::vector<Annotation>* annotations);
 
-    /// Marks a Loaded resource Ready. The annotation reader is not there yet, so the list stays
-    /// empty; it will be filled here, under m_lock, from the raw bytes.
+    /// Appends the file's annotations to the tile's list, then marks the resource Ready, also when
+    /// the text does not parse (the tile then has none).
     void process() override;
+    /// Also forgets the tile's list, so that a tile destroyed while process() runs is never written.
+    void freeRes() override;
 
 protected:
-    std::vector<Annotation>* m_annotations;
+    std::vector<Annotation>* m_annotations; // guarded by m_lock
 };
 
 } // namespace tamov

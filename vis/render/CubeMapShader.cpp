@@ -1,0 +1,55 @@
+#include "vis/render/CubeMapShader.h"
+
+namespace tamov {
+
+namespace {
+
+// Cube maps are y-up, the scene is z-up.
+const char* const kVertexBody = "uniform HIGHP mat4 vpMat;\n"
+                                "attribute HIGHP vec3 position;\n"
+                                "attribute HIGHP vec3 uvw;\n"
+                                "varying HIGHP vec3 v_uvw;\n"
+                                "void main()\n"
+                                "{\n"
+                                "    v_uvw = uvw.xzy;\n"
+                                "    gl_Position = vpMat * vec4(position, 1.0);\n"
+                                "}\n";
+
+const char* const kFragmentBody = "uniform samplerCube skyMap;\n"
+                                  "varying HIGHP vec3 v_uvw;\n"
+                                  "void main()\n"
+                                  "{\n"
+                                  "    gl_FragColor = textureCube(skyMap, v_uvw);\n"
+                                  "}\n";
+
+} // namespace
+
+CubeMapShader::CubeMapShader()
+{
+    const char* fragment[] = {Prelude, kFragmentBody};
+    const char* vertex[] = {PreludeHighMedium, kVertexBody};
+    if (compileShader(fragment, vertex, 2, 2)) {
+        glBindAttribLocation(program, 0, "position");
+        glBindAttribLocation(program, 1, "uvw");
+        linkProgram();
+    }
+    vpMatLocation = uniformLocation("vpMat");
+    skyMapLocation = uniformLocation("skyMap");
+}
+
+void CubeMapShader::bind(const glm::mat4& vpMat) const
+{
+    bindOn(GL_TEXTURE_CUBE_MAP, vpMat);
+}
+
+void CubeMapShader::unbind() const
+{
+    unbindFrom(GL_TEXTURE_CUBE_MAP);
+}
+
+void CubeMapShader::setMaterial(const Texture* texture) const
+{
+    setMaterialOn(GL_TEXTURE_CUBE_MAP, texture);
+}
+
+} // namespace tamov

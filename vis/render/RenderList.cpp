@@ -1,0 +1,51 @@
+#include "vis/render/RenderList.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace tamov {
+
+namespace {
+
+// Texture first so that items sharing one are adjacent and the material shader rebinds it rarely;
+// std::less gives a total order over pointers, null included.
+bool drawsBefore(const RenderItem& a, const RenderItem& b)
+{
+    if (a.texture != b.texture)
+        return std::less<const Texture*>()(a.texture, b.texture);
+    for (int c = 0; c < 4; ++c) {
+        // A NaN from a broken file compares false both ways; left as it is, it would break the
+        // strict weak order std::sort needs and scramble the items around it. NaNs go last.
+        const bool nanA = std::isnan(a.color[c]);
+        const bool nanB = std::isnan(b.color[c]);
+        if (nanA || nanB) {
+            if (nanA != nanB)
+                return nanB;
+            continue;
+        }
+        if (a.color[c] != b.color[c])
+            return a.color[c] < b.color[c];
+    }
+    return std::less<const Mesh*>()(a.mesh, b.mesh);
+}
+
+} // namespace
+
+void RenderList::add(const RenderItem& item)
+{
+    items.push_back(item);
+}
+
+void RenderList::sort()
+{
+    std::sort(items.begin(), items.end(), drawsBefore);
+}
+
+void RenderList::clear()
+{
+    items.clear();
+    incomplete = false;
+}
+
+} // namespace tamov

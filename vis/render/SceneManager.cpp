@@ -1,0 +1,315 @@
+#include "vis/render/SceneManager.h"
+
+#include "core/base/Logger.h"
+#include "core/camera/Camera.h"
+#include "core/camera/IAnimator.h"
+#include "vis/mesh/Mesh.h"
+#include "vis/render/BasicMaterialShader.h"
+#include "vis/render/IdShader.h"
+#include "vis/render/RenderList.h"
+#include "vis/render/ShaderFactory.h"
+#include "vis/render/WaterShader.h"
+
+#include <cstdint>
+
+namespace tamov {
+
+namespace {
+
+const glm::vec3 kZUp(0.0f, 0.0f, 1.0f);
+
+// Patterns of the items a material pass of this opacity will draw: only their programs are needed.
+std::uint32_t materialPatterns(const RenderList& list, bool opaque)
+{
+    std::uint32_t patterns = 0;
+    for (unsigned int i = 0; i < list.count(); ++i) {
+        const RenderItem& item = list.get(i);
+        if (!item.mesh || MaterialShader::IsWaterTexture(item.texture) || (!opaque && item.isOpaque()))
+            continue;
+        const unsigned int pattern = item.mesh->vertexPattern();
+        if (pattern < ShaderFactory::PatternCount)
+            patterns |= 1u << pattern;
+    }
+    return patterns;
+}
+
+} // namespace
+
+SceneManager::SceneManager()
+    : mainList(new RenderList()), groundList(new RenderList()), terrainList(new RenderList()),
+      shaderFactory(new ShaderFactory()),
+      perspectiveCamera(new Camera(glm::vec3(10.0f), glm::vec3(0.0f), kZUp, 60.0f, 4.0f / 3.0f, 1.0f, 15000.0f)),
+      orthographicCamera(new Camera())
+{
+    createPickTarget();
+    setupContext();
+}
+
+SceneManager::~SceneManager()
+{
+    mainList.reset();
+    groundList.reset();
+    terrainList.reset();
+    shaderFactory.reset();
+    perspectiveCamera.reset();
+    orthographicCamera.reset();
+    glDeleteTextures(1, &pickTarget.texture);
+    glDeleteRenderbuffers(1, &pickTarget.depthBuffer);
+    glDeleteFramebuffers(1, &pickTarget.framebuffer);
+}
+
+void SceneManager::createPickTarget()
+{
+    glGenTextures(1, &pickTarget.texture);
+    glBindTexture(GL_TEXTURE_2D, pickTarget.texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    glGenRenderbuffers(1, &pickTarget.depthBuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, pickTarget.depthBuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, 1, 1);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+
+    glGenFramebuffers(1, &pickTarget.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, pickTarget.framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pickTarget.texture, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, pickTarget.depthBuffer);
+    pickTarget.complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (!pickTarget.complete)
+        Logger::Notify(Logger::Error, "FBO for picking is incomplete");
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void SceneManager::setupContext()
+{
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_DEPTH_TEST);
+    if (culling)
+        glEnable(GL_CULL_FACE);
+    else
+        glDisable(GL_CULL_FACE);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_DST_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    skyRenderer.clearColor();
+}
+
+void SceneManager::setAnimator(IAnimator* newAnimator)
+{
+    if (animator)
+        animator->detach();
+    animator = newAnimator;
+    if (animator) {
+        animator->setCamera(perspectiveCamera.get());
+        animator->attach();
+    } else {
+        perspectiveCamera->setUp(kZUp);
+    }
+}
+
+void SceneManager::preparePass()
+{
+    if (!animator)
+        return;
+    animator->update();
+    if (animator->done()) {
+        animator->detach();
+        animator = nullptr;
+        perspectiveCamera->setUp(kZUp);
+    }
+}
+
+bool SceneManager::isIncomplete() const
+{
+    return mainList->isIncomplete() || groundList->isIncomplete() || terrainList->isIncomplete();
+}
+
+void SceneManager::clear()
+{
+    mainList->clear();
+    groundList->clear();
+    terrainList->clear();
+    skyRenderer.clear();
+}
+
+void SceneManager::draw(const RenderList& list, bool opaque) const
+{
+    const Camera& cam = *perspectiveCamera;
+    const glm::mat4& viewProj = cam.getViewProj();
+
+    // Water draws in both passes of its list, whatever the opacity.
+    WaterShader* water = nullptr;
+    const Mesh* lastMesh = nullptr;
+    for (unsigned int i = 0; i < list.count(); ++i) {
+        const RenderItem& item = list.get(i);
+        if (!item.mesh || !MaterialShader::IsWaterTexture(item.texture))
+            continue;
+        if (!water) {
+            water = shaderFactory->getWaterShader();
+            water->bind(viewProj);
+            water->setLight(cam.getEye());
+            water->setCamDirection(cam.getDirection());
+            water->incTimer();
+        }
+        water->setModelMat(item.model);
+        if (item.mesh != lastMesh)
+            item.mesh->setup();
+        lastMesh = item.mesh;
+        water->draw(item.mesh);
+    }
+    if (water)
+        water->unbind();
+
+    const std::uint32_t patterns = materialPatterns(list, opaque);
+    for (unsigned int pattern = 0; pattern < ShaderFactory::PatternCount; ++pattern) {
+        if (!(patterns & (1u << pattern)))
+            continue;
+        const BasicMaterialShader* shader =
+            shaderFactory->getMaterialShader(static_cast<unsigned char>(pattern), opaque);
+        bool bound = false;
+        lastMesh = nullptr;
+        for (unsigned int i = 0; i < list.count(); ++i) {
+            const RenderItem& item = list.get(i);
+            if (!shader->canDraw(&item))
+                continue;
+            if (!bound) {
+                shader->bind(viewProj);
+                shader->setLight(cam.getEye());
+                bound = true;
+            }
+            shader->setMaterial(item.texture, item.color);
+            shader->setModelMat(item.model);
+            if (item.mesh != lastMesh)
+                item.mesh->setup();
+            lastMesh = item.mesh;
+            shader->draw(&item, highlight);
+        }
+        if (bound)
+            shader->unbind();
+    }
+}
+
+void SceneManager::drawMainPass()
+{
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+
+    if (skyOn) {
+        skyRenderer.setViewMatrix(perspectiveCamera->getViewProjSky());
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        skyRenderer.draw(shaderFactory.get());
+        glDepthMask(GL_TRUE);
+        glEnable(GL_DEPTH_TEST);
+    } else {
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+
+    if (backgroundOn) {
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_ALWAYS, 1, 1);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    }
+    draw(*groundList, true);
+    if (backgroundOn) {
+        // Translucent ground only marks the stencil here; it is blended in after the models.
+        glDepthMask(GL_FALSE);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        draw(*groundList, false);
+        glDepthMask(GL_TRUE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glStencilFunc(GL_EQUAL, 0, 1);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        draw(*terrainList, true);
+        glDisable(GL_STENCIL_TEST);
+    }
+
+    draw(*mainList, true);
+
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    draw(*mainList, false);
+    draw(*groundList, false);
+
+    glEnable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    fadingRenderer.draw();
+
+    glEnable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    if (watermarksOn)
+        watermarkRenderer.draw();
+}
+
+void SceneManager::drawIds(const RenderList& list, std::vector<FeatureInfo>& pickList, const glm::mat4& matrix) const
+{
+    const IdShader* shader = nullptr;
+    const Mesh* lastMesh = nullptr;
+    for (unsigned int i = 0; i < list.count(); ++i) {
+        const RenderItem& item = list.get(i);
+        if (!item.mesh)
+            continue;
+        if (!shader) {
+            shader = shaderFactory->getIdShader();
+            shader->bind(matrix);
+        }
+        shader->setModelMat(item.model);
+        if (item.mesh != lastMesh)
+            item.mesh->setup();
+        lastMesh = item.mesh;
+        shader->draw(item.mesh, &item.feature, &pickList);
+    }
+    if (shader)
+        shader->unbind();
+}
+
+void SceneManager::pickAt(unsigned int x, unsigned int y, unsigned int width, unsigned int height,
+                          FeatureInfo& out) const
+{
+    std::vector<FeatureInfo> pickList;
+
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    GLfloat clearColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, pickTarget.framebuffer);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    // The frame's viewport shifted by whole pixels so that the asked pixel lands on the target's
+    // only pixel: the pick samples the very point the frame showed there.
+    const long long row = static_cast<long long>(height) - 1 - y;
+    glViewport(-static_cast<GLint>(x), -static_cast<GLint>(row), static_cast<GLsizei>(width),
+               static_cast<GLsizei>(height));
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    // All bits set reads as an index no pick list reaches: empty background is never entry 0.
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    const glm::mat4& matrix = perspectiveCamera->getViewProj();
+    drawIds(*groundList, pickList, matrix);
+    drawIds(*mainList, pickList, matrix);
+
+    glFlush();
+    unsigned char pixel[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    const std::uint32_t n = pixel[0] | (pixel[1] << 8) | (pixel[2] << 16) | (static_cast<std::uint32_t>(pixel[3]) << 24);
+    if (n < pickList.size())
+        out = pickList[n];
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+}
+
+} // namespace tamov

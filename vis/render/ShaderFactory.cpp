@@ -1,0 +1,73 @@
+#include "vis/render/ShaderFactory.h"
+
+#include "vis/render/BasicMaterialShader.h"
+#include "vis/render/CubeMapShader.h"
+#include "vis/render/IdShader.h"
+#include "vis/render/SphereMapShader.h"
+#include "vis/render/WaterShader.h"
+
+namespace tamov {
+
+ShaderFactory::ShaderFactory()
+{
+    // Light grey (0xFFDDDDDD little-endian): neutral under any lighting while a texture loads.
+    unsigned char texels[4 * 4 * 4];
+    for (unsigned int i = 0; i < sizeof texels; i += 4) {
+        texels[i] = 221;
+        texels[i + 1] = 221;
+        texels[i + 2] = 221;
+        texels[i + 3] = 255;
+    }
+    glGenTextures(1, &defaultTexture);
+    glBindTexture(GL_TEXTURE_2D, defaultTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+ShaderFactory::~ShaderFactory()
+{
+    glDeleteTextures(1, &defaultTexture);
+}
+
+BasicMaterialShader* ShaderFactory::getMaterialShader(unsigned char pattern, bool opaque)
+{
+    if (pattern >= PatternCount)
+        return nullptr;
+    std::unique_ptr<BasicMaterialShader>& slot = materialShaders[pattern + (opaque ? PatternCount : 0)];
+    if (!slot)
+        slot.reset(new BasicMaterialShader(pattern, opaque, defaultTexture));
+    return slot.get();
+}
+
+WaterShader* ShaderFactory::getWaterShader()
+{
+    if (!waterShader)
+        waterShader.reset(new WaterShader());
+    return waterShader.get();
+}
+
+IdShader* ShaderFactory::getIdShader()
+{
+    if (!idShader)
+        idShader.reset(new IdShader());
+    return idShader.get();
+}
+
+SkyShader* ShaderFactory::getSphereMapShader()
+{
+    if (!sphereMapShader)
+        sphereMapShader.reset(new SphereMapShader());
+    return sphereMapShader.get();
+}
+
+SkyShader* ShaderFactory::getCubeMapShader()
+{
+    if (!cubeMapShader)
+        cubeMapShader.reset(new CubeMapShader());
+    return cubeMapShader.get();
+}
+
+} // namespace tamov

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <GLES2/gl2.h>
+
+#include <memory>
+
+namespace tamov {
+
+class BasicMaterialShader;
+class CubeMapShader;
+class IdShader;
+class SkyShader;
+class SphereMapShader;
+class WaterShader;
+
+/// Creates each program on first request and keeps it until destroyed; owns the light-grey 4 x 4
+/// placeholder that stands in for textures still loading. Main (GL) thread only.
+class ShaderFactory {
+public:
+    /// Vertex patterns 0 to PatternCount - 1 have material programs.
+    static constexpr unsigned int PatternCount = 32;
+
+    ShaderFactory();
+    ~ShaderFactory();
+
+    ShaderFactory(const ShaderFactory&) = delete;
+    ShaderFactory& operator=(const ShaderFactory&) = delete;
+
+    /// The material program of pattern for the opaque or the translucent pass; null for patterns
+    /// of PatternCount and above.
+    BasicMaterialShader* getMaterialShader(unsigned char pattern, bool opaque);
+    WaterShader* getWaterShader();
+    IdShader* getIdShader();
+    SkyShader* getSphereMapShader();
+    SkyShader* getCubeMapShader();
+    GLuint getDefaultTexture() const { return defaultTexture; }
+
+private:
+    std::unique_ptr<BasicMaterialShader> materialShaders[2 * PatternCount];
+    std::unique_ptr<WaterShader> waterShader;
+    std::unique_ptr<IdShader> idShader;
+    std::unique_ptr<SphereMapShader> sphereMapShader;
+    std::unique_ptr<CubeMapShader> cubeMapShader;
+    GLuint defaultTexture = 0;
+};
+
+} // namespace tamov

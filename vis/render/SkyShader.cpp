@@ -1,0 +1,34 @@
+#include "vis/render/SkyShader.h"
+
+#include <glm/gtc/type_ptr.hpp>
+
+namespace tamov {
+
+void SkyShader::bindOn(GLenum target, const glm::mat4& vpMat) const
+{
+    lastTexture = 0;
+    if (!linked)
+        return;
+    glUseProgram(program);
+    glBindTexture(target, 0);
+    glUniform1i(skyMapLocation, 0);
+    glUniformMatrix4fv(vpMatLocation, 1, GL_FALSE, glm::value_ptr(vpMat));
+}
+
+void SkyShader::unbindFrom(GLenum target) const
+{
+    hasLastModel = false;
+    glBindTexture(target, 0);
+    glUseProgram(0);
+}
+
+void SkyShader::setMaterialOn(GLenum target, const Texture* texture) const
+{
+    const GLuint name = TextureName(texture);
+    if (name != lastTexture) {
+        glBindTexture(target, name);
+        lastTexture = name;
+    }
+}
+
+} // namespace tamov

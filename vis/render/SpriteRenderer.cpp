@@ -1,0 +1,119 @@
+#include "vis/render/SpriteRenderer.h"
+
+#include "vis/render/Shader.h"
+#include "vis/render/Sprite.h"
+#include "vis/texture/Texture.h"
+
+namespace tamov {
+
+namespace {
+
+const char* const kVertexBody =
+    "attribute HIGHP vec2 position;\n"
+    "uniform HIGHP vec4 scale_offset;\n"
+    "varying MEDIUMP vec2 v_uv;\n"
+    "void main()\n"
+    "{\n"
+    // The texture's first row (v = 0) at the rectangle's top.
+    "    v_uv = vec2(position.x, 1.0 - position.y);\n"
+    "    gl_Position = vec4((position * scale_offset.xy + scale_offset.zw) * 2.0 - vec2(1.0, 1.0), 0.0, 1.0);\n"
+    "}\n";
+
+const char* const kFragmentBody = "uniform sampler2D spriteTex;\n"
+                                  "uniform MEDIUMP float opacity;\n"
+                                  "varying MEDIUMP vec2 v_uv;\n"
+                                  "void main()\n"
+                                  "{\n"
+                                  "    MEDIUMP vec4 color = texture2D(spriteTex, v_uv);\n"
+                                  "    color.a *= opacity;\n"
+                                  "    gl_FragColor = color;\n"
+                                  "}\n";
+
+const GLfloat kCorners[8] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
+
+} // namespace
+
+SpriteRenderer::SpriteRenderer()
+{
+    const char* fragment[] = {Shader::PreludeHighMedium, kFragmentBody};
+    const char* vertex[] = {Shader::PreludeHighMedium, kVertexBody};
+    fragmentShader = glCreateShader(GL_FRAGMENT_SHADER);
+    const bool fragmentOk = Shader::CompileSources(fragmentShader, fragment, 2);
+    vertexShader = glCreateShader(GL_VERTEX_SHADER);
+    const bool vertexOk = Shader::CompileSources(vertexShader, vertex, 2);
+    program = glCreateProgram();
+    glAttachShader(program, fragmentShader);
+    glAttachShader(program, vertexShader);
+    glBindAttribLocation(program, 0, "position");
+    // Linking shaders that did not compile only repeats their failure.
+    linked = fragmentOk && vertexOk && Shader::LinkAndReport(program);
+    if (linked) {
+        spriteTexLocation = glGetUniformLocation(program, "spriteTex");
+        scaleOffsetLocation = glGetUniformLocation(program, "scale_offset");
+        opacityLocation = glGetUniformLocation(program, "opacity");
+    }
+
+    glGenBuffers(1, &quadBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof kCorners, kCorners, GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+SpriteRenderer::~SpriteRenderer()
+{
+    glDeleteBuffers(1, &quadBuffer);
+    glDeleteProgram(program);
+    glDeleteShader(fragmentShader);
+    glDeleteShader(vertexShader);
+}
+
+void SpriteRenderer::addSprite(const Sprite* sprite)
+{
+    if (sprite)
+        sprites.insert(sprite);
+}
+
+void SpriteRenderer::removeSprite(const Sprite* sprite)
+{
+    sprites.erase(sprite);
+}
+
+void SpriteRenderer::removeAll()
+{
+    sprites.clear();
+}
+
+void SpriteRenderer::draw()
+{
+    if (!linked)
+        return;
+    glUseProgram(program);
+    glUniform1i(spriteTexLocation, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+    // Arrays a mesh left enabled would point at buffers too short for this quad.
+    for (GLuint i = 1; i < 4; ++i)
+        glDisableVertexAttribArray(i);
+
+    bool bound = false;
+    GLuint lastTexture = 0;
+    for (const Sprite* sprite : sprites) {
+        const GLuint name = Shader::TextureName(sprite->texture);
+        // A cube map cannot be bound as a 2D texture: GL would keep the previous sprite's image.
+        if (name == 0 || sprite->texture->isCube())
+            continue;
+        if (!bound || name != lastTexture) {
+            glBindTexture(GL_TEXTURE_2D, name);
+            lastTexture = name;
+            bound = true;
+        }
+        glUniform4f(scaleOffsetLocation, sprite->width, sprite->height, sprite->left, sprite->bottom);
+        glUniform1f(opacityLocation, sprite->opacity);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+    glUseProgram(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+} // namespace tamov

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <GLES2/gl2.h>
+
+#include <set>
+
+namespace tamov {
+
+struct Sprite;
+
+/// Draws screen-space textured rectangles with an opacity (the watermarks). Holds the sprites by
+/// address only: their owner keeps them alive while they are added and may change them at any time.
+/// Main (GL) thread only.
+class SpriteRenderer {
+public:
+    SpriteRenderer();
+    ~SpriteRenderer();
+
+    SpriteRenderer(const SpriteRenderer&) = delete;
+    SpriteRenderer& operator=(const SpriteRenderer&) = delete;
+
+    void addSprite(const Sprite* sprite);
+    void removeSprite(const Sprite* sprite);
+    void removeAll();
+    unsigned int count() const { return static_cast<unsigned int>(sprites.size()); }
+    /// Every sprite whose texture is ready, in address order (array order for sprites of one
+    /// array). Blending and depth state are the caller's.
+    void draw();
+
+private:
+    std::set<const Sprite*> sprites;
+    GLuint program = 0;
+    GLuint fragmentShader = 0;
+    GLuint vertexShader = 0;
+    bool linked = false;
+    GLint spriteTexLocation = -1;
+    GLint scaleOffsetLocation = -1;
+    GLint opacityLocation = -1;
+    GLuint quadBuffer = 0;
+};
+
+} // namespace tamov

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <GLES2/gl2.h>
+
+namespace tamov {
+
+/// Covers the whole viewport with one translucent colour (show-motion fades). Main (GL) thread only.
+class VpFadingRenderer {
+public:
+    /// Black with alpha 1/255: practically invisible.
+    static constexpr unsigned int DefaultColor = 0x01000000;
+
+    VpFadingRenderer();
+    ~VpFadingRenderer();
+
+    VpFadingRenderer(const VpFadingRenderer&) = delete;
+    VpFadingRenderer& operator=(const VpFadingRenderer&) = delete;
+
+    /// argb packed as 0xAARRGGBB.
+    void setFadingColor(unsigned int argb) { color = argb; }
+    void resetColor() { color = DefaultColor; }
+    unsigned int fadingColor() const { return color; }
+    /// The colour over the viewport; leaves the program, buffer and attribute array bound. Blending
+    /// and depth state are the caller's.
+    void draw();
+
+private:
+    GLuint program = 0;
+    GLuint fragmentShader = 0;
+    GLuint vertexShader = 0;
+    bool linked = false;
+    unsigned int color = DefaultColor;
+    GLint colorLocation = -1;
+    GLuint quadBuffer = 0;
+};
+
+} // namespace tamov
