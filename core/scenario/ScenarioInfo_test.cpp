@@ -1,4 +1,5 @@
 #include "core/scenario/ScenarioInfo.h"
+#include "core/testing/CaptureLogger.h"
 
 #include "core/base/Logger.h"
 #include "core/json/JsonNode.h"
@@ -16,11 +17,7 @@
 namespace tamov {
 namespace {
 
-class RecordingLogger : public Logger {
-public:
-    void notify(Level, const char* message) override { text += message; }
-    std::string text;
-};
+using tamov::testing::CaptureLogger;
 
 // Records what the description reports, and leaves the default logger registered.
 class ScenarioInfoTest : public ::testing::Test {
@@ -47,7 +44,7 @@ protected:
         return JsonNode::Read(in);
     }
 
-    RecordingLogger logger;
+    CaptureLogger logger;
     ScenarioInfo info;
     std::vector<std::string> files;
 };
@@ -81,10 +78,10 @@ TEST_F(ScenarioInfoTest, VersionAcceptance)
     };
     for (const VersionCase& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " -- " + c.comment);
-        logger.text.clear();
+        logger.clear();
         EXPECT_EQ(readText(c.text), c.accepted);
         EXPECT_EQ(info.getVersion(), c.version);
-        EXPECT_EQ(logger.text, c.accepted ? "" : kIncompatible);
+        EXPECT_EQ(logger.text(), c.accepted ? "" : kIncompatible);
     }
     EXPECT_EQ(ScenarioInfo::CurrentVersion(), 2u);
     EXPECT_EQ(ScenarioInfo::InvalidVersion(), 0u);
@@ -97,7 +94,7 @@ TEST_F(ScenarioInfoTest, UnparsableTextReplacesPreviousDocument)
     // A stale description must not survive a failed read.
     EXPECT_EQ(info.getCS(), nullptr);
     EXPECT_EQ(info.getVersion(), 0u);
-    EXPECT_EQ(logger.text, "");
+    EXPECT_EQ(logger.text(), "");
 }
 
 TEST_F(ScenarioInfoTest, ReadStopsAtGivenLength)
@@ -449,7 +446,7 @@ TEST_F(ScenarioInfoTest, RecordsOfWrongKindsLoadWhatTheyCan)
     // samples are no array are kept without samples.
     ASSERT_EQ(second.shots.size(), 2u);
     EXPECT_TRUE(second.shots[0].samples.empty());
-    EXPECT_EQ(logger.text, "Show-motion shot with an invalid sampling rate skipped: \n");
+    EXPECT_EQ(logger.text(), "Show-motion shot with an invalid sampling rate skipped: \n");
     // Every caption element is kept; the last one reads with defaults where kinds are wrong.
     ASSERT_EQ(second.captions.size(), 6u);
     const Caption& last = second.captions[5];
@@ -489,7 +486,7 @@ TEST_F(ScenarioInfoTest, UnusableNumbersLoadWhatTheyCan)
     EXPECT_EQ(sequence.captions[1].startTime, 0.0); // -1e400
     // Three shots were reported.
     std::size_t reports = 0;
-    for (std::size_t at = logger.text.find("skipped"); at != std::string::npos; at = logger.text.find("skipped", at + 1))
+    for (std::size_t at = logger.text().find("skipped"); at != std::string::npos; at = logger.text().find("skipped", at + 1))
         ++reports;
     EXPECT_EQ(reports, 3u);
 }

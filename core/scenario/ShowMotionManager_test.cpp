@@ -1,4 +1,5 @@
 #include "core/scenario/ShowMotionManager.h"
+#include "core/testing/CaptureLogger.h"
 
 #include "core/base/Logger.h"
 #include "core/json/JsonNode.h"
@@ -33,11 +34,7 @@ std::string showMotionWithSamples(const std::string& samples)
            samples + "}]}]";
 }
 
-class RecordingLogger : public Logger {
-public:
-    void notify(Level, const char* message) override { text += message; }
-    std::string text;
-};
+using tamov::testing::CaptureLogger;
 
 class ShowMotionManagerTest : public ::testing::Test {
 protected:
@@ -51,7 +48,7 @@ protected:
         return sequence && sequence->shots.size() == 1 ? &sequence->shots[0] : nullptr;
     }
 
-    RecordingLogger logger;
+    CaptureLogger logger;
     ShowMotionManager manager;
 };
 
@@ -170,7 +167,7 @@ TEST_F(ShowMotionManagerTest, RequiredMembers)
             EXPECT_EQ(manager.sequence(0)->captions.size(), c.captions);
         }
     }
-    EXPECT_EQ(logger.text, "");
+    EXPECT_EQ(logger.text(), "");
 }
 
 TEST_F(ShowMotionManagerTest, SequenceFieldsAndCaptionsByVersion)
@@ -382,7 +379,7 @@ TEST_F(ShowMotionManagerTest, BadShotsLoadWhatTheyCan)
     };
     for (const BadShotCase& c : cases) {
         SCOPED_TRACE(c.comment);
-        logger.text.clear();
+        logger.clear();
         const std::string text =
             std::string(R"([{"keyFramePreview": "p", "label": "l", "shots": [{"keyFramePreview": "k", "label": "Pier", )") +
             c.shot + "}]}]";
@@ -392,9 +389,9 @@ TEST_F(ShowMotionManagerTest, BadShotsLoadWhatTheyCan)
         ASSERT_EQ(shots.size(), c.kept ? 1u : 0u);
         if (c.kept) {
             EXPECT_EQ(shots[0].samples.size(), c.samples);
-            EXPECT_EQ(logger.text, "");
+            EXPECT_EQ(logger.text(), "");
         } else {
-            EXPECT_EQ(logger.text, "Show-motion shot with an invalid sampling rate skipped: Pier\n");
+            EXPECT_EQ(logger.text(), "Show-motion shot with an invalid sampling rate skipped: Pier\n");
         }
     }
     // The unusable numbers of the mixed row read as 0.

@@ -1,6 +1,6 @@
 #include "core/scenario/TileManager.h"
 
-#include "core/base/Logger.h"
+#include "core/testing/CaptureLogger.h"
 #include "core/camera/Camera.h"
 #include "core/json/JsonNode.h"
 #include "core/scenario/Layer.h"
@@ -15,14 +15,7 @@ using namespace tamov;
 
 namespace {
 
-// Collects what the viewer reports, for the length of one test.
-class RecordingLogger : public Logger {
-public:
-    RecordingLogger() { Logger::SetLogger(this); }
-    ~RecordingLogger() { Logger::SetLogger(nullptr); }
-    void notify(Level, const char* text) override { messages += text; }
-    std::string messages;
-};
+using tamov::testing::CaptureLogger;
 
 JsonNode parse(const char* text)
 {
@@ -69,7 +62,7 @@ TEST(TileManagerGrid, SizesFromTheTiling)
         {R"({"size":"100","min":{"x":0,"y":0},"max":{"x":250,"y":100}})", 0, 0, "size of the wrong type"},
     };
     for (const Case& c : cases) {
-        RecordingLogger quiet;
+        CaptureLogger quiet;
         TileManager tiles(parse(c.tiling));
         EXPECT_EQ(tiles.rows(), c.rows) << c.why;
         EXPECT_EQ(tiles.cols(), c.cols) << c.why;
@@ -81,9 +74,9 @@ TEST(TileManagerGrid, SizesFromTheTiling)
 
 TEST(TileManagerGrid, InvalidTilingIsReported)
 {
-    RecordingLogger log;
+    CaptureLogger log;
     TileManager tiles(parse(R"({"size":0})"));
-    EXPECT_EQ(log.messages, "Tiling specification is invalid.\n");
+    EXPECT_EQ(log.text(), "Tiling specification is invalid.\n");
 }
 
 TEST(TileManagerGrid, HeightRangesAreTheUnionOfTheLayers)

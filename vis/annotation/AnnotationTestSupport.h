@@ -2,6 +2,7 @@
 // Shared by the annotation tests: a page that records the statements it is given, a logger that
 // keeps the messages, and a cache on a processor over files held in memory.
 
+#include "core/testing/CaptureLogger.h"
 #include "core/base/Logger.h"
 #include "core/camera/Camera.h"
 #include "core/scenario/HtmlOverlay.h"
@@ -28,24 +29,6 @@ inline void PrintTo(const FeatureInfo& f, std::ostream* out)
 }
 
 namespace testing {
-
-class CaptureLogger : public Logger {
-public:
-    void notify(Level, const char* text) override
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_text += text;
-    }
-    std::string text()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_text;
-    }
-
-private:
-    std::mutex m_lock;
-    std::string m_text;
-};
 
 /// Records every call as "append <html>", "remove <id>" or "script <statement>", and keeps the ids
 /// of the annotation elements the page would hold after running them.

@@ -2,6 +2,7 @@
 // Shared by the render tests: meshes in normalised device coordinates, textures from pixels, and a
 // logger that keeps what it is told.
 
+#include "core/testing/CaptureLogger.h"
 #include "core/base/Logger.h"
 #include "vis/mesh/Mesh.h"
 #include "vis/testing/GlTestContext.h"
@@ -17,17 +18,6 @@
 namespace tamov::testing {
 
 /// Registered for its lifetime; the default logger comes back afterwards.
-class CaptureLogger : public Logger {
-public:
-    CaptureLogger() { Logger::SetLogger(this); }
-    ~CaptureLogger() { Logger::SetLogger(nullptr); }
-    void notify(Level, const char* text) override { m_text += text; }
-    const std::string& text() const { return m_text; }
-
-private:
-    std::string m_text;
-};
-
 /// A texture whose DDS bytes the test hands over directly (file textures otherwise come through a
 /// cache); a name with ".rgb.dds" has no alpha, any other ".dds" name has.
 class TestTexture : public Texture {

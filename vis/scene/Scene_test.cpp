@@ -1,4 +1,5 @@
 #include "vis/scene/Scene.h"
+#include "core/testing/CaptureLogger.h"
 
 #include "core/base/Logger.h"
 #include "vis/render/RenderList.h"
@@ -30,23 +31,7 @@ inline void PrintTo(const FeatureInfo& f, std::ostream* out)
 
 namespace {
 
-class CaptureLogger : public Logger {
-public:
-    void notify(Level, const char* text) override
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_text += text;
-    }
-    std::string text()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_text;
-    }
-
-private:
-    std::mutex m_lock;
-    std::string m_text;
-};
+using tamov::testing::CaptureLogger;
 
 const float kTriangle[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
 const std::uint32_t kTriangleIndices[3] = {0, 1, 2};

@@ -2,6 +2,7 @@
 // Shared by the texture tests: a frame loop over a memory queue, a logger that keeps the messages,
 // and a tiny shader that draws a texture over the whole viewport.
 
+#include "core/testing/CaptureLogger.h"
 #include "core/base/Logger.h"
 #include "vis/resource/ResourceProcessor.h"
 #include "vis/testing/GlTestContext.h"
@@ -16,24 +17,6 @@
 #include <vector>
 
 namespace tamov::testing {
-
-class CaptureLogger : public Logger {
-public:
-    void notify(Level, const char* text) override
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_text += text;
-    }
-    std::string text()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_text;
-    }
-
-private:
-    std::mutex m_lock;
-    std::string m_text;
-};
 
 // Draws a 2D texture (with an LOD bias) or one direction of a cube map over the whole viewport.
 class TextureDrawer {
