@@ -1,0 +1,63 @@
+#include "vis/scenario/ResourceHandler.h"
+
+#include "core/base/Logger.h"
+#include "core/resource/Resource.h"
+#include "core/resource/ResourceRequestQueue.h"
+#include "vis/scenario/ScenarioManager.h"
+
+#include <mutex>
+
+namespace tamov {
+
+ResourceHandler::ResourceHandler(ScenarioManager* manager, const char* name)
+    : m_manager(manager), m_name(name ? name : "")
+{
+    ResourceRequestQueue* queue = m_manager ? m_manager->rrq() : nullptr;
+    if (queue)
+        m_resource = queue->request(m_name.c_str());
+}
+
+ResourceHandler::~ResourceHandler()
+{
+    if (m_resource)
+        m_manager->rrq()->freeRes(m_resource);
+}
+
+bool ResourceHandler::process()
+{
+    if (!m_resource)
+        return false;
+    bool complete = false;
+    {
+        std::lock_guard<Resource::Mutex> lock(*m_resource->getMutex());
+        switch (m_resource->getState()) {
+        case Resource::Available: {
+            unsigned int size = 0;
+            const char* data = static_cast<const char*>(m_resource->getData(size));
+            // An empty file may come without a buffer; the readers still get valid memory.
+            if (!data) {
+                data = "";
+                size = 0;
+            }
+            handle(data, size);
+            complete = true;
+            break;
+        }
+        case Resource::Invalid:
+        case Resource::Missing: {
+            // Sized to the name: a name of any length is reported whole.
+            const std::string message = "Failed to access resource '" + m_name + "'.";
+            Logger::Notify(Logger::Error, message.c_str());
+            complete = true;
+            break;
+        }
+        default: break;
+        }
+    }
+    // Outside the lock: giving the resource back destroys it and its mutex.
+    if (complete)
+        m_manager->rrq()->freeRes(m_resource);
+    return complete;
+}
+
+} // namespace tamov

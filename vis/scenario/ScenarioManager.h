@@ -1,0 +1,234 @@
+#pragma once
+
+#include "core/scenario/Watermark.h"
+#include "vis/render/FeatureInfo.h"
+#include "vis/render/Sprite.h"
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tamov {
+
+class AnnotationCache;
+class Camera;
+class HeightField;
+class HeightFieldHandler;
+class HtmlOverlay;
+class IAnimator;
+class Layer;
+class Mesh;
+class RenderList;
+class ResourceProcessor;
+class ResourceRequestQueue;
+class ScenarioCallback;
+class ScenarioInfo;
+class ScenarioInfoHandler;
+class SceneCache;
+class SceneManager;
+class ShowMotionManager;
+class Texture;
+class TextureCache;
+class TileManager;
+class VpFadingRenderer;
+struct ShowMotionSequence;
+
+/// Everything of one loaded scenario: its description, tile grid, terrain, caches, resource processor
+/// and scene manager. Loads "scenario.json" and "hf.grd" by polling, streams the tiles the camera sees
+/// every frame, lays out watermarks, answers picks and converts geographic coordinates. Neither the
+/// request queue nor the page overlay is owned. Needs a current GL context from construction to
+/// destruction. Main (render) thread only.
+class ScenarioManager {
+public:
+    static constexpr unsigned int NoAutoPlay = 0xFFFFFFFFu;
+    static constexpr int DefaultNumberOfTilesToDraw = 9;
+    /// Cache budgets held at the start of every frame, in the caches' own size accounting.
+    static constexpr unsigned int TextureCacheBudget = 83886080; // 80 MiB
+    static constexpr unsigned int SceneCacheBudget = 52428800;   // 50 MiB
+
+    /// A model file placed in the scene; an empty name marks a free slot.
+    struct Model {
+        std::string name;
+        glm::vec3 position{0.0f};
+        /// Radians about the vertical axis.
+        float angle = 0.0f;
+    };
+
+    ScenarioManager(ResourceRequestQueue* queue, HtmlOverlay* overlay);
+    ~ScenarioManager();
+
+    ScenarioManager(const ScenarioManager&) = delete;
+    ScenarioManager& operator=(const ScenarioManager&) = delete;
+
+    // Loading and callbacks.
+
+    /// Forgets the current scenario (and lets go of the current animator) and requests
+    /// "scenario.json" from the queue's base folder.
+    void loadScenario();
+    /// Drops everything loaded: caches, tiles, terrain, sequences, watermarks. Callbacks stay.
+    void clear();
+    /// The manager deletes it only when one of its events answers false.
+    void addCallback(ScenarioCallback* callback);
+    /// Unregisters the first entry equal to callback without deleting it; false when none was.
+    bool removeCallback(ScenarioCallback* callback);
+    /// The home view: the description's, else one over the tile grid, else (10, 10, 10) to the origin.
+    void resetCamera();
+    /// Index of the first sequence marked for auto-play, or NoAutoPlay.
+    unsigned int autoPlaySequence() const;
+
+    // Frames.
+
+    /// Once per frame before drawMainPass: loading, tile streaming, render lists, animator.
+    void prepareDraw();
+    void drawMainPass();
+    /// Some scene of this frame's lists is still loading.
+    bool isIncomplete() const;
+    int getNumberOfTilesToDraw() const { return m_numberOfTilesToDraw; }
+    /// Nearest tiles drawn per frame; values below 1 store 1.
+    void setNumberOfTilesToDraw(int count);
+    /// Drops every cached scene, texture and annotation tile; the budget goes back to 9.
+    void clearCaches();
+    /// Evicts everything not requested in the current cache frame (pinned textures stay).
+    void reduceCaches();
+    /// Requests a scene file and appends it to list untransformed.
+    void addToRenderList(const char* name, RenderList* list);
+
+    // Accessors.
+
+    Camera* camera();
+    HeightField* heightField() { return m_heightField.get(); }
+    ResourceRequestQueue* rrq() { return m_queue; }
+    unsigned int sequences() const;
+    /// Null for an index without a sequence.
+    const ShowMotionSequence* sequence(unsigned int index) const;
+    /// 0 before a description with a tiling was handled.
+    unsigned int layers() const;
+    /// False without a tile manager or for an index without a layer.
+    bool layerVisible(unsigned int index) const;
+    void setLayerVisible(unsigned int index, bool visible);
+    /// The layer's display label; empty for an index without a layer.
+    std::string layerName(unsigned int index) const;
+    VpFadingRenderer* getVpFadingRenderer();
+    /// Not owned; the scene manager detaches the previous one.
+    void setAnimator(IAnimator* animator);
+    IAnimator* getAnimator();
+    void setDrawSky(bool on);
+    bool drawSky() const;
+    void setDrawWatermarks(bool on);
+    bool drawWatermarks() const;
+    /// Takes effect at once: the GL state is set up again.
+    void setCulling(bool on);
+    bool getCulling() const;
+
+    /// The owned parts, for hosts and tests that look deeper; never null (the tile manager may be).
+    SceneManager* sceneManager() { return m_sceneManager.get(); }
+    TextureCache* textureCache() { return m_textureCache.get(); }
+    SceneCache* sceneCache() { return m_sceneCache.get(); }
+    AnnotationCache* annotationCache() { return m_annotationCache.get(); }
+    ResourceProcessor* processor() { return m_processor.get(); }
+    ScenarioInfo* scenarioInfo() { return m_scenarioInfo.get(); }
+    TileManager* tileManager() { return m_tileManager.get(); }
+
+    // Watermarks.
+
+    /// Whether the page may switch the watermarks off.
+    bool canUpdateWatermarkSettings() const;
+    void relayoutWatermarks() { m_watermarksDirty = true; }
+    /// One per watermark of the description, laid out by the last prepareDraw.
+    const std::vector<Sprite>& watermarkSprites() const { return m_watermarkSprites; }
+
+    // Picking.
+
+    void enablePicking(bool on);
+    /// Selects the feature under window pixel (x, y) (y grows downwards) for the annotations; picking
+    /// the highlighted feature again clears the selection. info receives the feature, or keeps its
+    /// value when there is none.
+    void pickAt(unsigned int x, unsigned int y, unsigned int width, unsigned int height, FeatureInfo& info) const;
+    void highlightFeature(const FeatureInfo& feature) const;
+
+    // Geo-referencing through the description's UTM zone and origin.
+
+    /// Leaves x and y unchanged when no coordinate system is known.
+    void latLon2scene(double lat, double lon, double& x, double& y) const;
+    /// Without a coordinate system the inputs are taken as scene coordinates.
+    void latLon2scene(double lat, double lon, float& x, float& y) const;
+    /// True when the result is a valid latitude and longitude (the inputs, without a coordinate system).
+    bool scene2latLon(double& lat, double& lon, double x, double y) const;
+    /// Moves the eye to (lat, lon) at scene height; nothing without a coordinate system.
+    void setCameraPositionLL(double lat, double lon, double height);
+
+    // Placed models.
+
+    /// Index of the record now holding name: the first free slot, else a new one.
+    unsigned int addModel(const char* name);
+    /// Frees the slot (removes the last record); an index without a record is ignored.
+    void removeModel(unsigned int index);
+    /// Places the model on the terrain at (lat, lon), turned by angle; an index without a record is
+    /// ignored.
+    void setModelPosition(unsigned int index, double lat, double lon, float angle);
+    const std::vector<Model>& models() const { return m_models; }
+
+private:
+    friend class ScenarioInfoHandler;
+    friend class HeightFieldHandler;
+
+    void runCallbacks();
+    void cleanUpCallbacks();
+    /// Deletes callback and clears every entry holding it.
+    void dropCallback(ScenarioCallback* callback);
+    void pollLoading();
+    void layoutWatermarks();
+    const char* fingerPrint() const;
+
+    // Steps of prepareDraw.
+    void drawAlwaysDrawnLayers(const Layer* groundLayer);
+    void drawModels();
+    void drawNearestTiles(const Layer* groundLayer, const Layer* poiLayer);
+    void appendScene(const std::string& name, RenderList* list, const glm::mat4& model);
+
+    // The fixed textures: requested once per load (and again after clearCaches) and pinned.
+    void requestSkyTexture();
+    void requestWatermarkTextures();
+    void addTerrainItem();
+    /// Stamps the fixed textures so that no reduce evicts them, even after a scene asked for one.
+    void pinFixedTextures();
+    Texture* requestPinned(const std::string& name);
+
+    std::unique_ptr<SceneManager> m_sceneManager;
+    std::unique_ptr<AnnotationCache> m_annotationCache;
+    std::unique_ptr<SceneCache> m_sceneCache;
+    std::unique_ptr<TextureCache> m_textureCache;
+    std::unique_ptr<TileManager> m_tileManager;
+    std::unique_ptr<HeightField> m_heightField;
+    ResourceRequestQueue* m_queue;
+    std::unique_ptr<ResourceProcessor> m_processor;
+    std::unique_ptr<HeightFieldHandler> m_heightFieldHandler;
+    std::unique_ptr<ScenarioInfoHandler> m_scenarioInfoHandler;
+    std::unique_ptr<ScenarioInfo> m_scenarioInfo;
+    int m_utmZone = 0;
+    bool m_northern = true;
+    int m_numberOfTilesToDraw = DefaultNumberOfTilesToDraw;
+    std::unique_ptr<ShowMotionManager> m_showMotion;
+    std::unique_ptr<Mesh> m_terrainMesh;
+    bool m_watermarksDirty = true;
+    std::vector<Sprite> m_watermarkSprites;
+    std::vector<ScenarioCallback*> m_callbacks;
+    std::vector<Model> m_models;
+
+    // The fixed textures as requested (owned by the texture cache), to pin them again every frame.
+    Texture* m_skyTexture = nullptr;
+    Texture* m_terrainTexture = nullptr;
+    std::vector<Texture*> m_watermarkTextures;
+    std::vector<std::string> m_watermarkTextureNames;
+    // Depth of callback loops running (a callback may load again): while above 0 entries are
+    // cleared rather than erased, so that no running loop skips one.
+    int m_runningCallbacks = 0;
+    // Reused every frame: the watermark records and the tile file name being built.
+    std::vector<Watermark> m_watermarkScratch;
+    std::string m_nameScratch;
+};
+
+} // namespace tamov
