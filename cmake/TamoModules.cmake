@@ -10,6 +10,22 @@
 
 set(TAMO_FUZZ_SECONDS 20 CACHE STRING "Length of each fuzz target's run inside the test suite")
 
+# tamo_discover_tests(<test program> LABELS <label>...): registers every GoogleTest case of the
+# program with ctest, found when ctest runs, and labels them. A "threads" label also makes the
+# ThreadSanitizer job build the program.
+function(tamo_discover_tests exe)
+  cmake_parse_arguments(D "" "" "LABELS" ${ARGN})
+  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST TEST_LIST ${exe}_TESTS NO_PRETTY_VALUES)
+  # Labels are set after discovery, at ctest time: the discovery script cannot pass a list.
+  set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
+  file(WRITE ${label_script}
+       "if(${exe}_TESTS)\n  set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${D_LABELS}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
+  if("threads" IN_LIST D_LABELS)
+    add_dependencies(tamo_threaded_tests ${exe})
+  endif()
+endfunction()
+
 function(tamo_module library)
   cmake_parse_arguments(M "THREADED" "" "TEST_LIBS;FUZZ_LIBS" ${ARGN})
   get_filename_component(module ${CMAKE_CURRENT_SOURCE_DIR} NAME)
@@ -31,17 +47,12 @@ function(tamo_module library)
     set(labels unit ${module})
     if(M_THREADED)
       list(APPEND labels threads)
-      add_dependencies(tamo_threaded_tests ${exe})
     endif()
     if(EMSCRIPTEN)
       add_test(NAME ${exe} COMMAND ${exe})
       set_tests_properties(${exe} PROPERTIES LABELS "${labels};wasm")
     else()
-      gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST TEST_LIST ${exe}_TESTS)
-      # Labels are set after discovery, at ctest time: the discovery script cannot pass a list.
-      set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
-      file(WRITE ${label_script} "if(${exe}_TESTS)\n  set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
-      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
+      tamo_discover_tests(${exe} LABELS ${labels})
     endif()
   endif()
 

@@ -18,13 +18,13 @@ struct Rgba {
 /// True when every channel of a and b differs by at most tolerance.
 bool near(const Rgba& a, const Rgba& b, int tolerance);
 
-/// A real OpenGL ES 2.0 context on Mesa's software rasteriser: surfaceless EGL with a pixel-buffer
-/// surface of RGBA 8/8/8/8, depth 24 and stencil 8. The process keeps one display and context;
-/// each fixture makes it current with a fresh surface of the size it asks for. Main (test) thread only.
+/// A real OpenGL ES 2.0 context on Mesa's software rasteriser: the native host's EGL pixel buffer
+/// (RGBA 8/8/8/8, depth 24, stencil 8) without multisampling. The process keeps one context; a
+/// fixture asking for another size gets a fresh surface. Main (test) thread only.
 class GlTestContext {
 public:
     /// Creates (on first use) and makes current a context with a width x height pixel buffer.
-    /// Returns false, with the EGL error printed, when no context can be made.
+    /// Returns false, with the EGL error logged, when no context can be made.
     static bool makeCurrent(int width, int height);
     static int width();
     static int height();

@@ -1,0 +1,7 @@
+#include "plugin/host/DrawingTarget.h"
+
+namespace tamov::host {
+
+DrawingTarget::~DrawingTarget() = default;
+
+} // namespace tamov::host
