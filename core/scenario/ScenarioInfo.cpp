@@ -17,17 +17,30 @@ using namespace scenario_json;
 
 namespace {
 
-bool readVec3(const JsonNode* object, glm::vec3& out)
+// Reads "X", "Y", "Z" in double precision; a coordinate that is no usable number counts as missing.
+bool readCoordinates(const JsonNode* object, glm::dvec3& out)
 {
     if (!object)
         return false;
-    const float missing = std::numeric_limits<float>::quiet_NaN();
-    const glm::vec3 value(floatOr(member(*object, "X"), missing), floatOr(member(*object, "Y"), missing),
-                          floatOr(member(*object, "Z"), missing));
-    // A coordinate that is no usable number counts as missing.
+    const double missing = std::numeric_limits<double>::quiet_NaN();
+    const glm::dvec3 value(doubleOr(member(*object, "X"), missing), doubleOr(member(*object, "Y"), missing),
+                           doubleOr(member(*object, "Z"), missing));
     if (std::isnan(value.x) || std::isnan(value.y) || std::isnan(value.z))
         return false;
     out = value;
+    return true;
+}
+
+bool readVec3(const JsonNode* object, glm::vec3& out)
+{
+    glm::dvec3 value;
+    if (!readCoordinates(object, value))
+        return false;
+    const glm::vec3 single(value);
+    // Beyond float's range the value is as unusable as a missing one.
+    if (!std::isfinite(single.x) || !std::isfinite(single.y) || !std::isfinite(single.z))
+        return false;
+    out = single;
     return true;
 }
 
@@ -186,6 +199,11 @@ const char* ScenarioInfo::getRevGuid() const
 bool ScenarioInfo::getOrigin(glm::vec3& out) const
 {
     return readVec3(member(m_document, "origin"), out);
+}
+
+bool ScenarioInfo::getOrigin(glm::dvec3& out) const
+{
+    return readCoordinates(member(m_document, "origin"), out);
 }
 
 bool ScenarioInfo::getHomeCamPosition(glm::vec3& out) const

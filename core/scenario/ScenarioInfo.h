@@ -46,6 +46,9 @@ public:
     const char* getRevGuid() const;
     /// False, out unchanged, unless "origin" holds the numbers "X", "Y" and "Z".
     bool getOrigin(glm::vec3& out) const;
+    /// The origin in full precision: UTM northings of millions of metres lose up to half a metre
+    /// in single precision, which geo-referencing cannot afford.
+    bool getOrigin(glm::dvec3& out) const;
     bool getHomeCamPosition(glm::vec3& out) const;
     bool getHomeCamLookAt(glm::vec3& out) const;
     bool getWatermarkVisibilityOverride() const;

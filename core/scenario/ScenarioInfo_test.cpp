@@ -189,6 +189,21 @@ TEST_F(ScenarioInfoTest, OriginNeedsThreeNumbers)
     }
 }
 
+TEST_F(ScenarioInfoTest, OriginInFullPrecision)
+{
+    // A northing of 5.4 million metres has a float spacing of 0.5 m: the single-precision form
+    // rounds 5400000.3 to 5400000.5, the double form keeps it for geo-referencing.
+    ASSERT_TRUE(readText(R"({"origin": {"X": 500000.3, "Y": 5400000.3, "Z": 1e300}})"));
+    glm::dvec3 precise(0.0);
+    ASSERT_TRUE(info.getOrigin(precise));
+    EXPECT_EQ(precise, glm::dvec3(500000.3, 5400000.3, 1e300));
+    glm::vec3 single(0.0f);
+    EXPECT_FALSE(info.getOrigin(single)) << "Z beyond the float range";
+
+    ASSERT_TRUE(readText(R"({"origin": {"X": 1, "Y": 2}})"));
+    EXPECT_FALSE(info.getOrigin(precise)) << "Z missing";
+}
+
 TEST_F(ScenarioInfoTest, HomeCameraNeedsBothPoints)
 {
     ASSERT_TRUE(readText(R"({"homePosition": {"camPosition": {"X": 1, "Y": 2, "Z": 3},

@@ -647,7 +647,7 @@ void ScenarioManager::latLon2scene(double lat, double lon, double& x, double& y)
     double easting = 0.0;
     double northing = 0.0;
     CsMapper::ToUTM(lat, lon, static_cast<unsigned int>(m_utmZone), easting, northing);
-    glm::vec3 origin(0.0f);
+    glm::dvec3 origin(0.0);
     m_scenarioInfo->getOrigin(origin);
     x = easting - origin.x;
     y = northing - origin.y;
@@ -665,7 +665,7 @@ void ScenarioManager::latLon2scene(double lat, double lon, float& x, float& y) c
 bool ScenarioManager::scene2latLon(double& lat, double& lon, double x, double y) const
 {
     if (m_utmZone != 0) {
-        glm::vec3 origin(0.0f);
+        glm::dvec3 origin(0.0);
         m_scenarioInfo->getOrigin(origin);
         CsMapper::ToWGS84(origin.x + x, origin.y + y, static_cast<unsigned int>(m_utmZone), !m_northern, lat, lon);
     }
