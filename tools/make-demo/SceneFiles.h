@@ -1,0 +1,62 @@
+#pragma once
+
+#include "DemoWorld.h"
+#include "TilePlan.h"
+
+#include "vis/sff/SffWriter.h"
+
+#include <glm/mat4x4.hpp>
+
+#include <string>
+#include <vector>
+
+namespace tamov::demo {
+
+/// Layer names of the scenario; the viewer treats those beginning with "_" and "Ground" specially.
+struct LayerNames {
+    static constexpr const char* Ground = "Ground";
+    static constexpr const char* Buildings = "Buildings";
+    static constexpr const char* Landmarks = "_LANDMARKS";
+    static constexpr const char* ArchModels = "_ARCH_MODELS";
+    static constexpr const char* Trees = "Trees";
+    static constexpr const char* Water = "Water";
+    static constexpr const char* Pois = "_POIS";
+};
+
+/// The water surfaces' material: the viewer draws it with its animated water shader.
+constexpr const char* WaterShader = "BUILTIN_WATER_SHADER";
+
+/// One tile of one layer: its scene file, the height range of everything it draws (instanced
+/// models included) and, for points of interest, its annotation file.
+struct TileScene {
+    SffWriter file;
+    /// The empty range (1, -1) when the tile has no content.
+    float lowest = 1.0f;
+    float highest = -1.0f;
+    /// Buildings, trees or markers, one feature each.
+    int features = 0;
+    /// JSON text of the annotation file; empty when the layer has none.
+    std::string annotations;
+
+    bool empty() const { return highest < lowest; }
+};
+
+TileScene GroundScene(const DemoWorld& world, int row, int col);
+TileScene BuildingsScene(const std::vector<Building>& buildings);
+TileScene LandmarksScene(const DemoWorld& world, int row, int col);
+TileScene ArchModelsScene(const DemoWorld& world, int row, int col);
+TileScene TreesScene(const std::vector<Tree>& trees);
+TileScene WaterScene(const DemoWorld& world, int row, int col);
+TileScene PoisScene(const DemoWorld& world, int row, int col);
+
+/// The shared tree that the trees layer places, in its own coordinates (foot at the origin).
+SffWriter TreeModelScene();
+/// The bridge in model coordinates: origin at the river bed under the middle of the span, the
+/// span along x. Placed like any model: translated to its position, turned about z.
+SffWriter BridgeModelScene(const DemoWorld& world);
+/// The transform that places the bridge in the scene.
+glm::mat4 BridgeTransform(const DemoWorld& world);
+/// The transform of one tree instance.
+glm::mat4 TreeTransform(const Tree& tree);
+
+} // namespace tamov::demo
