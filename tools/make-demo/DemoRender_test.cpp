@@ -1,0 +1,126 @@
+// The sample scenario seen through the viewer: loaded from its folder, streamed until complete and
+// drawn on the real GL context, the way a page would show it.
+#include "DemoTestSupport.h"
+
+#include "core/camera/Camera.h"
+#include "core/resource/FileSysRRQ.h"
+#include "core/scenario/HtmlOverlay.h"
+#include "core/testing/CaptureLogger.h"
+#include "vis/resource/ResourceProcessor.h"
+#include "vis/scenario/ScenarioManager.h"
+#include "vis/testing/GlTestContext.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+namespace tamov::demo::testing {
+namespace {
+
+using tamov::testing::GlTestContext;
+using tamov::testing::Rgba;
+
+// The page behind the viewer: a 256 x 256 area that takes every statement.
+class SilentOverlay : public HtmlOverlay {
+public:
+    void appendHtml(const char*) override {}
+    void removeElement(const char*) override {}
+    void runScript(const char*) override {}
+    float width() override { return 256.0f; }
+    float height() override { return 256.0f; }
+};
+
+class DemoRenderTest : public tamov::testing::GlTest {
+protected:
+    DemoRenderTest() : GlTest(256, 256) {}
+
+    void SetUp() override
+    {
+        GlTest::SetUp();
+        const std::string& folder = SmallScenario();
+        ASSERT_FALSE(folder.empty());
+        queue = std::make_unique<FileSysRRQ>((folder + "/").c_str());
+        manager = std::make_unique<ScenarioManager>(queue.get(), &overlay);
+        manager->camera()->setAspect(1.0f);
+        manager->loadScenario();
+    }
+    void TearDown() override
+    {
+        manager.reset(); // with the context current: GL objects go with it
+        queue.reset();
+        GlTest::TearDown();
+    }
+
+    void frame()
+    {
+        manager->prepareDraw();
+        manager->drawMainPass();
+    }
+    // Frames until every file asked for is processed and drawn; false when that takes too long.
+    bool settle(int limit = 3000)
+    {
+        for (int i = 0; i < limit; ++i) {
+            frame();
+            if (!manager->isIncomplete() && !manager->processor()->hasPendingWork())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    tamov::testing::CaptureLogger log;
+    SilentOverlay overlay;
+    std::unique_ptr<FileSysRRQ> queue;
+    std::unique_ptr<ScenarioManager> manager;
+};
+
+TEST_F(DemoRenderTest, HomeViewShowsTheTownHallAndPickingSelectsIt)
+{
+    ASSERT_TRUE(settle());
+    frame();
+    EXPECT_EQ(log.text(), "") << "the sample loads without a message";
+
+    // demo-facts.json names the building the home view looks at.
+    std::ifstream factsFile(SmallScenario() + "/demo-facts.json");
+    const JsonNode facts = JsonNode::Read(factsFile);
+    const JsonNode& building = facts["building"];
+    ASSERT_TRUE(building.isValid());
+    const FeatureInfo townHall(static_cast<std::int16_t>(static_cast<int>(building["classID"])),
+                               static_cast<std::int64_t>(static_cast<double>(building["featureID"])));
+    FeatureInfo picked;
+    manager->pickAt(128, 128, 256, 256, picked);
+    EXPECT_EQ(picked, townHall) << "the screen centre is the town hall: (" << picked.classID << ", "
+                                << picked.featureID << ")";
+
+    // A city on hills: the picture is not one flat colour.
+    const std::vector<Rgba> pixels = GlTestContext::readPixels();
+    int differing = 0;
+    for (const Rgba& p : pixels)
+        differing += !(p == pixels[pixels.size() / 2]);
+    EXPECT_GT(differing, static_cast<int>(pixels.size() / 4));
+}
+
+TEST_F(DemoRenderTest, LookingToTheHorizonShowsTheSkyAboveTheLand)
+{
+    ASSERT_TRUE(settle());
+    // From above the middle of the city, looking north over the terrain and level with the eye.
+    Camera* camera = manager->camera();
+    camera->setEye(glm::vec3(1000, 200, 150));
+    camera->setLookAt(glm::vec3(1000, 1200, 150));
+    camera->setUp(glm::vec3(0, 0, 1));
+    ASSERT_TRUE(settle());
+    frame();
+    // The sky cube goes from haze at the horizon to blue at the zenith: blue dominates up top.
+    const Rgba top = GlTestContext::readPixel(128, 250);
+    EXPECT_GT(top.b, top.r) << top;
+    EXPECT_GT(top.b, 100) << top;
+    // Below the horizon is land, not sky.
+    const Rgba bottom = GlTestContext::readPixel(128, 5);
+    EXPECT_FALSE(tamov::testing::near(bottom, top, 10)) << bottom << " vs " << top;
+}
+
+} // namespace
+} // namespace tamov::demo::testing
