@@ -1,0 +1,287 @@
+#include "RenderJob.h"
+
+#include "core/base/File.h"
+#include "core/base/Logger.h"
+#include "core/camera/Camera.h"
+#include "core/camera/HeightField.h"
+#include "core/resource/FileSysRRQ.h"
+#include "core/scenario/HtmlOverlay.h"
+#include "core/scenario/ScenarioInfo.h"
+#include "core/scenario/ShowMotionSequence.h"
+#include "core/scenario/TileManager.h"
+#include "plugin/host/native/HeadlessFrame.h"
+#include "vis/resource/ResourceProcessor.h"
+#include "vis/scenario/ScenarioCallback.h"
+#include "vis/scenario/ScenarioManager.h"
+#include "vis/scenario/ShowMotionAnimator.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tamov::render {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Every message the viewer reports, as the page's "onlog" would show it.
+class StreamLogger : public Logger {
+public:
+    explicit StreamLogger(std::ostream& out) : m_out(out) { Logger::SetLogger(this); }
+    ~StreamLogger() { Logger::SetLogger(nullptr); }
+    void notify(Level, const char* text) override { m_out << text << std::flush; }
+
+private:
+    std::ostream& m_out;
+};
+
+// The page over the picture: keeps every statement of the current frame for the caption file.
+class RecordingOverlay : public HtmlOverlay {
+public:
+    RecordingOverlay(float width, float height) : m_width(width), m_height(height) {}
+    void appendHtml(const char* html) override { statements.push_back(std::string("append ") + html); }
+    void removeElement(const char* id) override { statements.push_back(std::string("remove ") + id); }
+    void runScript(const char* script) override { statements.push_back(std::string("script ") + script); }
+    float width() override { return m_width; }
+    float height() override { return m_height; }
+
+    std::vector<std::string> statements;
+
+private:
+    float m_width;
+    float m_height;
+};
+
+// Tells when the description request has been handled.
+class LoadedCallback : public ScenarioCallback {
+public:
+    explicit LoadedCallback(bool& finished) : m_finished(finished) {}
+    bool finishedLoading() override
+    {
+        m_finished = true;
+        return true;
+    }
+
+private:
+    bool& m_finished;
+};
+
+class Renderer {
+public:
+    Renderer(const RenderOptions& options, std::ostream& out)
+        : m_options(options), m_out(out), m_frame(options.width, options.height),
+          m_overlay(static_cast<float>(options.width), static_cast<float>(options.height))
+    {
+    }
+    ~Renderer()
+    {
+        // GL objects go with the context current; the animator is let go before the manager.
+        if (m_manager) {
+            m_frame.context().makeCurrent();
+            m_manager->setAnimator(nullptr);
+            m_animator.reset();
+            m_manager->removeCallback(&m_loaded);
+            m_manager.reset();
+        }
+    }
+
+    RenderResult run()
+    {
+        if (!m_frame.isValid()) {
+            m_out << "No OpenGL ES 2.0 context for a " << m_options.width << " x " << m_options.height
+                  << " picture.\n";
+            return NotLoaded;
+        }
+        m_deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double>(m_options.timeoutSeconds));
+        const auto start = Clock::now();
+        m_frame.context().makeCurrent();
+        m_queue = std::make_unique<FileSysRRQ>(folderWithSeparator().c_str());
+        m_manager = std::make_unique<ScenarioManager>(m_queue.get(), &m_overlay);
+        m_manager->addCallback(&m_loaded);
+        m_manager->loadScenario();
+
+        while (!m_finished && Clock::now() < m_deadline)
+            renderFrame();
+        ScenarioInfo* info = m_manager->scenarioInfo();
+        if (!m_finished || !info || info->getVersion() == ScenarioInfo::InvalidVersion()) {
+            m_out << "The scenario in " << m_options.scenario << " could not be loaded.\n";
+            return NotLoaded;
+        }
+        describe(*info);
+        if (!placeCamera(*info))
+            return BadArguments;
+
+        if (m_options.sequence)
+            return renderSequence(*m_options.sequence);
+
+        const bool complete = settle();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (complete)
+            m_out << "View complete after " << m_frames << " frames, " << seconds << " s.\n";
+        else
+            m_out << "Timed out after " << m_options.timeoutSeconds << " s: the view is incomplete.\n";
+        if (!m_frame.savePng(m_options.out)) {
+            m_out << "Cannot write " << m_options.out << ".\n";
+            return WriteFailed;
+        }
+        m_out << "Wrote " << m_options.out << " (" << m_frame.width() << " x " << m_frame.height() << ").\n";
+        return Rendered;
+    }
+
+private:
+    std::string folderWithSeparator() const
+    {
+        std::string folder = m_options.scenario;
+        if (folder.empty() || folder.back() != '/')
+            folder += '/';
+        return folder;
+    }
+
+    void renderFrame()
+    {
+        m_manager->camera()->setAspect(static_cast<float>(m_frame.width()) / static_cast<float>(m_frame.height()));
+        m_frame.render([this](int, int) {
+            m_manager->prepareDraw();
+            m_manager->drawMainPass();
+        });
+        ++m_frames;
+    }
+
+    // Frames until nothing of the view is missing and nothing is pending; false at the deadline.
+    bool settle()
+    {
+        while (Clock::now() < m_deadline) {
+            renderFrame();
+            if (!m_manager->isIncomplete() && !m_manager->processor()->hasPendingWork()) {
+                // Textures of the last scenes upload one per frame when first drawn.
+                for (int i = 0; i < 8; ++i)
+                    renderFrame();
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    void describe(ScenarioInfo& info)
+    {
+        const char* cs = info.getCS();
+        m_out << "Loaded " << m_options.scenario << ": version " << info.getVersion() << ", coordinate system "
+              << (cs ? cs : "none") << ".\n";
+        if (const TileManager* tiles = m_manager->tileManager())
+            m_out << "  " << tiles->rows() << " x " << tiles->cols() << " tiles of " << tiles->tileSize() << " m\n";
+        for (unsigned int i = 0; i < m_manager->layers(); ++i)
+            m_out << "  layer " << m_manager->layerName(i) << "\n";
+        m_out << "  " << m_manager->sequences() << " show-motion sequences\n";
+    }
+
+    bool placeCamera(ScenarioInfo& info)
+    {
+        Camera* camera = m_manager->camera();
+        if (m_options.camera) {
+            const std::vector<float>& c = *m_options.camera;
+            camera->setUp(glm::vec3(0, 0, 1));
+            camera->setLookAt(glm::vec3(c[3], c[4], c[5]));
+            camera->setEye(glm::vec3(c[0], c[1], c[2]));
+        } else if (m_options.latLon) {
+            if (!info.getCS()) {
+                m_out << "--latlon needs a scenario with a coordinate system.\n";
+                return false;
+            }
+            const std::vector<double>& ll = *m_options.latLon;
+            double x = 0.0, y = 0.0;
+            m_manager->latLon2scene(ll[0], ll[1], x, y);
+            // The terrain arrives with the first frames after the description.
+            for (int i = 0; i < 20 && !(m_manager->heightField() && m_manager->heightField()->valid()); ++i) {
+                renderFrame();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            const HeightField* terrain = m_manager->heightField();
+            const float ground = terrain && terrain->valid()
+                                     ? terrain->query(static_cast<float>(x), static_cast<float>(y))
+                                     : 0.0f;
+            const float height = static_cast<float>(ll[2]);
+            camera->setUp(glm::vec3(0, 0, 1));
+            camera->setLookAt(glm::vec3(static_cast<float>(x), static_cast<float>(y), ground));
+            camera->setEye(glm::vec3(static_cast<float>(x), static_cast<float>(y) - height, ground + height));
+        }
+        return true;
+    }
+
+    RenderResult renderSequence(unsigned int index)
+    {
+        const ShowMotionSequence* sequence = m_manager->sequence(index);
+        if (!sequence) {
+            m_out << "The scenario has no show-motion sequence " << index << " (it has "
+                  << m_manager->sequences() << ").\n";
+            return BadArguments;
+        }
+        std::ofstream captions(m_options.framesFolder + "/captions.txt");
+        if (!captions) {
+            m_out << "Cannot write into " << m_options.framesFolder << ".\n";
+            return WriteFailed;
+        }
+        m_animator = std::make_unique<ShowMotionAnimator>(&m_overlay, m_manager->getVpFadingRenderer(), sequence);
+        m_manager->setAnimator(m_animator.get());
+        // Paused, each frame shows exactly the time it is given, however long it takes to draw.
+        m_animator->pause();
+        const double duration = sequence->duration();
+        const int count = std::max(1, static_cast<int>(std::ceil(duration * m_options.fps)));
+        int incomplete = 0;
+        for (int k = 0; k < count; ++k) {
+            const double t = k / m_options.fps;
+            m_animator->setCurrentTime(static_cast<float>(t));
+            m_overlay.statements.clear();
+            if (!settle())
+                ++incomplete;
+            for (const std::string& statement : m_overlay.statements)
+                captions << t << '\t' << statement << '\n';
+            char name[32];
+            std::snprintf(name, sizeof name, "/frame_%05d.png", k);
+            if (!m_frame.savePng(m_options.framesFolder + name)) {
+                m_out << "Cannot write " << m_options.framesFolder << name << ".\n";
+                return WriteFailed;
+            }
+        }
+        m_out << "Wrote " << count << " frames of sequence " << index << " (" << duration << " s at "
+              << m_options.fps << " fps) into " << m_options.framesFolder << "; captions in captions.txt.\n";
+        if (incomplete)
+            m_out << incomplete << " frames timed out before their view was complete.\n";
+        return captions.good() ? Rendered : WriteFailed;
+    }
+
+    const RenderOptions& m_options;
+    std::ostream& m_out;
+    host::HeadlessFrame m_frame;
+    RecordingOverlay m_overlay;
+    bool m_finished = false;
+    LoadedCallback m_loaded{m_finished};
+    std::unique_ptr<FileSysRRQ> m_queue;
+    std::unique_ptr<ScenarioManager> m_manager;
+    std::unique_ptr<ShowMotionAnimator> m_animator;
+    Clock::time_point m_deadline;
+    int m_frames = 0;
+};
+
+} // namespace
+
+RenderResult RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err)
+{
+    if (!File::IsDir(options.scenario.c_str())) {
+        out << "No scenario folder " << options.scenario << ".\n";
+        return NotLoaded;
+    }
+    StreamLogger logger(err);
+    Renderer renderer(options, out);
+    return renderer.run();
+}
+
+} // namespace tamov::render

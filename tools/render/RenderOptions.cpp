@@ -1,0 +1,159 @@
+#include "RenderOptions.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+namespace tamov::render {
+
+namespace {
+
+// Comma-separated numbers, all finite, exactly count of them.
+template <typename T>
+bool parseList(const std::string& text, std::size_t count, std::vector<T>& out)
+{
+    out.clear();
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        char* end = nullptr;
+        errno = 0;
+        const double value = std::strtod(item.c_str(), &end);
+        if (item.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(value))
+            return false;
+        out.push_back(static_cast<T>(value));
+    }
+    return out.size() == count && (text.empty() || text.back() != ',');
+}
+
+bool parsePositive(const std::string& text, double& out)
+{
+    std::vector<double> one;
+    if (!parseList(text, 1, one) || !(one[0] > 0.0))
+        return false;
+    out = one[0];
+    return true;
+}
+
+bool parseSize(const std::string& text, int& width, int& height)
+{
+    const auto x = text.find('x');
+    if (x == std::string::npos)
+        return false;
+    char* end = nullptr;
+    const long w = std::strtol(text.c_str(), &end, 10);
+    if (end != text.c_str() + x)
+        return false;
+    const long h = std::strtol(text.c_str() + x + 1, &end, 10);
+    if (*end != '\0' || x + 1 == text.size())
+        return false;
+    // The pixel buffers of the machine end at a few thousand pixels.
+    if (w < 1 || h < 1 || w > 8192 || h > 8192)
+        return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+} // namespace
+
+const char* RenderUsage()
+{
+    return "usage: tamo render <scenario folder> --out <file.png> [options]\n"
+           "  --size WxH              picture size (default 1280x720)\n"
+           "  --camera ex,ey,ez,lx,ly,lz\n"
+           "                          eye and look-at in scene coordinates instead of the home view\n"
+           "  --latlon lat,lon,height look at a geographic point from the south, height metres above it\n"
+           "  --sequence N --fps F --frames <folder>\n"
+           "                          every frame of show-motion sequence N as numbered PNGs, captions\n"
+           "                          with their times in <folder>/captions.txt\n"
+           "  --timeout S             give up waiting for a complete view after S seconds (default 60)\n";
+}
+
+bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& options, std::string& error)
+{
+    options = RenderOptions();
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        auto value = [&]() -> const std::string& { return args[++i]; };
+        if (arg.rfind("--", 0) != 0) {
+            if (!options.scenario.empty()) {
+                error = "more than one scenario folder: " + arg;
+                return false;
+            }
+            options.scenario = arg;
+            continue;
+        }
+        if (!hasValue) {
+            error = arg + " needs a value";
+            return false;
+        }
+        std::vector<float> floats;
+        std::vector<double> doubles;
+        if (arg == "--out") {
+            options.out = value();
+        } else if (arg == "--size") {
+            if (!parseSize(value(), options.width, options.height)) {
+                error = "--size wants WxH, each 1 to 8192: " + args[i];
+                return false;
+            }
+        } else if (arg == "--timeout") {
+            if (!parsePositive(value(), options.timeoutSeconds)) {
+                error = "--timeout wants a positive number of seconds: " + args[i];
+                return false;
+            }
+        } else if (arg == "--fps") {
+            if (!parsePositive(value(), options.fps) || options.fps > 1000.0) {
+                error = "--fps wants a number above 0 and up to 1000: " + args[i];
+                return false;
+            }
+        } else if (arg == "--frames") {
+            options.framesFolder = value();
+        } else if (arg == "--sequence") {
+            const std::string& text = value();
+            char* end = nullptr;
+            const unsigned long n = std::strtoul(text.c_str(), &end, 10);
+            if (text.empty() || *end != '\0' || text[0] == '-' || n > 1000000ul) {
+                error = "--sequence wants a sequence index: " + text;
+                return false;
+            }
+            options.sequence = static_cast<unsigned int>(n);
+        } else if (arg == "--camera") {
+            if (!parseList(value(), 6, floats)) {
+                error = "--camera wants six numbers ex,ey,ez,lx,ly,lz: " + args[i];
+                return false;
+            }
+            options.camera = floats;
+        } else if (arg == "--latlon") {
+            if (!parseList(value(), 3, doubles) || std::fabs(doubles[0]) > 90.0 || std::fabs(doubles[1]) > 180.0) {
+                error = "--latlon wants latitude, longitude and height: " + args[i];
+                return false;
+            }
+            options.latLon = doubles;
+        } else {
+            error = "unknown option " + arg;
+            return false;
+        }
+    }
+    if (options.scenario.empty()) {
+        error = "no scenario folder";
+        return false;
+    }
+    if (options.sequence && options.framesFolder.empty()) {
+        error = "--sequence needs --frames <folder>";
+        return false;
+    }
+    if (!options.sequence && options.out.empty()) {
+        error = "--out <file.png> is required";
+        return false;
+    }
+    if (options.camera && options.latLon) {
+        error = "--camera and --latlon exclude each other";
+        return false;
+    }
+    return true;
+}
+
+} // namespace tamov::render

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tamov::render {
+
+/// What one run of the render tool is asked to do.
+struct RenderOptions {
+    std::string scenario;    ///< the scenario folder
+    std::string out;         ///< the PNG of the finished view (required unless frames are asked for)
+    int width = 1280;
+    int height = 720;
+    double timeoutSeconds = 60.0;
+    std::optional<unsigned int> sequence; ///< a show-motion sequence to render frame by frame
+    double fps = 25.0;
+    std::string framesFolder;
+    std::optional<std::vector<float>> camera; ///< eye x, y, z, look-at x, y, z
+    std::optional<std::vector<double>> latLon; ///< latitude, longitude, height
+};
+
+/// Parses the arguments after the program name. False with a reason in error when they make no
+/// sense; the caller prints the usage.
+bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& options, std::string& error);
+
+/// The usage text.
+const char* RenderUsage();
+
+} // namespace tamov::render
