@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -77,13 +79,32 @@ protected:
     std::unique_ptr<ScenarioManager> manager;
 };
 
-TEST_F(DemoRenderTest, HomeViewShowsTheTownHallAndPickingSelectsIt)
+// The pixel (x, y from the bottom left, as GL reads) where a point of the scene lands.
+glm::ivec2 onScreen(const Camera& camera, const glm::vec3& point, int size)
+{
+    const glm::vec4 clip = camera.getViewProj() * glm::vec4(point, 1.0f);
+    const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+    return glm::ivec2((ndc * 0.5f + 0.5f) * static_cast<float>(size));
+}
+
+glm::vec3 readXYZ(const JsonNode& node)
+{
+    return glm::vec3(static_cast<float>(static_cast<double>(node["X"])), static_cast<float>(static_cast<double>(node["Y"])),
+                     static_cast<float>(static_cast<double>(node["Z"])));
+}
+
+bool isGrey(const Rgba& p)
+{
+    return std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) < 16;
+}
+
+TEST_F(DemoRenderTest, HomeViewShowsTheCityByTheRiverUnderTheSky)
 {
     ASSERT_TRUE(settle());
     frame();
     EXPECT_EQ(log.text(), "") << "the sample loads without a message";
 
-    // demo-facts.json names the building the home view looks at.
+    // demo-facts.json names the building the home view looks at and places beyond it.
     std::ifstream factsFile(SmallScenario() + "/demo-facts.json");
     const JsonNode facts = JsonNode::Read(factsFile);
     const JsonNode& building = facts["building"];
@@ -95,8 +116,37 @@ TEST_F(DemoRenderTest, HomeViewShowsTheTownHallAndPickingSelectsIt)
     EXPECT_EQ(picked, townHall) << "the screen centre is the town hall: (" << picked.classID << ", "
                                 << picked.featureID << ")";
 
-    // A city on hills: the picture is not one flat colour.
     const std::vector<Rgba> pixels = GlTestContext::readPixels();
+    const Camera& camera = *manager->camera();
+    struct Region {
+        const char* what;
+        glm::ivec2 at;
+        std::function<bool(const Rgba&)> looksRight;
+    };
+    const Rgba sky = GlTestContext::readPixel(128, 250);
+    const Region regions[] = {
+        {"sky along the top edge", {128, 250}, [](const Rgba& p) { return p.b > p.r && p.b > 150; }},
+        {"water of the river", onScreen(camera, readXYZ(facts["home"]["river"]), 256),
+         [](const Rgba& p) { return p.b > p.r + 30 && p.b > p.g; }},
+        {"fields on the far bank", onScreen(camera, readXYZ(facts["home"]["farBank"]), 256),
+         [&](const Rgba& p) { return !isGrey(p) && !tamov::testing::near(p, sky, 30) && p.b < p.g; }},
+    };
+    for (const Region& region : regions) {
+        SCOPED_TRACE(region.what);
+        ASSERT_TRUE(region.at.x >= 0 && region.at.x < 256 && region.at.y >= 0 && region.at.y < 256)
+            << "off screen at " << region.at.x << ", " << region.at.y;
+        // A few pixels of slack: the river is narrow at this distance.
+        bool found = false;
+        for (int dy = -3; dy <= 3 && !found; ++dy)
+            for (int dx = -3; dx <= 3 && !found; ++dx) {
+                const int x = std::clamp(region.at.x + dx, 0, 255), y = std::clamp(region.at.y + dy, 0, 255);
+                found = region.looksRight(pixels[static_cast<std::size_t>(y) * 256 + static_cast<std::size_t>(x)]);
+            }
+        EXPECT_TRUE(found) << GlTestContext::readPixel(region.at.x, region.at.y) << " at " << region.at.x << ", "
+                           << region.at.y;
+    }
+
+    // A city on hills: the picture is not one flat colour.
     int differing = 0;
     for (const Rgba& p : pixels)
         differing += !(p == pixels[pixels.size() / 2]);

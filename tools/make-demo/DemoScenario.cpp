@@ -433,6 +433,12 @@ bool WriteDemoScenario(const std::string& folder, const DemoOptions& options, De
     grid["max"]["y"] = static_cast<double>(world.extent());
     setXYZ(facts["home"]["camPosition"], world.homeEye());
     setXYZ(facts["home"]["camLookAt"], world.homeLookAt());
+    // Places the home view shows beyond the town hall, level with it: the river's surface and the
+    // fields on its far bank.
+    const float behindHall = world.homeLookAt().y;
+    const float riverAt = world.riverX(behindHall);
+    setXYZ(facts["home"]["river"], glm::vec3(riverAt, behindHall, world.waterLevel(behindHall)));
+    setXYZ(facts["home"]["farBank"], glm::vec3(riverAt - 150.0f, behindHall, world.ground(riverAt - 150.0f, behindHall)));
     const Building& hall = world.townHall();
     const glm::ivec2 hallTile = world.tileOf(world.homeLookAt().x, world.homeLookAt().y);
     JsonNode& building = facts["building"];

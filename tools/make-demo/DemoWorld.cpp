@@ -97,8 +97,10 @@ DemoWorld::DemoWorld(DemoSize size) : m_size(size), m_tiles(size == DemoSize::Sm
     planTownHall();
     planPointsOfInterest();
 
+    // From the south-east over the city centre: the town hall in the middle, the river valley and
+    // the hills behind it, the sky above them.
     m_homeLookAt = townHallRoof();
-    m_homeEye = m_homeLookAt + glm::vec3(-160.0f, -160.0f, 180.0f);
+    m_homeEye = m_homeLookAt + glm::vec3(420.0f, -250.0f, 210.0f);
 }
 
 float DemoWorld::riverX(float y) const
