@@ -1,6 +1,6 @@
 #include "plugin/PluginFactory.h"
 
-#include "plugin/host/PluginCore.h"
+#include "plugin/TamoViewerWeb.h"
 
 namespace tamov {
 
@@ -12,8 +12,7 @@ std::shared_ptr<PluginFactory> PluginFactory::Instance()
 
 std::shared_ptr<host::PluginCore> PluginFactory::createPlugin(const std::string&)
 {
-    // The viewer's plug-in object is not part of the library yet: no element gets one.
-    return nullptr;
+    return std::make_shared<TamoViewerWeb>();
 }
 
 std::string PluginFactory::mimeType() const

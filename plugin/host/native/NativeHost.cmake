@@ -5,4 +5,5 @@
 file(GLOB tamo_native_test_host_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/Native*.cpp)
 list(FILTER tamo_native_test_host_sources EXCLUDE REGEX "_test\\.cpp$")
 add_library(tamo_native_test_host STATIC ${tamo_native_test_host_sources})
-target_link_libraries(tamo_native_test_host PUBLIC npTamoWeb)
+# Its graphics context (NativeGraphicsContext) is the native host's EGL pixel buffer.
+target_link_libraries(tamo_native_test_host PUBLIC npTamoWeb tamo_native_host)

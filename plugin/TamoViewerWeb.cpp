@@ -1,0 +1,780 @@
+#include "plugin/TamoViewerWeb.h"
+
+#include "core/base/Logger.h"
+#include "core/base/Time.h"
+#include "core/camera/Camera.h"
+#include "core/resource/FileSysRRQ.h"
+#include "core/scenario/ShowMotionSequence.h"
+#include "plugin/ServerRRQ.h"
+#include "plugin/TamoViewerWebAPI.h"
+#include "plugin/host/BrowserHost.h"
+#include "plugin/host/DrawingTarget.h"
+#include "plugin/host/PluginWindow.h"
+#include "vis/resource/ResourceProcessor.h"
+#include "vis/scenario/ShowMotionAutoplayCallback.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <limits>
+#include <utility>
+
+namespace tamov {
+
+namespace {
+
+using host::MouseButton;
+using host::PluginWindow;
+
+constexpr std::uint32_t FallbackWidth = 640;
+constexpr std::uint32_t FallbackHeight = 480;
+// The navigation animators' half-life after a throw or a key release, in seconds.
+constexpr float ThrowHalflife = 0.1f;
+
+void logError(const char* text)
+{
+    Logger::Notify(Logger::Error, text);
+}
+
+/// Holds a callback for its owner: to the manager it always answers true, so the manager never
+/// deletes it; the callback it wraps is deleted here as soon as it asks to go.
+class OwnedCallback : public ScenarioCallback {
+public:
+    explicit OwnedCallback(std::unique_ptr<ScenarioCallback> inner) : m_inner(std::move(inner)) {}
+
+    bool finishedLoading() override { return forward(&ScenarioCallback::finishedLoading); }
+    bool startLoading() override { return forward(&ScenarioCallback::startLoading); }
+    bool finishedResourceLoading() override { return forward(&ScenarioCallback::finishedResourceLoading); }
+
+private:
+    bool forward(bool (ScenarioCallback::*event)())
+    {
+        if (m_inner && !((*m_inner).*event)())
+            m_inner.reset();
+        return true;
+    }
+
+    std::unique_ptr<ScenarioCallback> m_inner;
+};
+
+/// Drops the GL errors left by the set-up, reporting them.
+void checkGlErrors(const char* where)
+{
+    // Bounded: a context that is lost may report an error on every call.
+    for (int i = 0; i < 16; ++i) {
+        const GLenum error = glGetError();
+        if (error == GL_NO_ERROR)
+            return;
+        char text[96];
+        std::snprintf(text, sizeof text, "GL error 0x%04x %s.\n", static_cast<unsigned>(error), where);
+        logError(text);
+    }
+}
+
+/// A window extent as a divisor: a window without area counts as one pixel.
+float extent(std::uint32_t pixels)
+{
+    return pixels > 0 ? static_cast<float>(pixels) : 1.0f;
+}
+
+/// |height above ground|; a camera in an impossible place counts as on the ground.
+float heightAboveGround(const Camera& camera)
+{
+    const float h = std::fabs(camera.heightAboveGround());
+    return std::isfinite(h) ? h : 0.0f;
+}
+
+/// The surface size for a window: its own, or the fallback for a window without area.
+void surfaceSizeFor(const PluginWindow& window, std::uint32_t& width, std::uint32_t& height)
+{
+    width = window.width();
+    height = window.height();
+    if (width < 1 || height < 1) {
+        width = FallbackWidth;
+        height = FallbackHeight;
+    }
+}
+
+bool isFinite(float a, float b)
+{
+    return std::isfinite(a) && std::isfinite(b);
+}
+
+enum class KeyAction { None, Orbit, Pan, Lift, Zoom };
+
+struct KeyMapping {
+    KeyAction action = KeyAction::None;
+    // Direction: the two components for orbit and pan, the first for lift and zoom.
+    float a = 0.0f;
+    float b = 0.0f;
+};
+
+KeyMapping mapKey(const host::KeyEvent& event)
+{
+    using host::KeyCode;
+    switch (event.key) {
+    case KeyCode::Left: return {KeyAction::Orbit, -1.0f, 0.0f};
+    case KeyCode::Right: return {KeyAction::Orbit, 1.0f, 0.0f};
+    case KeyCode::PageDown: return {KeyAction::Orbit, 0.0f, -1.0f};
+    case KeyCode::PageUp: return {KeyAction::Orbit, 0.0f, 1.0f};
+    case KeyCode::Up: return {KeyAction::Pan, 1.0f, 0.0f};
+    case KeyCode::Down: return {KeyAction::Pan, -1.0f, 0.0f};
+    case KeyCode::Home: return {KeyAction::Lift, 1.0f, 0.0f};
+    case KeyCode::End: return {KeyAction::Lift, -1.0f, 0.0f};
+    case KeyCode::NumpadAdd: return {KeyAction::Zoom, 1.0f, 0.0f};
+    case KeyCode::NumpadSubtract: return {KeyAction::Zoom, -1.0f, 0.0f};
+    case KeyCode::Unknown: break;
+    }
+    // Keys the host does not classify, by their platform codes: letters in either case, and the
+    // plus and minus signs as characters and as the main keyboard's keys.
+    switch (event.platformCode) {
+    case 65:
+    case 97: return {KeyAction::Lift, 1.0f, 0.0f};
+    case 90:
+    case 122: return {KeyAction::Lift, -1.0f, 0.0f};
+    case 43:
+    case 187: return {KeyAction::Zoom, 1.0f, 0.0f};
+    case 45:
+    case 189: return {KeyAction::Zoom, -1.0f, 0.0f};
+    default: return {};
+    }
+}
+
+NavAnimator* keyAnimator(WindowContext& ctx, KeyAction action)
+{
+    switch (action) {
+    case KeyAction::Orbit: return &ctx.orbit;
+    case KeyAction::Pan: return &ctx.pan;
+    case KeyAction::Lift: return &ctx.lift;
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// ScenarioLoadedCallback
+
+ScenarioLoadedCallback::ScenarioLoadedCallback(std::weak_ptr<TamoViewerWeb> plugin) : m_plugin(std::move(plugin)) {}
+
+bool ScenarioLoadedCallback::finishedLoading()
+{
+    if (const std::shared_ptr<TamoViewerWeb> plugin = m_plugin.lock())
+        plugin->scenarioLoaded();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life cycle
+
+TamoViewerWeb::TamoViewerWeb(host::GraphicsContextFactory graphics)
+    : m_graphicsFactory(graphics ? std::move(graphics) : host::defaultGraphicsContextFactory())
+{
+}
+
+TamoViewerWeb::~TamoViewerWeb()
+{
+    // Windows still attached go first: their scenarios hold the loaded callback.
+    for (auto& entry : m_windows)
+        releaseContext(*entry.second);
+    m_windows.clear();
+    releaseRootScriptableObject();
+    if (host())
+        host()->shutdown();
+    m_loadedCallback.reset();
+}
+
+std::shared_ptr<host::ScriptableObject> TamoViewerWeb::createScriptableObject()
+{
+    const std::shared_ptr<TamoViewerWeb> self = std::static_pointer_cast<TamoViewerWeb>(weak_from_this().lock());
+    return TamoViewerWebAPI::Create(self, host());
+}
+
+WindowContext* TamoViewerWeb::windowContext(const PluginWindow* window)
+{
+    const auto it = m_windows.find(window);
+    return it == m_windows.end() ? nullptr : it->second.get();
+}
+
+WindowContext* TamoViewerWeb::findContext(const PluginWindow* window)
+{
+    WindowContext* ctx = windowContext(window);
+    if (!ctx)
+        logError(InvalidWindowText);
+    return ctx;
+}
+
+WindowContext* TamoViewerWeb::currentContext()
+{
+    WindowContext* ctx = findContext(window());
+    if (ctx)
+        makeCurrent(*ctx);
+    return ctx;
+}
+
+bool TamoViewerWeb::makeCurrent(WindowContext& ctx)
+{
+    return ctx.graphics && ctx.hasSurface() && ctx.graphics->makeCurrent();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window events
+
+bool TamoViewerWeb::onWindowAttached(const host::AttachedEvent&, PluginWindow& window)
+{
+    std::unique_ptr<WindowContext>& slot = m_windows[&window];
+    if (slot)
+        releaseContext(*slot); // attached again: set up afresh rather than leak the first set-up
+    else
+        slot = std::make_unique<WindowContext>();
+    m_graphicsReady = setupGraphics(*slot, window);
+    return m_graphicsReady;
+}
+
+bool TamoViewerWeb::onWindowDetached(const host::DetachedEvent&, PluginWindow& window)
+{
+    const auto it = m_windows.find(&window);
+    if (it == m_windows.end())
+        return false;
+    releaseContext(*it->second);
+    m_windows.erase(it);
+    return true;
+}
+
+bool TamoViewerWeb::onWindowChanged(const host::ChangedEvent&, PluginWindow&)
+{
+    return true;
+}
+
+bool TamoViewerWeb::onWindowResized(const host::ResizedEvent&, PluginWindow& window)
+{
+    if (!m_graphicsReady)
+        return false;
+    WindowContext* ctx = findContext(&window);
+    if (!ctx)
+        return false;
+    std::uint32_t width = 0, height = 0;
+    surfaceSizeFor(window, width, height);
+    if (ctx->hasSurface() && width == ctx->surfaceWidth && height == ctx->surfaceHeight)
+        return true;
+    const bool ok = setupSurface(*ctx, window);
+    // The picture must be drawn again at the new size.
+    if (ok)
+        window.invalidate();
+    return ok;
+}
+
+bool TamoViewerWeb::setupGraphics(WindowContext& ctx, PluginWindow& window)
+{
+    if (!window.isWindowless() || !m_graphicsFactory)
+        return false;
+    ctx.graphics = m_graphicsFactory();
+    if (!ctx.graphics || !ctx.graphics->create(host::Multisampling::Preferred))
+        return false;
+    if (!setupSurface(ctx, window))
+        return false;
+    checkGlErrors("after the graphics set-up");
+    return true;
+}
+
+bool TamoViewerWeb::setupSurface(WindowContext& ctx, const PluginWindow& window)
+{
+    std::vector<std::uint8_t>().swap(ctx.readBackPixels);
+    ctx.surfaceWidth = 0;
+    ctx.surfaceHeight = 0;
+    std::uint32_t width = 0, height = 0;
+    surfaceSizeFor(window, width, height);
+    if (!ctx.graphics || !ctx.graphics->resize(width, height))
+        return false;
+    const std::uint64_t bytes = std::uint64_t(width) * height * 4u;
+    if (bytes > std::numeric_limits<std::size_t>::max())
+        return false;
+    try {
+        ctx.readBackPixels.resize(static_cast<std::size_t>(bytes));
+    } catch (const std::exception&) {
+        logError("No memory for the frame of the plug-in window.\n");
+        return false;
+    }
+    ctx.surfaceWidth = width;
+    ctx.surfaceHeight = height;
+    return true;
+}
+
+void TamoViewerWeb::releaseScenario(WindowContext& ctx)
+{
+    // The animator lets go of its captions while the overlay still takes statements.
+    if (ctx.manager && ctx.manager->getAnimator())
+        ctx.manager->setAnimator(nullptr);
+    // The manager uses queue and overlay until it is gone (its worker gives resources back).
+    ctx.manager.reset();
+    ctx.autoplay.reset();
+    ctx.showMotion.reset();
+    // The removals of the scenario's captions and annotations still reach the page, so that
+    // nothing of it stays over the next one.
+    if (ctx.overlay)
+        ctx.overlay->flush();
+    ctx.overlay.reset();
+    ctx.queue.reset();
+    ctx.lastPick.reset();
+    ctx.lastRequests = 0;
+}
+
+void TamoViewerWeb::releaseContext(WindowContext& ctx)
+{
+    // GL objects of the scenario are deleted in their own context.
+    if (ctx.graphics)
+        ctx.graphics->makeCurrent();
+    releaseScenario(ctx);
+    std::vector<std::uint8_t>().swap(ctx.readBackPixels);
+    ctx.surfaceWidth = 0;
+    ctx.surfaceHeight = 0;
+    if (ctx.graphics) {
+        ctx.graphics->release();
+        ctx.graphics.reset();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frames
+
+bool TamoViewerWeb::onWindowRefresh(const host::RefreshEvent&, PluginWindow& window)
+{
+    if (!m_graphicsReady) {
+        drawNoGraphicsText(window);
+        return true;
+    }
+    WindowContext* ctx = findContext(&window);
+    if (!ctx)
+        return false;
+    bool again = false;
+    if (ctx->hasSurface()) {
+        if (!ctx->graphics->makeCurrent())
+            return false;
+        if (ctx->manager) {
+            ScenarioManager& manager = *ctx->manager;
+            manager.camera()->setAspect(
+                static_cast<float>(static_cast<double>(ctx->surfaceWidth) / static_cast<double>(ctx->surfaceHeight)));
+            manager.prepareDraw();
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glViewport(0, 0, static_cast<GLsizei>(ctx->surfaceWidth), static_cast<GLsizei>(ctx->surfaceHeight));
+            manager.drawMainPass();
+            ctx->graphics->swap();
+            if (window.isWindowless() &&
+                ctx->graphics->readBack(ctx->readBackPixels.data(), ctx->readBackPixels.size())) {
+                if (host::DrawingTarget* target = window.drawingTarget())
+                    target->copyFrame(host::FrameView{ctx->readBackPixels.data(), ctx->surfaceWidth, ctx->surfaceHeight},
+                                      window.positionRect());
+            }
+            again = wantsNextFrame(*ctx);
+        }
+    }
+    if (ctx->overlay)
+        ctx->overlay->flush();
+    if (again)
+        window.invalidate();
+    return true;
+}
+
+bool TamoViewerWeb::wantsNextFrame(WindowContext& ctx)
+{
+    ScenarioManager& manager = *ctx.manager;
+    const IAnimator* animator = manager.getAnimator();
+    const bool moving = animator && !animator->paused() && !animator->done();
+    // Resources coming or going between frames (a download arriving, the worker letting one go)
+    // mean something may have become drawable.
+    const unsigned int requests = ctx.queue->requests();
+    const bool requestsChanged = requests != ctx.lastRequests;
+    ctx.lastRequests = requests;
+    return moving || manager.isIncomplete() || manager.processor()->hasPendingWork() || ctx.queue->inFlight() > 0 ||
+           requestsChanged;
+}
+
+void TamoViewerWeb::drawNoGraphicsText(PluginWindow& window)
+{
+    host::DrawingTarget* target = window.drawingTarget();
+    if (!target)
+        return;
+    const host::Rect r = window.positionRect();
+    // In 64 bits: the difference of two page coordinates need not fit 32.
+    const std::int64_t x = std::int64_t(r.left) + (std::int64_t(r.right) - r.left) / 2;
+    const std::int64_t y = std::int64_t(r.top) + (std::int64_t(r.bottom) - r.top) / 2;
+    target->drawCentredText(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), NoGraphicsText);
+}
+
+void TamoViewerWeb::scenarioLoaded()
+{
+    // Fired after the frame: a page that loads again from its listener must not pull the
+    // scenario away under the frame that is running.
+    if (auto api = std::dynamic_pointer_cast<TamoViewerWebAPI>(rootScriptableObject()))
+        api->fireLater("onscenarioloaded", {});
+}
+
+void TamoViewerWeb::invalidate()
+{
+    if (PluginWindow* w = window())
+        w->invalidate();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scenario operations
+
+void TamoViewerWeb::loadLocalScenario(const std::string& path)
+{
+    loadScenario(std::make_unique<FileSysRRQ>(path.c_str()));
+}
+
+void TamoViewerWeb::loadRemoteScenario(const std::string& url)
+{
+    loadScenario(std::make_unique<ServerRRQ>(url.c_str(), host()));
+}
+
+void TamoViewerWeb::loadScenario(std::unique_ptr<ResourceRequestQueue> queue)
+{
+    WindowContext* ctx = findContext(window());
+    // The manager makes GL objects from its construction on.
+    if (!ctx || !makeCurrent(*ctx))
+        return;
+    releaseScenario(*ctx);
+    ctx->overlay = std::make_unique<HtmlOverlayWeb>(*this, host());
+    ctx->queue = std::make_unique<InFlightQueue>(std::move(queue));
+    ctx->manager = std::make_unique<ScenarioManager>(ctx->queue.get(), ctx->overlay.get());
+    ctx->showMotion = std::make_unique<ShowMotionAnimator>(ctx->overlay.get(), ctx->manager->getVpFadingRenderer(), nullptr, -1);
+    if (!m_loadedCallback) {
+        const std::shared_ptr<TamoViewerWeb> self = std::static_pointer_cast<TamoViewerWeb>(weak_from_this().lock());
+        m_loadedCallback = std::make_unique<ScenarioLoadedCallback>(self);
+    }
+    ctx->manager->addCallback(m_loadedCallback.get());
+    ctx->autoplay = std::make_unique<OwnedCallback>(
+        std::make_unique<ShowMotionAutoplayCallback>(ctx->manager.get(), ctx->showMotion.get()));
+    ctx->manager->addCallback(ctx->autoplay.get());
+    ctx->manager->loadScenario();
+}
+
+ScenarioManager* TamoViewerWeb::scenarioManager()
+{
+    WindowContext* ctx = currentContext();
+    return ctx ? ctx->manager.get() : nullptr;
+}
+
+Camera* TamoViewerWeb::camera()
+{
+    ScenarioManager* manager = scenarioManager();
+    return manager ? manager->camera() : nullptr;
+}
+
+unsigned int TamoViewerWeb::runningRequests()
+{
+    WindowContext* ctx = findContext(window());
+    return ctx && ctx->queue ? ctx->queue->requests() : 0u;
+}
+
+void TamoViewerWeb::resetCamera()
+{
+    WindowContext* ctx = currentContext();
+    if (!ctx || !ctx->manager)
+        return;
+    ctx->manager->resetCamera();
+    stopAnimation(*ctx);
+}
+
+void TamoViewerWeb::stopAnimation()
+{
+    if (WindowContext* ctx = currentContext())
+        stopAnimation(*ctx);
+}
+
+void TamoViewerWeb::stopAnimation(WindowContext& ctx)
+{
+    if (!ctx.manager)
+        return;
+    if (IAnimator* animator = ctx.manager->getAnimator()) {
+        animator->pause();
+        ctx.manager->setAnimator(nullptr);
+    }
+}
+
+void TamoViewerWeb::playSequence(unsigned int index)
+{
+    WindowContext* ctx = currentContext();
+    if (!ctx || !ctx->manager || !ctx->showMotion)
+        return;
+    ScenarioManager& manager = *ctx->manager;
+    if (index >= manager.sequences()) {
+        logError(InvalidSequenceText);
+        return;
+    }
+    const ShowMotionSequence* sequence = manager.sequence(index);
+    ShowMotionAnimator& animator = *ctx->showMotion;
+    if (animator.sequence() == sequence && !animator.done()) {
+        if (animator.paused())
+            animator.resume();
+        else
+            animator.pause();
+    } else {
+        animator.reset(sequence, -1);
+        animator.pause();
+    }
+    manager.setAnimator(&animator);
+}
+
+int TamoViewerWeb::playingSequence()
+{
+    WindowContext* ctx = currentContext();
+    if (!ctx || !ctx->manager || !ctx->showMotion)
+        return -1;
+    ScenarioManager& manager = *ctx->manager;
+    const ShowMotionAnimator& animator = *ctx->showMotion;
+    if (manager.getAnimator() != &animator || animator.done() || animator.paused())
+        return -1;
+    for (unsigned int i = 0; i < manager.sequences() && i < unsigned(std::numeric_limits<int>::max()); ++i)
+        if (manager.sequence(i) == animator.sequence())
+            return static_cast<int>(i);
+    return -1;
+}
+
+float TamoViewerWeb::timeInCurrentSequence()
+{
+    WindowContext* ctx = currentContext();
+    // Without a sequence the animator's clock runs from its construction and means nothing.
+    if (!ctx || !ctx->showMotion || !ctx->showMotion->sequence())
+        return 0.0f;
+    return ctx->showMotion->currentTime();
+}
+
+void TamoViewerWeb::setTimeInCurrentSequence(float seconds)
+{
+    WindowContext* ctx = currentContext();
+    if (!ctx || !ctx->manager || !ctx->showMotion || std::isnan(seconds))
+        return;
+    ShowMotionAnimator& animator = *ctx->showMotion;
+    // Within the sequence: a time far outside would overflow the animator's millisecond clock.
+    const ShowMotionSequence* sequence = animator.sequence();
+    const float duration = sequence ? sequence->duration() : 0.0f;
+    const float limit = std::isfinite(duration) && duration > 0.0f ? duration : 0.0f;
+    animator.setCurrentTime(std::min(std::max(seconds, 0.0f), limit));
+    animator.pause();
+    ctx->manager->setAnimator(&animator);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pointer
+
+void TamoViewerWeb::addSample(std::int32_t x, std::int32_t y)
+{
+    while (m_samples.size() >= MaxSamples)
+        m_samples.pop_front();
+    m_samples.push_back(PointerSample{static_cast<double>(Time::GetTime()), static_cast<float>(x), static_cast<float>(y)});
+}
+
+bool TamoViewerWeb::estimateVelocity(float& vx, float& vy)
+{
+    vx = 0.0f;
+    vy = 0.0f;
+    std::deque<PointerSample> samples;
+    samples.swap(m_samples);
+    if (samples.size() < 2)
+        return false;
+    const PointerSample& first = samples.front();
+    const PointerSample& last = samples.back();
+    const PointerSample& previous = samples[samples.size() - 2];
+    // The pointer had come to rest before it was released.
+    if (std::fabs(last.x - previous.x) < 2.0f && std::fabs(last.y - previous.y) < 2.0f && last.time - previous.time > 100.0)
+        return false;
+    const double dt = (last.time - first.time) / 1000.0;
+    // All samples within one clock tick: no time to measure a speed over.
+    if (!(dt > 0.0))
+        return false;
+    const float x = static_cast<float>((last.x - first.x) / dt);
+    const float y = static_cast<float>((last.y - first.y) / dt);
+    if (!isFinite(x, y))
+        return false;
+    vx = x;
+    vy = y;
+    return true;
+}
+
+bool TamoViewerWeb::onMouseDown(const host::MouseDownEvent& event, PluginWindow& window)
+{
+    WindowContext* ctx = findContext(&window);
+    if (!ctx || !ctx->manager)
+        return false;
+    stopAnimation(*ctx);
+    m_samples.clear();
+    addSample(event.x, event.y);
+    m_pressedButton = static_cast<std::int32_t>(event.button);
+    m_lastX = m_pressX = event.x;
+    m_lastY = m_pressY = event.y;
+    return true;
+}
+
+bool TamoViewerWeb::onMouseMove(const host::MouseMoveEvent& event, PluginWindow& window)
+{
+    if (m_pressedButton == NoButton)
+        return false;
+    WindowContext* ctx = findContext(&window);
+    if (!ctx || !ctx->manager)
+        return false;
+    Camera& camera = *ctx->manager->camera();
+    const float w = extent(window.width());
+    const float h = extent(window.height());
+    // In 64 bits: positions far outside the area must not overflow the difference.
+    const float dx = static_cast<float>(static_cast<double>(std::int64_t(event.x) - m_lastX) / w);
+    const float dy = static_cast<float>(static_cast<double>(std::int64_t(event.y) - m_lastY) / h);
+    const float f = std::max(heightAboveGround(camera), 1.0f);
+    switch (static_cast<MouseButton>(m_pressedButton)) {
+    case MouseButton::Left: camera.orbit(180.0f * dx, 90.0f * dy); break;
+    case MouseButton::Right: camera.pan(f * dy, f * dx); break;
+    case MouseButton::Middle: camera.lift(-f * dy); break;
+    }
+    addSample(event.x, event.y);
+    m_lastX = event.x;
+    m_lastY = event.y;
+    window.invalidate();
+    return true;
+}
+
+bool TamoViewerWeb::onMouseUp(const host::MouseUpEvent& event, PluginWindow& window)
+{
+    WindowContext* ctx = findContext(&window);
+    if (!ctx || !ctx->manager) {
+        m_pressedButton = NoButton;
+        return false;
+    }
+    ScenarioManager& manager = *ctx->manager;
+    const bool click = m_pressedButton == static_cast<std::int32_t>(MouseButton::Left) &&
+                       std::llabs(std::int64_t(event.x) - m_pressX) < 3 && std::llabs(std::int64_t(event.y) - m_pressY) < 3;
+    if (click) {
+        FeatureInfo info;
+        const bool inside = m_lastX >= 0 && m_lastY >= 0 && std::uint32_t(m_lastX) < window.width() &&
+                            std::uint32_t(m_lastY) < window.height();
+        // The pick draws: in this window's context.
+        if (inside && makeCurrent(*ctx))
+            manager.pickAt(std::uint32_t(m_lastX), std::uint32_t(m_lastY), window.width(), window.height(), info);
+        ctx->lastPick = info;
+    } else {
+        addSample(event.x, event.y);
+        float vx = 0.0f, vy = 0.0f;
+        if (estimateVelocity(vx, vy)) {
+            const float w = extent(window.width());
+            const float h = extent(window.height());
+            const float f = std::max(heightAboveGround(*manager.camera()), 1.0f);
+            NavAnimator* thrown = nullptr;
+            switch (static_cast<MouseButton>(m_pressedButton)) {
+            case MouseButton::Left:
+                ctx->orbit.reset(180.0f * vx / w, 90.0f * vy / h, ThrowHalflife);
+                thrown = &ctx->orbit;
+                break;
+            case MouseButton::Right:
+                ctx->pan.reset(f * vy / h, f * vx / w, ThrowHalflife);
+                thrown = &ctx->pan;
+                break;
+            case MouseButton::Middle:
+                ctx->lift.reset(-f * vy / h, ThrowHalflife);
+                thrown = &ctx->lift;
+                break;
+            }
+            if (thrown)
+                manager.setAnimator(thrown);
+        }
+    }
+    m_pressedButton = NoButton;
+    // A thrown animator, or the highlight of a pick, shows only in a new frame.
+    window.invalidate();
+    return true;
+}
+
+bool TamoViewerWeb::onMouseDblClick(const host::MouseDblClickEvent& event, PluginWindow& window)
+{
+    if (event.button != MouseButton::Left)
+        return false;
+    WindowContext* ctx = findContext(&window);
+    if (!ctx || !ctx->manager)
+        return false;
+    stopAnimation(*ctx);
+    const float x = static_cast<float>(event.x) / extent(window.width());
+    const float y = static_cast<float>(event.y) / extent(window.height());
+    ctx->manager->camera()->zoomTo(2.0f * x - 1.0f, 2.0f * (1.0f - y) - 1.0f, 0.75f);
+    window.invalidate();
+    return true;
+}
+
+bool TamoViewerWeb::onMouseScroll(const host::MouseScrollEvent& event, PluginWindow& window)
+{
+    WindowContext* ctx = findContext(&window);
+    if (!ctx || !ctx->manager)
+        return false;
+    stopAnimation(*ctx);
+    Camera& camera = *ctx->manager->camera();
+    const float f = std::max(0.1f * heightAboveGround(camera), 1.0f);
+    const float distance = static_cast<float>(event.dy * f);
+    if (std::isfinite(distance))
+        camera.zoom(distance);
+    window.invalidate();
+    return true;
+}
+
+bool TamoViewerWeb::scrollCurrentWindow(std::int32_t x, std::int32_t y, double dx, double dy)
+{
+    PluginWindow* current = window();
+    if (!current) {
+        logError(InvalidWindowText);
+        return false;
+    }
+    return onMouseScroll(host::MouseScrollEvent(x, y, dx, dy), *current);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys
+
+bool TamoViewerWeb::onKeyDown(const host::KeyDownEvent& event, PluginWindow& window)
+{
+    WindowContext* ctx = findContext(&window);
+    if (!ctx || !ctx->manager)
+        return false;
+    const KeyMapping key = mapKey(event);
+    if (key.action == KeyAction::None)
+        return false;
+    window.invalidate();
+    ScenarioManager& manager = *ctx->manager;
+    Camera& camera = *manager.camera();
+    const float h = std::max(heightAboveGround(camera), 0.1f);
+    float speed = 0.0f;
+    switch (key.action) {
+    case KeyAction::Zoom: camera.zoom(key.a * std::min(h, 100.0f) * 0.25f); return true;
+    case KeyAction::Orbit: speed = 2.0f * std::clamp(h, 12.5f, 30.0f); break;
+    case KeyAction::Pan: speed = std::clamp(h, 5.0f, 50.0f); break;
+    case KeyAction::Lift: speed = std::clamp(h, 4.0f, 50.0f); break;
+    case KeyAction::None: return false;
+    }
+    NavAnimator* animator = keyAnimator(*ctx, key.action);
+    // Held down (the key repeats): the same motion goes on at constant velocity; its clock is not
+    // restarted.
+    if (manager.getAnimator() == animator) {
+        animator->setVelocity(key.a * speed, key.b * speed);
+        animator->setHalflife(0.0f);
+    } else {
+        animator->reset(key.a * speed, key.b * speed, 0.0f);
+    }
+    manager.setAnimator(animator);
+    return true;
+}
+
+bool TamoViewerWeb::onKeyUp(const host::KeyUpEvent& event, PluginWindow& window)
+{
+    WindowContext* ctx = findContext(&window);
+    if (!ctx || !ctx->manager)
+        return false;
+    NavAnimator* animator = keyAnimator(*ctx, mapKey(event).action);
+    if (!animator || ctx->manager->getAnimator() != animator)
+        return false;
+    animator->setHalflife(ThrowHalflife);
+    ctx->manager->setAnimator(animator);
+    window.invalidate();
+    return true;
+}
+
+} // namespace tamov

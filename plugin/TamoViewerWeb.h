@@ -1,0 +1,164 @@
+#pragma once
+
+#include "plugin/WindowContext.h"
+#include "plugin/host/GraphicsContext.h"
+#include "plugin/host/PluginCore.h"
+#include "vis/scenario/ScenarioCallback.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace tamov {
+
+class Camera;
+class ScenarioManager;
+class TamoViewerWeb;
+class TamoViewerWebAPI;
+
+/// Tells the page that a scenario's description has been loaded ("onscenarioloaded"). One per
+/// plug-in, registered with every scenario it loads; it always stays registered.
+/// Main thread only (it runs inside a frame).
+class ScenarioLoadedCallback : public ScenarioCallback {
+public:
+    explicit ScenarioLoadedCallback(std::weak_ptr<TamoViewerWeb> plugin);
+    bool finishedLoading() override;
+
+private:
+    std::weak_ptr<TamoViewerWeb> m_plugin;
+};
+
+/// One pointer position with the time it was seen (milliseconds of Time::GetTime).
+struct PointerSample {
+    double time = 0.0;
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+/// The viewer as a plug-in object: one per embedded viewer. For each attached window it keeps the
+/// graphics and the loaded scenario (WindowContext), draws a frame for every refresh of the window,
+/// turns mouse and keyboard input into camera moves and animators, and carries out what the page
+/// asks through the scripting object (TamoViewerWebAPI). While something moves or loads, every
+/// frame asks for the next one; when all is still, nothing is drawn.
+/// Main thread only (the thread on which the host delivers events and scripted calls).
+class TamoViewerWeb : public host::PluginCore {
+public:
+    /// Drawn in the plug-in area when the graphics could not be set up.
+    static constexpr const char* NoGraphicsText = "Direct3D is not available on your system.";
+    static constexpr const char* InvalidWindowText = "Invalid window handle.";
+    static constexpr const char* InvalidSequenceText = "Invalid show motion sequence index.";
+    /// The pointer samples kept for the release velocity.
+    static constexpr std::size_t MaxSamples = 10;
+    /// pressedButton while no button is down.
+    static constexpr std::int32_t NoButton = 3;
+
+    /// graphics makes each window's graphics context; empty: the host's default
+    /// (host::defaultGraphicsContextFactory at construction).
+    explicit TamoViewerWeb(host::GraphicsContextFactory graphics = {});
+    ~TamoViewerWeb() override;
+
+    /// Windowless always: frames are copied into the page.
+    bool isWindowless() const override { return true; }
+
+    /// Whether the graphics of the last attached window were set up.
+    bool graphicsReady() const { return m_graphicsReady; }
+
+    // Operations of the scripting object, on the current window. Each logs "Invalid window
+    // handle." and does nothing (returning the neutral value) when that window has no context.
+
+    /// Replaces the scenario by the one in the local folder path (which ends with "/").
+    void loadLocalScenario(const std::string& path);
+    /// Replaces the scenario by the one under url (which ends with "/"), downloaded by the browser.
+    void loadRemoteScenario(const std::string& url);
+    /// The current window's scenario manager, with its GL context made current; null before a load.
+    ScenarioManager* scenarioManager();
+    Camera* camera();
+    /// Resources the scenario's queue has handed out and not taken back; 0 without a queue.
+    unsigned int runningRequests();
+    /// The scenario's home view, with any running animator stopped.
+    void resetCamera();
+    /// Pauses the running animator and lets it go.
+    void stopAnimation();
+    /// Selects sequence index paused at its start; the same sequence again toggles pause and play.
+    void playSequence(unsigned int index);
+    /// Index of the sequence playing (not paused, not finished), -1 when none is.
+    int playingSequence();
+    /// Seconds into the current sequence; 0 without one.
+    float timeInCurrentSequence();
+    /// Jumps to seconds into the current sequence (within its length) and pauses there.
+    void setTimeInCurrentSequence(float seconds);
+    /// Asks the host for a frame of the current window.
+    void invalidate();
+    /// A wheel turn as if it came from the current window; true when handled.
+    bool scrollCurrentWindow(std::int32_t x, std::int32_t y, double dx, double dy);
+
+    // For the host's tools and tests.
+
+    /// The context of window; null when it has none.
+    WindowContext* windowContext(const host::PluginWindow* window);
+    /// The pointer samples of the current drag, oldest first.
+    const std::deque<PointerSample>& samples() const { return m_samples; }
+    std::int32_t pressedButton() const { return m_pressedButton; }
+    /// Made by the first load; the same for every later one.
+    ScenarioCallback* loadedCallback() const { return m_loadedCallback.get(); }
+
+protected:
+    std::shared_ptr<host::ScriptableObject> createScriptableObject() override;
+
+    bool onMouseDown(const host::MouseDownEvent& event, host::PluginWindow& window) override;
+    bool onMouseUp(const host::MouseUpEvent& event, host::PluginWindow& window) override;
+    bool onMouseDblClick(const host::MouseDblClickEvent& event, host::PluginWindow& window) override;
+    bool onMouseMove(const host::MouseMoveEvent& event, host::PluginWindow& window) override;
+    bool onMouseScroll(const host::MouseScrollEvent& event, host::PluginWindow& window) override;
+    bool onKeyDown(const host::KeyDownEvent& event, host::PluginWindow& window) override;
+    bool onKeyUp(const host::KeyUpEvent& event, host::PluginWindow& window) override;
+    bool onWindowAttached(const host::AttachedEvent& event, host::PluginWindow& window) override;
+    bool onWindowDetached(const host::DetachedEvent& event, host::PluginWindow& window) override;
+    bool onWindowChanged(const host::ChangedEvent& event, host::PluginWindow& window) override;
+    bool onWindowResized(const host::ResizedEvent& event, host::PluginWindow& window) override;
+    bool onWindowRefresh(const host::RefreshEvent& event, host::PluginWindow& window) override;
+
+private:
+    friend class ScenarioLoadedCallback;
+
+    /// The context of window, or null with "Invalid window handle." logged.
+    WindowContext* findContext(const host::PluginWindow* window);
+    /// The current window's context with its GL context current; null (logged) without one.
+    WindowContext* currentContext();
+    /// Makes ctx's GL context current; false when it has none to make current.
+    static bool makeCurrent(WindowContext& ctx);
+
+    bool setupGraphics(WindowContext& ctx, host::PluginWindow& window);
+    bool setupSurface(WindowContext& ctx, const host::PluginWindow& window);
+    /// Deletes the scenario's objects (manager, animators, queue, overlay) with the GL context
+    /// current, then the graphics.
+    void releaseContext(WindowContext& ctx);
+    static void releaseScenario(WindowContext& ctx);
+    void loadScenario(std::unique_ptr<ResourceRequestQueue> queue);
+    /// Whether the frame just drawn leaves something that changes without input.
+    static bool wantsNextFrame(WindowContext& ctx);
+    void drawNoGraphicsText(host::PluginWindow& window);
+    /// "onscenarioloaded" to the page, after the current frame.
+    void scenarioLoaded();
+
+    static void stopAnimation(WindowContext& ctx);
+    void addSample(std::int32_t x, std::int32_t y);
+    /// The release velocity in pixels per second from the samples, which it empties; false when
+    /// the pointer was not thrown.
+    bool estimateVelocity(float& vx, float& vy);
+
+    host::GraphicsContextFactory m_graphicsFactory;
+    std::map<const host::PluginWindow*, std::unique_ptr<WindowContext>> m_windows;
+    bool m_graphicsReady = false;
+    std::int32_t m_pressedButton = NoButton;
+    std::int32_t m_lastX = 0;
+    std::int32_t m_lastY = 0;
+    std::int32_t m_pressX = 0;
+    std::int32_t m_pressY = 0;
+    std::deque<PointerSample> m_samples;
+    std::unique_ptr<ScenarioLoadedCallback> m_loadedCallback;
+};
+
+} // namespace tamov

@@ -1,0 +1,343 @@
+#include "plugin/TamoViewerWebAPI.h"
+
+#include "core/camera/Camera.h"
+#include "core/resource/ResourceRequestQueue.h"
+#include "core/scenario/ShowMotionSequence.h"
+#include "plugin/TamoViewerWeb.h"
+#include "plugin/host/BrowserHost.h"
+#include "plugin/host/ScriptMethod.h"
+#include "vis/scenario/ScenarioManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace tamov {
+
+using host::ScriptArgs;
+using host::ScriptResult;
+using host::ScriptValue;
+using host::makeScriptMethod;
+
+namespace {
+
+constexpr unsigned int PreviewPathBufferSize = 2048;
+
+/// The logger installed while scripting objects exist: it hands every message to the newest of
+/// them. It is never destroyed, so that a thread logging just as the last scripting object goes
+/// never reaches a destroyed logger; a scripting object leaves it under the same lock that every
+/// message holds while it is handed on.
+class PageLogRelay final : public Logger {
+public:
+    static PageLogRelay& Instance()
+    {
+        static PageLogRelay* relay = new PageLogRelay();
+        return *relay;
+    }
+
+    void add(TamoViewerWebAPI* api)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        m_apis.push_back(api);
+        Logger::SetLogger(this);
+    }
+
+    void remove(TamoViewerWebAPI* api)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        m_apis.erase(std::remove(m_apis.begin(), m_apis.end(), api), m_apis.end());
+        if (m_apis.empty())
+            Logger::SetLogger(nullptr);
+    }
+
+    void notify(Level level, const char* text) override
+    {
+        // Recursive: a host that logs while it posts must not deadlock.
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        if (m_apis.empty())
+            m_fallback.notify(level, text);
+        else
+            m_apis.back()->notify(level, text);
+    }
+
+private:
+    PageLogRelay() = default;
+
+    std::recursive_mutex m_lock;
+    std::vector<TamoViewerWebAPI*> m_apis;
+    StdLogger m_fallback;
+};
+
+bool finite3(float x, float y, float z)
+{
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+}
+
+} // namespace
+
+std::shared_ptr<TamoViewerWebAPI> TamoViewerWebAPI::Create(std::weak_ptr<TamoViewerWeb> plugin,
+                                                           std::shared_ptr<host::BrowserHost> host)
+{
+    std::shared_ptr<TamoViewerWebAPI> api(new TamoViewerWebAPI(std::move(plugin), std::move(host)));
+    api->m_self = api;
+    // Only now: other threads may call notify from here on, which reads m_self.
+    PageLogRelay::Instance().add(api.get());
+    return api;
+}
+
+TamoViewerWebAPI::TamoViewerWebAPI(std::weak_ptr<TamoViewerWeb> plugin, std::shared_ptr<host::BrowserHost> host)
+    : m_plugin(std::move(plugin)), m_host(std::move(host))
+{
+    registerMembers();
+}
+
+TamoViewerWebAPI::~TamoViewerWebAPI()
+{
+    PageLogRelay::Instance().remove(this);
+}
+
+std::string TamoViewerWebAPI::description() const
+{
+    return "<JSAPI-Auto Javascript Object>";
+}
+
+void TamoViewerWebAPI::notify(Level level, const char* text)
+{
+    if (!m_host)
+        return;
+    std::weak_ptr<TamoViewerWebAPI> self = m_self;
+    std::string message(text ? text : "");
+    m_host->scheduleOnMainThread([self = std::move(self), level, message = std::move(message)] {
+        if (const std::shared_ptr<TamoViewerWebAPI> api = self.lock())
+            api->m_host->fireEvent(*api, "onlog", {ScriptValue(static_cast<std::int32_t>(level)), ScriptValue(message)});
+    });
+}
+
+void TamoViewerWebAPI::fireLater(const std::string& name, std::vector<ScriptValue> args)
+{
+    if (!m_host)
+        return;
+    std::weak_ptr<TamoViewerWebAPI> self = m_self;
+    m_host->scheduleOnMainThread([self = std::move(self), name, args = std::move(args)] {
+        if (const std::shared_ptr<TamoViewerWebAPI> api = self.lock())
+            api->m_host->fireEvent(*api, name, args);
+    });
+}
+
+ScriptResult TamoViewerWebAPI::query(ScriptValue neutral,
+                                     const std::function<ScriptValue(TamoViewerWeb&, ScenarioManager&)>& body)
+{
+    const std::shared_ptr<TamoViewerWeb> plugin = m_plugin.lock();
+    if (!plugin)
+        return ScriptResult::Error(InvalidPluginText);
+    if (!plugin->graphicsReady())
+        return neutral;
+    ScenarioManager* manager = plugin->scenarioManager();
+    if (!manager)
+        return neutral;
+    return body(*plugin, *manager);
+}
+
+ScriptResult TamoViewerWebAPI::act(const std::function<bool(TamoViewerWeb&)>& body)
+{
+    const std::shared_ptr<TamoViewerWeb> plugin = m_plugin.lock();
+    if (!plugin)
+        return ScriptResult::Error(InvalidPluginText);
+    if (!plugin->graphicsReady())
+        return ScriptResult();
+    if (body(*plugin))
+        plugin->invalidate();
+    return ScriptResult();
+}
+
+void TamoViewerWebAPI::registerMembers()
+{
+    // Camera.
+    registerMethod("setCameraPos", makeScriptMethod([this](float x, float y, float z) {
+                       return act([&](TamoViewerWeb& p) {
+                           Camera* camera = p.camera();
+                           if (camera && finite3(x, y, z))
+                               camera->setEye(glm::vec3(x, y, z));
+                           return true;
+                       });
+                   }));
+    registerMethod("setLookAt", makeScriptMethod([this](float x, float y, float z) {
+                       return act([&](TamoViewerWeb& p) {
+                           Camera* camera = p.camera();
+                           if (camera && finite3(x, y, z))
+                               camera->setLookAt(glm::vec3(x, y, z));
+                           return true;
+                       });
+                   }));
+    registerMethod("rotateCamera", makeScriptMethod([this](float angle) {
+                       return act([&](TamoViewerWeb& p) {
+                           Camera* camera = p.camera();
+                           if (camera && angle != 0.0f && std::isfinite(angle))
+                               camera->orbit(angle, 0.0f);
+                           return true;
+                       });
+                   }));
+    registerMethod("resetCamera", makeScriptMethod([this]() {
+                       return act([](TamoViewerWeb& p) {
+                           p.resetCamera();
+                           return true;
+                       });
+                   }));
+
+    // Loading.
+    registerMethod("loadLocalScenario", makeScriptMethod([this](std::string path) {
+                       return act([&](TamoViewerWeb& p) {
+                           p.loadLocalScenario(path);
+                           return true;
+                       });
+                   }));
+    // The second argument is accepted, whatever it is, and not used.
+    registerMethod("loadRemoteScenario", makeScriptMethod([this](std::string url, std::optional<ScriptValue>) {
+                       return act([&](TamoViewerWeb& p) {
+                           p.loadRemoteScenario(url);
+                           return true;
+                       });
+                   }));
+    registerMethod("runningRequests", makeScriptMethod([this]() -> ScriptResult {
+                       const std::shared_ptr<TamoViewerWeb> plugin = m_plugin.lock();
+                       if (!plugin)
+                           return ScriptResult::Error(InvalidPluginText);
+                       if (!plugin->graphicsReady())
+                           return ScriptValue(0u);
+                       return ScriptValue(plugin->runningRequests());
+                   }));
+
+    // Layers and tiles.
+    registerMethod("getLayerCount", makeScriptMethod([this]() {
+                       return query(ScriptValue(0u), [](TamoViewerWeb&, ScenarioManager& m) { return ScriptValue(m.layers()); });
+                   }));
+    registerMethod("getLayerName", makeScriptMethod([this](std::uint32_t index) {
+                       return query(ScriptValue(std::string()),
+                                    [&](TamoViewerWeb&, ScenarioManager& m) { return ScriptValue(m.layerName(index)); });
+                   }));
+    registerMethod("getLayerVisibility", makeScriptMethod([this](std::uint32_t index) {
+                       return query(ScriptValue(false),
+                                    [&](TamoViewerWeb&, ScenarioManager& m) { return ScriptValue(m.layerVisible(index)); });
+                   }));
+    registerMethod("setLayerVisibility", makeScriptMethod([this](std::uint32_t index, bool visible) {
+                       return act([&](TamoViewerWeb& p) {
+                           if (ScenarioManager* m = p.scenarioManager())
+                               m->setLayerVisible(index, visible);
+                           return true;
+                       });
+                   }));
+    registerMethod("getNumberOfTilesToDraw", makeScriptMethod([this]() {
+                       return query(ScriptValue(std::int32_t(DefaultNumberOfTilesToDraw)), [](TamoViewerWeb&, ScenarioManager& m) {
+                           return ScriptValue(std::int32_t(m.getNumberOfTilesToDraw()));
+                       });
+                   }));
+    registerMethod("getDefaultNumberOfTilesToDraw", makeScriptMethod([this]() -> ScriptResult {
+                       if (!m_plugin.lock())
+                           return ScriptResult::Error(InvalidPluginText);
+                       return ScriptValue(std::int32_t(DefaultNumberOfTilesToDraw));
+                   }));
+    registerMethod("setNumberOfTilesToDraw", makeScriptMethod([this](std::int32_t count) {
+                       return act([&](TamoViewerWeb& p) {
+                           if (ScenarioManager* m = p.scenarioManager())
+                               m->setNumberOfTilesToDraw(count);
+                           return true;
+                       });
+                   }));
+
+    // Show-motion sequences.
+    registerMethod("getSequenceCount", makeScriptMethod([this]() {
+                       return query(ScriptValue(0u), [](TamoViewerWeb&, ScenarioManager& m) { return ScriptValue(m.sequences()); });
+                   }));
+    registerMethod("getSequencePreviewPath", makeScriptMethod([this](std::uint32_t index) {
+                       return query(ScriptValue(std::string()), [&](TamoViewerWeb&, ScenarioManager& m) {
+                           const ShowMotionSequence* sequence = m.sequence(index);
+                           if (!sequence || !m.rrq())
+                               return ScriptValue(std::string());
+                           char path[PreviewPathBufferSize];
+                           m.rrq()->resolve(sequence->keyFramePreview.c_str(), path, sizeof path);
+                           return ScriptValue(std::string(path));
+                       });
+                   }));
+    registerMethod("getSequenceLabel", makeScriptMethod([this](std::uint32_t index) {
+                       return query(ScriptValue(std::string()), [&](TamoViewerWeb&, ScenarioManager& m) {
+                           const ShowMotionSequence* sequence = m.sequence(index);
+                           return ScriptValue(sequence ? sequence->label : std::string());
+                       });
+                   }));
+    registerMethod("getSequenceDuration", makeScriptMethod([this](std::uint32_t index) {
+                       return query(ScriptValue(0.0f), [&](TamoViewerWeb&, ScenarioManager& m) {
+                           const ShowMotionSequence* sequence = m.sequence(index);
+                           return ScriptValue(sequence ? sequence->duration() : 0.0f);
+                       });
+                   }));
+    registerMethod("playSequence", makeScriptMethod([this](std::uint32_t index) {
+                       return act([&](TamoViewerWeb& p) {
+                           p.playSequence(index);
+                           return true;
+                       });
+                   }));
+    registerMethod("playingSequence", makeScriptMethod([this]() {
+                       return query(ScriptValue(std::int32_t(-1)),
+                                    [](TamoViewerWeb& p, ScenarioManager&) { return ScriptValue(std::int32_t(p.playingSequence())); });
+                   }));
+    registerMethod("timeInCurrentSequence", makeScriptMethod([this]() {
+                       return query(ScriptValue(0.0f),
+                                    [](TamoViewerWeb& p, ScenarioManager&) { return ScriptValue(p.timeInCurrentSequence()); });
+                   }));
+    registerMethod("setTimeInCurrentSequence", makeScriptMethod([this](float seconds) {
+                       return act([&](TamoViewerWeb& p) {
+                           p.setTimeInCurrentSequence(seconds);
+                           return true;
+                       });
+                   }));
+
+    // Drawing settings.
+    registerMethod("toggleBackfaces", makeScriptMethod([this]() {
+                       return act([](TamoViewerWeb& p) {
+                           if (ScenarioManager* m = p.scenarioManager())
+                               m->setCulling(!m->getCulling());
+                           return true;
+                       });
+                   }));
+    registerMethod("getDrawWatermarks", makeScriptMethod([this]() {
+                       return query(ScriptValue(false), [](TamoViewerWeb&, ScenarioManager& m) { return ScriptValue(m.drawWatermarks()); });
+                   }));
+    registerMethod("setDrawWatermarks", makeScriptMethod([this](bool draw) {
+                       return act([&](TamoViewerWeb& p) {
+                           ScenarioManager* m = p.scenarioManager();
+                           if (!m || !m->canUpdateWatermarkSettings())
+                               return false;
+                           m->setDrawWatermarks(draw);
+                           return true;
+                       });
+                   }));
+    registerMethod("canUpdateWatermarkSettings", makeScriptMethod([this]() {
+                       return query(ScriptValue(false),
+                                    [](TamoViewerWeb&, ScenarioManager& m) { return ScriptValue(m.canUpdateWatermarkSettings()); });
+                   }));
+
+    // Input.
+    registerMethod("onMouseWheel", makeScriptMethod([this](std::int32_t x, std::int32_t y, std::int32_t dx, std::int32_t dy) {
+                       // The scroll handler asks for the frame itself.
+                       return act([&](TamoViewerWeb& p) {
+                           p.scrollCurrentWindow(x, y, dx, dy);
+                           return false;
+                       });
+                   }));
+
+    // Kept for pages written for earlier versions: they do nothing, whatever they are passed.
+    const auto nothing = [this](const ScriptArgs&) -> ScriptResult {
+        if (!m_plugin.lock())
+            return ScriptResult::Error(InvalidPluginText);
+        return ScriptResult();
+    };
+    registerMethod("setDrawBackground", nothing);
+    registerMethod("requestBinaryResource", nothing);
+
+    registerProperty("version", [] { return ScriptValue(Version); });
+}
+
+} // namespace tamov

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/base/Logger.h"
+#include "plugin/host/ScriptableObject.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tamov {
+
+namespace host {
+class BrowserHost;
+}
+
+class ScenarioManager;
+class TamoViewerWeb;
+
+/// The viewer's scripting object, as the page sees the plug-in element: 29 methods and the
+/// property "version", forwarded to the plug-in object and its current window's scenario; the
+/// events "onscenarioloaded" and "onlog". It is also the system's logger while it exists: every
+/// message, from any thread, reaches the page as one "onlog" event (level, text), in the order
+/// logged, after the current script or frame.
+/// Thread: the main thread, except notify, which any thread may call.
+class TamoViewerWebAPI : public host::ScriptableObject, public Logger {
+public:
+    static constexpr const char* Version = "1.0.0";
+    static constexpr const char* InvalidPluginText = "The plugin is invalid";
+    static constexpr int DefaultNumberOfTilesToDraw = 9;
+
+    /// Registers the methods and the property and installs the object as the logger. plugin is not
+    /// kept alive by the object; host is.
+    static std::shared_ptr<TamoViewerWebAPI> Create(std::weak_ptr<TamoViewerWeb> plugin,
+                                                    std::shared_ptr<host::BrowserHost> host);
+    /// Stops being the logger first (a logger made before it takes over again).
+    ~TamoViewerWebAPI() override;
+
+    std::string description() const override;
+
+    /// Posts the message to the main thread, where it is fired as "onlog"; returns at once.
+    void notify(Level level, const char* text) override;
+    /// Fires name with args at the page's listeners after the current script or frame; dropped
+    /// when the object is gone by then.
+    void fireLater(const std::string& name, std::vector<host::ScriptValue> args);
+
+private:
+    TamoViewerWebAPI(std::weak_ptr<TamoViewerWeb> plugin, std::shared_ptr<host::BrowserHost> host);
+    void registerMembers();
+
+    /// A query of the current window's scenario: neutral without graphics or without a scenario.
+    host::ScriptResult query(host::ScriptValue neutral,
+                             const std::function<host::ScriptValue(TamoViewerWeb&, ScenarioManager&)>& body);
+    /// An action: nothing without graphics; body runs, then the window is repainted when body
+    /// answers true.
+    host::ScriptResult act(const std::function<bool(TamoViewerWeb&)>& body);
+
+    std::weak_ptr<TamoViewerWeb> m_plugin;
+    const std::shared_ptr<host::BrowserHost> m_host;
+    // This object, for the posted calls; set before the object is installed as the logger.
+    std::weak_ptr<TamoViewerWebAPI> m_self;
+};
+
+} // namespace tamov

@@ -1,0 +1,88 @@
+#include "plugin/host/native/NativeGraphicsContext.h"
+
+#include "plugin/host/native/EglPbufferContext.h"
+#include "plugin/host/native/FrameReadBack.h"
+
+#include <GLES2/gl2.h>
+
+#include <limits>
+
+namespace tamov::host {
+
+NativeGraphicsContext::NativeGraphicsContext() = default;
+
+NativeGraphicsContext::~NativeGraphicsContext()
+{
+    release();
+}
+
+GraphicsContextFactory NativeGraphicsContext::Factory()
+{
+    return [] { return std::make_unique<NativeGraphicsContext>(); };
+}
+
+bool NativeGraphicsContext::create(Multisampling multisampling)
+{
+    release();
+    // The pixel-buffer context always comes with a surface; a 1 x 1 one stands in until the first
+    // resize gives the window's size.
+    const EglPbufferContext::Sampling sampling =
+        multisampling == Multisampling::Preferred ? EglPbufferContext::Sampling::Preferred : EglPbufferContext::Sampling::None;
+    m_context = std::make_unique<EglPbufferContext>(1, 1, sampling);
+    return m_context->hasContext();
+}
+
+bool NativeGraphicsContext::resize(std::uint32_t width, std::uint32_t height)
+{
+    m_width = 0;
+    m_height = 0;
+    const std::uint32_t limit = static_cast<std::uint32_t>(std::numeric_limits<int>::max());
+    if (!m_context || width < 1 || height < 1 || width > limit || height > limit)
+        return false;
+    const int w = static_cast<int>(width);
+    const int h = static_cast<int>(height);
+    // On failure the pixel buffer falls back to a surface of its own size, which is not the one
+    // asked for: it is not used.
+    if (!m_context->resize(w, h) || m_context->width() != w || m_context->height() != h)
+        return false;
+    m_width = w;
+    m_height = h;
+    return true;
+}
+
+bool NativeGraphicsContext::makeCurrent()
+{
+    return m_context && m_width > 0 && m_context->makeCurrent();
+}
+
+bool NativeGraphicsContext::swap()
+{
+    return m_context && m_width > 0 && m_context->swap();
+}
+
+bool NativeGraphicsContext::readBack(std::uint8_t* out, std::size_t outBytes)
+{
+    if (!m_context || m_width <= 0 || !out)
+        return false;
+    // The frame is in the default framebuffer, whatever the drawing left bound.
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const bool ok = readFrameBgraTopFirst(m_width, m_height, out, outBytes);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+    return ok;
+}
+
+void NativeGraphicsContext::release()
+{
+    m_context.reset();
+    m_width = 0;
+    m_height = 0;
+}
+
+int NativeGraphicsContext::samples() const
+{
+    return m_context ? m_context->samples() : -1;
+}
+
+} // namespace tamov::host
