@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -309,6 +310,47 @@ TEST_F(TamoViewerWebPointerTest, ClickOfLessThanThreePixelsPicks)
         v.manager()->setAnimator(nullptr);
     }
     EXPECT_EQ(v.logged(), "");
+}
+
+TEST_F(TamoViewerWebPointerTest, DragsAndDoubleClicksMoveTheCameraByTheirFactors)
+{
+    using host::MouseDblClickEvent;
+    // The window is 96 x 64; at home the eye is 30 above the flat ground.
+    struct Case {
+        const char* name;
+        std::function<void(host::NativePluginWindow&)> input;
+        std::function<void(Camera&)> expected;
+    };
+    const auto drag = [](MouseButton button, int dx, int dy) {
+        return [=](host::NativePluginWindow& w) {
+            w.send(MouseDownEvent(40, 30, button));
+            w.send(MouseMoveEvent(40 + dx, 30 + dy));
+        };
+    };
+    const Case cases[] = {
+        {"left across half the width", drag(MouseButton::Left, 48, 0), [](Camera& c) { c.orbit(90.0f, 0.0f); }},
+        {"left down a quarter of the height", drag(MouseButton::Left, 0, 16), [](Camera& c) { c.orbit(0.0f, 22.5f); }},
+        {"right", drag(MouseButton::Right, 24, 16), [](Camera& c) { c.pan(7.5f, 7.5f); }},
+        {"middle up half the height", drag(MouseButton::Middle, 0, -32), [](Camera& c) { c.lift(15.0f); }},
+        {"double click", [](host::NativePluginWindow& w) { w.send(MouseDblClickEvent(24, 16, MouseButton::Left)); },
+         [](Camera& c) { c.zoomTo(-0.5f, 0.5f, 0.75f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        v.call("resetCamera");
+        Camera& camera = *v.manager()->camera();
+        Camera expected = camera;
+        c.expected(expected);
+        c.input(*v.window);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(camera.getEye()[i], expected.getEye()[i], 1e-3f);
+            EXPECT_NEAR(camera.getLookAt()[i], expected.getLookAt()[i], 1e-3f);
+        }
+        v.window->send(MouseUpEvent(0, 0, MouseButton::Left));
+        v.manager()->setAnimator(nullptr);
+    }
+    // Other buttons' double clicks do nothing.
+    EXPECT_FALSE(v.window->send(host::MouseDblClickEvent(24, 16, MouseButton::Right)));
 }
 
 TEST_F(TamoViewerWebPointerTest, WheelZoomsByTheDeltaTimesTheHeightFactor)
