@@ -8,10 +8,10 @@
 #include "plugin/TamoViewerWeb.h"
 #include "plugin/host/GraphicsContext.h"
 #include "plugin/host/ScriptableObject.h"
-#include "plugin/host/native/EglPbufferContext.h"
 #include "plugin/host/native/NativeBrowserHost.h"
 #include "plugin/host/native/NativeGraphicsContext.h"
 #include "plugin/host/native/NativePluginWindow.h"
+#include "plugin/testing/KeepDriverLoaded.h"
 #include "vis/testing/ScenarioFixture.h"
 
 #include <gtest/gtest.h>
@@ -31,19 +31,6 @@ using host::NativePluginWindow;
 using host::ScriptArgs;
 using host::ScriptResult;
 using host::ScriptValue;
-
-/// Keeps one context, hence the display and Mesa's driver, for the whole process. Once the last
-/// context of a test went the driver would be unloaded, and the blocks its shader compiler keeps
-/// could then no longer be told apart from leaks of ours by the leak checker's suppressions.
-class DriverKeeper : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static const host::EglPbufferContext* const context = new host::EglPbufferContext(1, 1);
-        (void)context;
-    }
-};
-inline ::testing::Environment* const KeepDriverLoaded = ::testing::AddGlobalTestEnvironment(new DriverKeeper);
 
 /// Where the test host serves remote scenarios from.
 inline const std::string RemoteRoot = "http://test.local/";
