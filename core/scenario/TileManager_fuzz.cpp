@@ -30,6 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             tiles.isInQuery(9, row, col);
         }
     }
+    // Writing a grid near the million-tile limit is correct but takes seconds under the sanitizers,
+    // past the time a single input may take; the queries above ran at any size.
+    if (std::uint64_t(tiles.rows()) * tiles.cols() > 65536)
+        return 0;
     tiles.layer("added")->set(0, 0, 0, 1);
     tiles.resetQuery(&cameras[0]);
     JsonNode written;
