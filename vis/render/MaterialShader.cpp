@@ -2,14 +2,11 @@
 
 #include "vis/texture/Texture.h"
 
-#include <cstring>
-
 namespace tamov {
 
 bool MaterialShader::IsWaterTexture(const Texture* texture)
 {
-    static const char kPrefix[] = "BUILTIN_WATER_SHADER";
-    return texture && texture->id() && std::strncmp(texture->id(), kPrefix, sizeof kPrefix - 1) == 0;
+    return texture && Texture::IsWaterShaderName(texture->id());
 }
 
 void MaterialShader::unbind() const

@@ -63,6 +63,12 @@ Texture::Texture(const char* name, unsigned int width, unsigned int height, unsi
           blockEdge, levels, cube);
 }
 
+bool Texture::IsWaterShaderName(const char* name)
+{
+    static const char Prefix[] = "BUILTIN_WATER_SHADER";
+    return name && std::strncmp(name, Prefix, sizeof Prefix - 1) == 0;
+}
+
 Texture::~Texture()
 {
     if (m_texId)

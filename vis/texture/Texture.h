@@ -22,6 +22,10 @@ public:
             bool cube);
     ~Texture() override;
 
+    /// Whether a material's texture name stands for the animated water shader (it begins with
+    /// "BUILTIN_WATER_SHADER") rather than for a file.
+    static bool IsWaterShaderName(const char* name);
+
     // Owns a GL name.
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;

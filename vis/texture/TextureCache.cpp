@@ -13,6 +13,10 @@ Texture* TextureCache::request(const char* name)
 
 CachedItem* TextureCache::produce(const char* name)
 {
+    // The water shader's marker is a material name, not a file: asking the queue for it would
+    // only fail, and keep a request open for as long as the water is drawn.
+    if (Texture::IsWaterShaderName(name))
+        return new Texture(name, nullptr);
     return new Texture(name, this);
 }
 

@@ -54,6 +54,17 @@ TEST_F(TextureCacheTest, APendingTextureAskedFirstHoldsBackTheFramesUpload)
     EXPECT_NE(0u, b->texId());
 }
 
+TEST_F(TextureCacheTest, TheWaterShadersMaterialIsNoFile)
+{
+    Texture* water = cache->request("BUILTIN_WATER_SHADER_river");
+    ASSERT_NE(water, nullptr);
+    frame();
+    frame();
+    EXPECT_EQ(0u, queue.requests()) << "nothing is asked of the queue";
+    EXPECT_EQ(0u, water->texId());
+    EXPECT_EQ(log.text(), "");
+}
+
 struct Failure {
     const char* what;
     enum { Missing, Empty } file;
