@@ -16,8 +16,10 @@ if(EMSCRIPTEN)
   # Emscripten has no real shared libraries: the two libraries become static archives linked into
   # each program. Threads are on everywhere, as the resource processor needs its worker.
   set(TAMO_LIBRARY_KIND STATIC)
-  add_compile_options(-pthread)
-  add_link_options(-pthread -sALLOW_MEMORY_GROWTH=1 -Wno-pthreads-mem-growth -sPTHREAD_POOL_SIZE=4 -sEXIT_RUNTIME=1
+  # Exceptions on: without them a throw aborts the module, and the catch blocks that turn bad
+  # input into a message (allocation sizes, files) would do nothing.
+  add_compile_options(-pthread -fexceptions)
+  add_link_options(-pthread -fexceptions -sALLOW_MEMORY_GROWTH=1 -Wno-pthreads-mem-growth -sPTHREAD_POOL_SIZE=4 -sEXIT_RUNTIME=1
                    -sNODERAWFS=1)
   # Never -I/usr/include here: it would pull in glibc's headers. GLM alone is reached through a
   # private folder holding a link to it.

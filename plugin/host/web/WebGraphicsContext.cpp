@@ -1,0 +1,153 @@
+#include "plugin/host/web/WebGraphicsContext.h"
+
+#include "core/base/Logger.h"
+
+#include <GLES2/gl2.h>
+#include <emscripten/emscripten.h>
+
+#include <cstdio>
+
+namespace tamov::host {
+
+namespace {
+
+void logFailure(const char* what)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "EGL set-up failed: %s (EGL error 0x%04x)\n", what,
+                  static_cast<unsigned>(eglGetError()));
+    Logger::Notify(Logger::Error, text);
+}
+
+// The browser's limit for a canvas's drawing buffer is far below this; larger sizes are refused
+// before they reach the page.
+constexpr std::uint32_t MaxCanvasExtent = 16384;
+
+} // namespace
+
+WebGraphicsContext::~WebGraphicsContext()
+{
+    release();
+}
+
+GraphicsContextFactory WebGraphicsContext::Factory()
+{
+    return [] { return std::make_unique<WebGraphicsContext>(); };
+}
+
+bool WebGraphicsContext::create(Multisampling multisampling)
+{
+    release();
+    m_display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+    if (m_display == EGL_NO_DISPLAY || !eglInitialize(m_display, nullptr, nullptr)) {
+        logFailure("no display");
+        m_display = EGL_NO_DISPLAY;
+        return false;
+    }
+    if (!chooseConfig(multisampling))
+        return false;
+    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    m_context = eglCreateContext(m_display, m_config, EGL_NO_CONTEXT, contextAttributes);
+    if (m_context == EGL_NO_CONTEXT) {
+        logFailure("no OpenGL ES 2.0 context on the canvas");
+        return false;
+    }
+    m_surface = eglCreateWindowSurface(m_display, m_config, 0, nullptr);
+    if (m_surface == EGL_NO_SURFACE) {
+        logFailure("no window surface on the canvas");
+        return false;
+    }
+    return true;
+}
+
+bool WebGraphicsContext::chooseConfig(Multisampling multisampling)
+{
+    // The sample attributes come last so that cutting the list there gives the plain configuration.
+    EGLint attributes[] = {EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
+                           EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8, EGL_SURFACE_TYPE, EGL_WINDOW_BIT,
+                           EGL_SAMPLE_BUFFERS, 1, EGL_SAMPLES, 16, EGL_NONE};
+    constexpr int sampleBuffersAt = 14;
+    constexpr int samplesAt = 17;
+    static_assert(sizeof attributes / sizeof attributes[0] == samplesAt + 2, "attribute list layout");
+
+    EGLint count = 0;
+    if (multisampling == Multisampling::Preferred) {
+        for (EGLint samples = 16; samples > 1; samples /= 2) {
+            attributes[samplesAt] = samples;
+            if (!eglChooseConfig(m_display, attributes, &m_config, 1, &count)) {
+                logFailure("choosing a multisampled configuration");
+                return false;
+            }
+            if (count > 0)
+                return true;
+        }
+    }
+    attributes[sampleBuffersAt] = EGL_NONE;
+    if (!eglChooseConfig(m_display, attributes, &m_config, 1, &count) || count < 1) {
+        logFailure("no RGBA8 D24S8 configuration");
+        m_config = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool WebGraphicsContext::resize(std::uint32_t width, std::uint32_t height)
+{
+    m_width = 0;
+    m_height = 0;
+    if (m_surface == EGL_NO_SURFACE || width < 1 || height < 1 || width > MaxCanvasExtent || height > MaxCanvasExtent)
+        return false;
+    // The drawing buffer is the canvas's own: its size is the canvas's width and height.
+    EM_ASM({ Module['canvas'].width = $0; Module['canvas'].height = $1; }, width, height);
+    m_width = width;
+    m_height = height;
+    if (!makeCurrent()) {
+        m_width = 0;
+        m_height = 0;
+        return false;
+    }
+    glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+    return true;
+}
+
+bool WebGraphicsContext::makeCurrent()
+{
+    if (m_context == EGL_NO_CONTEXT || m_surface == EGL_NO_SURFACE || m_width == 0)
+        return false;
+    if (!eglMakeCurrent(m_display, m_surface, m_surface, m_context)) {
+        logFailure("cannot make the context current");
+        return false;
+    }
+    return true;
+}
+
+bool WebGraphicsContext::swap()
+{
+    // The browser presents the canvas when the frame's task ends; eglSwapBuffers only reports.
+    return m_width > 0 && eglSwapBuffers(m_display, m_surface);
+}
+
+bool WebGraphicsContext::readBack(std::uint8_t*, std::size_t)
+{
+    return false;
+}
+
+void WebGraphicsContext::release()
+{
+    if (m_display == EGL_NO_DISPLAY)
+        return;
+    eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (m_surface != EGL_NO_SURFACE)
+        eglDestroySurface(m_display, m_surface);
+    if (m_context != EGL_NO_CONTEXT)
+        eglDestroyContext(m_display, m_context);
+    eglTerminate(m_display);
+    m_display = EGL_NO_DISPLAY;
+    m_config = nullptr;
+    m_context = EGL_NO_CONTEXT;
+    m_surface = EGL_NO_SURFACE;
+    m_width = 0;
+    m_height = 0;
+}
+
+} // namespace tamov::host

@@ -1,0 +1,160 @@
+#include "plugin/host/web/WebViewer.h"
+
+#include "plugin/PluginFactory.h"
+#include "plugin/TamoViewerWeb.h"
+#include "plugin/host/ScriptableObject.h"
+#include "plugin/host/web/WebBrowserHost.h"
+#include "plugin/host/web/WebGraphicsContext.h"
+#include "plugin/host/web/WebKeys.h"
+#include "plugin/host/web/WebScriptValue.h"
+
+#include <emscripten/wire.h>
+
+#include <utility>
+#include <vector>
+
+namespace tamov::host {
+
+namespace {
+
+using emscripten::val;
+
+val stringArray(const std::vector<std::string>& names)
+{
+    val list = val::array();
+    for (const std::string& name : names)
+        list.call<void>("push", name);
+    return list;
+}
+
+val resultToJs(const ScriptResult& result)
+{
+    val out = val::object();
+    if (result.ok())
+        out.set("value", toJs(result.value()));
+    else
+        out.set("error", result.error());
+    return out;
+}
+
+bool toButton(std::int32_t button, MouseButton& out)
+{
+    if (button < 0 || button > 2)
+        return false;
+    out = static_cast<MouseButton>(button);
+    return true;
+}
+
+} // namespace
+
+WebViewer::WebViewer(val page, std::uint32_t width, std::uint32_t height)
+{
+    if (!defaultGraphicsContextFactory())
+        setDefaultGraphicsContextFactory(WebGraphicsContext::Factory());
+    m_host = std::make_shared<WebBrowserHost>(page);
+    m_plugin = std::static_pointer_cast<TamoViewerWeb>(PluginFactory::Instance()->createPlugin(PluginFactory::MimeType));
+    m_plugin->setHost(m_host);
+    // Made now so that it is the logger from the start: set-up messages reach the page as "onlog".
+    m_plugin->rootScriptableObject();
+    m_window = std::make_unique<WebPluginWindow>(page, width, height);
+    m_window->attach(m_plugin);
+    m_plugin->setReady();
+    // The first frame: an empty picture, or the message when there are no graphics.
+    m_window->invalidate();
+}
+
+WebViewer::~WebViewer()
+{
+    m_window->detach();
+    m_plugin->shutdown();
+    m_plugin.reset();
+    m_window.reset();
+    m_host->shutdown();
+}
+
+bool WebViewer::graphicsReady() const
+{
+    return m_plugin->graphicsReady();
+}
+
+val WebViewer::methodNames() const
+{
+    return stringArray(m_plugin->rootScriptableObject()->methodNames());
+}
+
+val WebViewer::propertyNames() const
+{
+    return stringArray(m_plugin->rootScriptableObject()->propertyNames());
+}
+
+val WebViewer::invoke(const std::string& name, const val& args)
+{
+    ScriptArgs list;
+    const unsigned length = args["length"].as<unsigned>();
+    for (unsigned i = 0; i < length; ++i)
+        list.push_back(fromJs(args[i]));
+    return resultToJs(m_plugin->rootScriptableObject()->invoke(name, list));
+}
+
+val WebViewer::getProperty(const std::string& name) const
+{
+    return resultToJs(m_plugin->rootScriptableObject()->getProperty(name));
+}
+
+bool WebViewer::mouseDown(std::int32_t x, std::int32_t y, std::int32_t button)
+{
+    MouseButton b;
+    return toButton(button, b) && m_window->send(MouseDownEvent(x, y, b));
+}
+
+bool WebViewer::mouseUp(std::int32_t x, std::int32_t y, std::int32_t button)
+{
+    MouseButton b;
+    return toButton(button, b) && m_window->send(MouseUpEvent(x, y, b));
+}
+
+bool WebViewer::mouseDblClick(std::int32_t x, std::int32_t y, std::int32_t button)
+{
+    MouseButton b;
+    return toButton(button, b) && m_window->send(MouseDblClickEvent(x, y, b));
+}
+
+bool WebViewer::mouseMove(std::int32_t x, std::int32_t y)
+{
+    return m_window->send(MouseMoveEvent(x, y));
+}
+
+bool WebViewer::wheel(std::int32_t x, std::int32_t y, double dx, double dy)
+{
+    return m_window->send(MouseScrollEvent(x, y, dx, dy));
+}
+
+bool WebViewer::keyDown(const std::string& code, std::uint32_t keyCode)
+{
+    return m_window->send(KeyDownEvent(keyCodeOf(code), keyCode));
+}
+
+bool WebViewer::keyUp(const std::string& code, std::uint32_t keyCode)
+{
+    return m_window->send(KeyUpEvent(keyCodeOf(code), keyCode));
+}
+
+void WebViewer::resize(std::uint32_t width, std::uint32_t height)
+{
+    m_window->resize(width, height);
+}
+
+void WebViewer::refresh()
+{
+    m_window->refresh();
+}
+
+void WebViewer::completeDownload(std::uint32_t id, bool success, const val& body)
+{
+    std::vector<std::uint8_t> bytes;
+    if (success && !body.isNull() && !body.isUndefined())
+        bytes = emscripten::convertJSArrayToNumberVector<std::uint8_t>(body);
+    m_host->completeDownload(id, success, std::move(bytes));
+}
+
+} // namespace tamov::host

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "plugin/host/web/WebPluginWindow.h"
+
+#include <emscripten/val.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tamov {
+class TamoViewerWeb;
+}
+
+namespace tamov::host {
+
+class WebBrowserHost;
+
+/// One viewer in a page, as tamoviewer.js drives it: the plug-in object with its browser host and
+/// window, the scripting object's calls, and the page's input, size, frames and download results.
+/// Input uses the plug-in's conventions: positions in pixels from the area's top-left corner,
+/// buttons 0 left, 1 right, 2 middle, 120 per wheel notch. Main thread only.
+class WebViewer {
+public:
+    /// page: the viewer's page side (see WebBrowserHost and WebPluginWindow for its members).
+    WebViewer(emscripten::val page, std::uint32_t width, std::uint32_t height);
+    /// Detaches the plug-in (its scenario and graphics go) and lets it go.
+    ~WebViewer();
+
+    WebViewer(const WebViewer&) = delete;
+    WebViewer& operator=(const WebViewer&) = delete;
+
+    bool graphicsReady() const;
+    /// Names of the scripting object's methods and properties, as arrays of strings.
+    emscripten::val methodNames() const;
+    emscripten::val propertyNames() const;
+    /// A call of the scripting object: {value} or {error: message}. args: an array of booleans,
+    /// numbers, strings and nulls.
+    emscripten::val invoke(const std::string& name, const emscripten::val& args);
+    emscripten::val getProperty(const std::string& name) const;
+
+    bool mouseDown(std::int32_t x, std::int32_t y, std::int32_t button);
+    bool mouseUp(std::int32_t x, std::int32_t y, std::int32_t button);
+    bool mouseDblClick(std::int32_t x, std::int32_t y, std::int32_t button);
+    bool mouseMove(std::int32_t x, std::int32_t y);
+    bool wheel(std::int32_t x, std::int32_t y, double dx, double dy);
+    /// code: the key event's code; keyCode: its platform key code.
+    bool keyDown(const std::string& code, std::uint32_t keyCode);
+    bool keyUp(const std::string& code, std::uint32_t keyCode);
+    void resize(std::uint32_t width, std::uint32_t height);
+    /// The page's animation frame.
+    void refresh();
+    /// The page's answer to a fetch: body is a Uint8Array, or null on failure.
+    void completeDownload(std::uint32_t id, bool success, const emscripten::val& body);
+
+private:
+    std::shared_ptr<WebBrowserHost> m_host;
+    std::shared_ptr<TamoViewerWeb> m_plugin;
+    std::unique_ptr<WebPluginWindow> m_window;
+};
+
+} // namespace tamov::host

@@ -1,0 +1,253 @@
+// The demo page: the viewer over the whole window and a panel that drives it through the element's
+// methods. ?scenario=<address> picks the remote scenario loaded first (default: the sample city).
+(function () {
+  'use strict';
+
+  const viewer = document.getElementById('viewer');
+  const byId = (id) => document.getElementById(id);
+  const MAX_LOG_LINES = 300;
+  const POLL_MS = 200;
+
+  // For tests and screenshots: how many scenarios have loaded so far.
+  window.tamoDemo = { scenariosLoaded: 0, scenarioInfo: null };
+
+  // ---------------------------------------------------------------------------------------------
+  // Log
+
+  viewer.onlog = (level, message) => {
+    const log = byId('log');
+    const line = document.createElement('li');
+    line.textContent = String(message).replace(/\n$/, '');
+    if (level <= 1) line.className = 'error';
+    log.appendChild(line);
+    while (log.children.length > MAX_LOG_LINES) log.firstChild.remove();
+    log.scrollTop = log.scrollHeight;
+  };
+
+  // ---------------------------------------------------------------------------------------------
+  // Loading
+
+  let localMounts = 0;
+
+  function loadRemote(address) {
+    const url = address.endsWith('/') ? address : address + '/';
+    byId('remote-url').value = url;
+    window.tamoDemo.scenarioInfo = null;
+    fetch(new URL('scenario.json', new URL(url, document.baseURI)))
+      .then((response) => (response.ok ? response.json() : null))
+      .then((info) => { window.tamoDemo.scenarioInfo = info; }, () => {});
+    viewer.loadRemoteScenario(url);
+  }
+
+  async function loadLocal(entries) {
+    const description = entries.find((e) => e.path.split('/').pop() === 'scenario.json' &&
+      e.path.split('/').length <= 2);
+    if (!description) {
+      viewer.onlog(1, 'The opened folder holds no scenario.json.');
+      return;
+    }
+    const folder = description.path.split('/').slice(0, -1).join('/');
+    try {
+      window.tamoDemo.scenarioInfo = JSON.parse(await description.file.text());
+    } catch {
+      window.tamoDemo.scenarioInfo = null;
+    }
+    const mount = await viewer.mountLocalFiles(`/local/${++localMounts}`, entries);
+    viewer.loadLocalScenario(folder ? `${mount}${folder}/` : mount);
+  }
+
+  byId('remote-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    const address = byId('remote-url').value.trim();
+    if (address) loadRemote(address);
+  });
+
+  byId('folder-input').addEventListener('change', (event) => {
+    const files = Array.from(event.target.files || []);
+    loadLocal(files.map((file) => ({ path: file.webkitRelativePath || file.name, file })));
+    event.target.value = '';
+  });
+
+  // Dropped folders arrive as file system entries, read here into {path, file} records.
+  function readEntry(entry, prefix, out) {
+    return new Promise((resolve) => {
+      if (entry.isFile) {
+        entry.file((file) => { out.push({ path: prefix + entry.name, file }); resolve(); }, () => resolve());
+      } else if (entry.isDirectory) {
+        const reader = entry.createReader();
+        const children = [];
+        const next = () => reader.readEntries((batch) => {
+          if (batch.length === 0) {
+            Promise.all(children.map((c) => readEntry(c, `${prefix}${entry.name}/`, out))).then(resolve);
+          } else {
+            children.push(...batch);
+            next();
+          }
+        }, () => resolve());
+        next();
+      } else {
+        resolve();
+      }
+    });
+  }
+
+  const dropZone = byId('drop-zone');
+  window.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    dropZone.hidden = false;
+  });
+  window.addEventListener('dragleave', (event) => {
+    if (!event.relatedTarget) dropZone.hidden = true;
+  });
+  window.addEventListener('drop', async (event) => {
+    event.preventDefault();
+    dropZone.hidden = true;
+    const entries = [];
+    const roots = Array.from(event.dataTransfer.items || [])
+      .map((item) => (item.webkitGetAsEntry ? item.webkitGetAsEntry() : null))
+      .filter(Boolean);
+    await Promise.all(roots.map((root) => readEntry(root, '', entries)));
+    loadLocal(entries);
+  });
+
+  // ---------------------------------------------------------------------------------------------
+  // Panel
+
+  function clear(list) {
+    while (list.firstChild) list.firstChild.remove();
+  }
+
+  function buildLayers() {
+    const list = byId('layers');
+    clear(list);
+    for (let i = 0; i < viewer.getLayerCount(); ++i) {
+      const item = document.createElement('li');
+      const box = document.createElement('input');
+      box.type = 'checkbox';
+      box.checked = viewer.getLayerVisibility(i);
+      box.addEventListener('change', () => viewer.setLayerVisibility(i, box.checked));
+      const name = document.createElement('label');
+      name.className = 'name';
+      name.textContent = viewer.getLayerName(i);
+      name.prepend(box);
+      item.appendChild(name);
+      list.appendChild(item);
+    }
+  }
+
+  const sequenceRows = [];
+  // The sequence the seek bars follow: the one last chosen or seen playing.
+  let current = -1;
+  function buildSequences() {
+    const list = byId('sequences');
+    clear(list);
+    sequenceRows.length = 0;
+    for (let i = 0; i < viewer.getSequenceCount(); ++i) {
+      const duration = viewer.getSequenceDuration(i);
+      const item = document.createElement('li');
+      item.className = 'sequence';
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.className = 'play';
+      button.textContent = 'Play';
+      const name = document.createElement('span');
+      name.className = 'name';
+      name.textContent = `${viewer.getSequenceLabel(i)} (${duration.toFixed(1)} s)`;
+      const seek = document.createElement('input');
+      seek.type = 'range';
+      seek.min = '0';
+      seek.max = String(duration);
+      seek.step = '0.1';
+      seek.value = '0';
+      button.addEventListener('click', () => {
+        if (current !== i) {
+          // A sequence chosen anew waits paused at its start: the second call plays it.
+          viewer.playSequence(i);
+          current = i;
+        }
+        viewer.playSequence(i);
+      });
+      seek.addEventListener('input', () => {
+        if (current !== i) {
+          viewer.playSequence(i);
+          current = i;
+        }
+        viewer.setTimeInCurrentSequence(Number(seek.value));
+      });
+      item.append(button, name, seek);
+      list.appendChild(item);
+      sequenceRows.push({ button, seek });
+    }
+  }
+
+  function buildView() {
+    byId('tiles').value = viewer.getNumberOfTilesToDraw();
+    const canUpdate = viewer.canUpdateWatermarkSettings();
+    byId('watermarks-row').hidden = !canUpdate;
+    byId('watermarks').checked = viewer.getDrawWatermarks();
+  }
+
+  byId('tiles').addEventListener('change', (event) => {
+    const count = Math.round(Number(event.target.value));
+    if (Number.isFinite(count)) viewer.setNumberOfTilesToDraw(count);
+    event.target.value = viewer.getNumberOfTilesToDraw();
+  });
+  byId('tiles-default').addEventListener('click', () => {
+    viewer.setNumberOfTilesToDraw(viewer.getDefaultNumberOfTilesToDraw());
+    byId('tiles').value = viewer.getNumberOfTilesToDraw();
+  });
+  byId('watermarks').addEventListener('change', (event) => viewer.setDrawWatermarks(event.target.checked));
+  byId('backfaces').addEventListener('click', () => viewer.toggleBackfaces());
+  byId('reset-camera').addEventListener('click', () => viewer.resetCamera());
+
+  byId('goto-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    const message = byId('goto-message');
+    const lat = Number(byId('goto-lat').value);
+    const lon = Number(byId('goto-lon').value);
+    const info = window.tamoDemo.scenarioInfo;
+    const cs = info && window.TamoUtm.parseUtmName(info.cs);
+    if (!Number.isFinite(lat) || !Number.isFinite(lon) || Math.abs(lat) > 84 || Math.abs(lon) > 180) {
+      message.textContent = 'Latitude and longitude in degrees, please.';
+      return;
+    }
+    if (!cs || !info.origin) {
+      message.textContent = 'The scenario has no UTM coordinate system.';
+      return;
+    }
+    const { easting, northing } = window.TamoUtm.toUtm(lat, lon, cs.zone, cs.north);
+    const x = easting - Number(info.origin.X || 0);
+    const y = northing - Number(info.origin.Y || 0);
+    const ground = info.homePosition && info.homePosition.camLookAt ? Number(info.homePosition.camLookAt.Z) || 0 : 0;
+    const height = 300;
+    viewer.setLookAt(x, y, ground);
+    viewer.setCameraPos(x, y - height, ground + height);
+    message.textContent = `Scene position ${x.toFixed(0)}, ${y.toFixed(0)}.`;
+  });
+
+  // Loading indicator and sequence controls follow the viewer.
+  setInterval(() => {
+    const requests = viewer.runningRequests() || 0;
+    byId('requests').textContent = requests;
+    byId('loading').hidden = requests === 0;
+    const playing = viewer.playingSequence();
+    // Also a sequence started by the scenario's auto-play or by another script.
+    if (playing >= 0) current = playing;
+    sequenceRows.forEach((row, i) => {
+      row.button.textContent = playing === i ? 'Pause' : 'Play';
+      if (i === current && document.activeElement !== row.seek) row.seek.value = viewer.timeInCurrentSequence();
+    });
+  }, POLL_MS);
+
+  viewer.addEventListener('scenarioloaded', () => {
+    current = -1;
+    buildLayers();
+    buildSequences();
+    buildView();
+    window.tamoDemo.scenariosLoaded += 1;
+    document.body.dataset.scenariosLoaded = String(window.tamoDemo.scenariosLoaded);
+  });
+
+  const start = new URLSearchParams(location.search).get('scenario') || 'scenarios/demo/';
+  loadRemote(start);
+})();
