@@ -1,6 +1,7 @@
 #include "plugin/host/native/EglPbufferContext.h"
 
 #include "core/base/Logger.h"
+#include "plugin/host/egl/EglConfigChoice.h"
 
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
@@ -116,35 +117,14 @@ EglPbufferContext::~EglPbufferContext()
 
 bool EglPbufferContext::chooseConfig(Sampling sampling)
 {
-    // The sample attributes come last so that cutting the list there gives the plain configuration.
     // The renderable type keeps configurations that cannot hold an ES 2.0 context out.
-    EGLint attributes[] = {EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-                           EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
-                           EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
-                           EGL_SAMPLE_BUFFERS, 1, EGL_SAMPLES, 16, EGL_NONE};
-    constexpr int sampleBuffersAt = 16;
-    constexpr int samplesAt = 19;
-    static_assert(sizeof attributes / sizeof attributes[0] == samplesAt + 2, "attribute list layout");
-
-    EGLint count = 0;
-    if (sampling == Sampling::Preferred) {
-        for (EGLint samples = 16; samples > 1; samples /= 2) {
-            attributes[samplesAt] = samples;
-            if (!eglChooseConfig(m_display, attributes, &m_config, 1, &count)) {
-                logFailure("choosing a multisampled configuration", eglGetError());
-                return false;
-            }
-            if (count > 0)
-                return true;
-        }
+    switch (chooseViewerConfig(m_display, EGL_PBUFFER_BIT, EGL_OPENGL_ES2_BIT, sampling == Sampling::Preferred, m_config)) {
+    case EglConfigChoice::Chosen: return true;
+    case EglConfigChoice::CallFailed: logFailure("choosing a configuration", eglGetError()); break;
+    case EglConfigChoice::NoneMatched: logFailure("no RGBA8 D24S8 pixel-buffer configuration"); break;
     }
-    attributes[sampleBuffersAt] = EGL_NONE;
-    if (!eglChooseConfig(m_display, attributes, &m_config, 1, &count) || count < 1) {
-        logFailure("no RGBA8 D24S8 pixel-buffer configuration", eglGetError());
-        m_config = nullptr;
-        return false;
-    }
-    return true;
+    m_config = nullptr;
+    return false;
 }
 
 bool EglPbufferContext::resize(int width, int height)

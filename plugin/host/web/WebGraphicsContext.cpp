@@ -1,6 +1,7 @@
 #include "plugin/host/web/WebGraphicsContext.h"
 
 #include "core/base/Logger.h"
+#include "plugin/host/egl/EglConfigChoice.h"
 
 #include <GLES2/gl2.h>
 #include <emscripten/emscripten.h>
@@ -62,33 +63,13 @@ bool WebGraphicsContext::create(Multisampling multisampling)
 
 bool WebGraphicsContext::chooseConfig(Multisampling multisampling)
 {
-    // The sample attributes come last so that cutting the list there gives the plain configuration.
-    EGLint attributes[] = {EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-                           EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8, EGL_SURFACE_TYPE, EGL_WINDOW_BIT,
-                           EGL_SAMPLE_BUFFERS, 1, EGL_SAMPLES, 16, EGL_NONE};
-    constexpr int sampleBuffersAt = 14;
-    constexpr int samplesAt = 17;
-    static_assert(sizeof attributes / sizeof attributes[0] == samplesAt + 2, "attribute list layout");
-
-    EGLint count = 0;
-    if (multisampling == Multisampling::Preferred) {
-        for (EGLint samples = 16; samples > 1; samples /= 2) {
-            attributes[samplesAt] = samples;
-            if (!eglChooseConfig(m_display, attributes, &m_config, 1, &count)) {
-                logFailure("choosing a multisampled configuration");
-                return false;
-            }
-            if (count > 0)
-                return true;
-        }
+    switch (chooseViewerConfig(m_display, EGL_WINDOW_BIT, 0, multisampling == Multisampling::Preferred, m_config)) {
+    case EglConfigChoice::Chosen: return true;
+    case EglConfigChoice::CallFailed: logFailure("choosing a configuration"); break;
+    case EglConfigChoice::NoneMatched: logFailure("no RGBA8 D24S8 configuration"); break;
     }
-    attributes[sampleBuffersAt] = EGL_NONE;
-    if (!eglChooseConfig(m_display, attributes, &m_config, 1, &count) || count < 1) {
-        logFailure("no RGBA8 D24S8 configuration");
-        m_config = nullptr;
-        return false;
-    }
-    return true;
+    m_config = nullptr;
+    return false;
 }
 
 bool WebGraphicsContext::resize(std::uint32_t width, std::uint32_t height)
