@@ -221,9 +221,8 @@ describe('the demo page with the sample city', () => {
     assert.equal(await page.evaluate(() => window.hostileRan), undefined);
     assert.equal(await loads(), 2);
     assert.deepEqual(problems.pageErrors, []);
-    // The sample's water surfaces name a built-in shader that the viewer also asks the server for.
-    assert.deepEqual(problems.failedUrls.filter((url) => !/\/BUILTIN_WATER_SHADER[^/]*$/.test(url)), []);
-    assert.deepEqual(problems.consoleErrors.filter((text) => !/^Failed to load resource/.test(text)), []);
+    assert.deepEqual(problems.failedUrls, []);
+    assert.deepEqual(problems.consoleErrors, []);
   });
 
   test('a folder the user opens is loaded from the module\'s file system', { timeout: 90000 }, async () => {
