@@ -1,5 +1,7 @@
 #include "core/camera/HeightField.h"
 
+#include "core/base/Utf8.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -170,38 +172,6 @@ bool parse(Source& source, Grid& grid) {
 
 bool writeAll(std::FILE* file, const void* data, std::size_t bytes) {
     return bytes == 0 || std::fwrite(data, 1, bytes, file) == bytes;
-}
-
-bool toUtf8(const wchar_t* wide, std::string& out) {
-    using Unit = std::make_unsigned_t<wchar_t>;
-    for (; *wide; ++wide) {
-        std::uint32_t c = Unit(*wide);
-        if (sizeof(wchar_t) == 2 && c >= 0xD800 && c <= 0xDBFF) {
-            const std::uint32_t low = Unit(wide[1]);
-            if (low < 0xDC00 || low > 0xDFFF)
-                return false;
-            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-            ++wide;
-        } else if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
-            return false;
-        }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return true;
 }
 
 // Two-sided Möller-Trumbore. Hits behind the origin are no hits: the caller asks where the ray
@@ -625,7 +595,7 @@ bool HeightField::toFile(const char* path) const {
 
 bool HeightField::toFile(const wchar_t* path) const {
     std::string narrow;
-    return path && toUtf8(path, narrow) && toFile(narrow.c_str());
+    return path && AppendWideAsUtf8(path, narrow) && toFile(narrow.c_str());
 }
 
 unsigned int HeightField::meshSide() const {

@@ -1,5 +1,7 @@
 #include "core/json/JsonTokenizer.h"
 
+#include "core/base/Utf8.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -463,28 +465,8 @@ void JsonTokenizer::appendToken(const unsigned char* bytes, std::size_t count)
 
 void JsonTokenizer::appendCodePoint(std::uint32_t cp)
 {
-    unsigned char bytes[4];
-    std::size_t count;
-    if (cp < 0x80) {
-        bytes[0] = static_cast<unsigned char>(cp);
-        count = 1;
-    } else if (cp < 0x800) {
-        bytes[0] = static_cast<unsigned char>(0xC0 | (cp >> 6));
-        bytes[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-        count = 2;
-    } else if (cp < 0x10000) {
-        bytes[0] = static_cast<unsigned char>(0xE0 | (cp >> 12));
-        bytes[1] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-        bytes[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-        count = 3;
-    } else {
-        bytes[0] = static_cast<unsigned char>(0xF0 | (cp >> 18));
-        bytes[1] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
-        bytes[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-        bytes[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-        count = 4;
-    }
-    appendToken(bytes, count);
+    char bytes[4];
+    appendToken(reinterpret_cast<const unsigned char*>(bytes), EncodeUtf8(cp, bytes));
 }
 
 bool JsonTokenizer::emitNumber(const char* text, std::size_t length)

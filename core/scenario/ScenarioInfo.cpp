@@ -1,6 +1,7 @@
 #include "core/scenario/ScenarioInfo.h"
 
 #include "core/base/Logger.h"
+#include "core/base/Utf8.h"
 #include "core/scenario/ScenarioJson.h"
 
 #include <cmath>
@@ -47,52 +48,6 @@ bool readVec3(const JsonNode* object, glm::vec3& out)
 std::int64_t versionOf(const JsonNode& document)
 {
     return int64Or(member(document, "version"), 0);
-}
-
-/// Appends code point c as UTF-8; false for surrogates and values beyond U+10FFFF.
-bool appendUtf8(std::uint32_t c, std::string& out)
-{
-    if (c >= 0xD800 && c <= 0xDFFF)
-        return false;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c <= 0x10FFFF) {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        return false;
-    }
-    return true;
-}
-
-/// A wide path (UTF-16 where wchar_t has 16 bits, UTF-32 otherwise) as UTF-8.
-bool toUtf8(const wchar_t* path, std::string& out)
-{
-    for (const wchar_t* p = path; *p; ++p) {
-        std::uint32_t c = static_cast<std::uint32_t>(*p);
-        if (sizeof(wchar_t) == 2) {
-            c &= 0xFFFF;
-            if (c >= 0xD800 && c <= 0xDBFF) {
-                const std::uint32_t low = static_cast<std::uint32_t>(p[1]) & 0xFFFF;
-                if (low < 0xDC00 || low > 0xDFFF)
-                    return false;
-                c = 0x10000 + ((c & 0x3FF) << 10) + (low & 0x3FF);
-                ++p;
-            }
-        }
-        if (!appendUtf8(c, out))
-            return false;
-    }
-    return true;
 }
 
 /// The revision names a folder inside "data/"; anything that could name another place is refused.
@@ -163,7 +118,7 @@ bool ScenarioInfo::write(const char* path)
 bool ScenarioInfo::write(const wchar_t* path)
 {
     std::string narrow;
-    const bool converted = path && toUtf8(path, narrow);
+    const bool converted = path && AppendWideAsUtf8(path, narrow);
     return writeFile(converted ? narrow.c_str() : nullptr);
 }
 

@@ -2,31 +2,14 @@
 // Reads the page statements the plug-in produces the way the page's script engine reads them, so
 // that tests see exactly the text the page would receive.
 
+#include "core/base/Utf8.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tamov::testing {
-
-inline void appendUtf8(std::string& out, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 inline std::optional<std::uint32_t> readHex(const std::string& s, std::size_t& i, std::size_t digits)
 {
@@ -100,7 +83,7 @@ inline std::optional<std::string> readStringLiteral(const std::string& s, std::s
             cp = 0x10000 + ((pendingHigh - 0xD800) << 10) + (*cp - 0xDC00);
             pendingHigh = 0;
         }
-        appendUtf8(value, *cp);
+        AppendUtf8(*cp, value);
     }
     return std::nullopt;
 }
