@@ -49,30 +49,17 @@ bool NativePluginWindow::takeInvalidation()
 
 bool NativePluginWindow::attach(const std::shared_ptr<PluginCore>& plugin)
 {
-    detach();
-    if (!plugin)
-        return false;
-    m_plugin = plugin;
-    plugin->setWindow(this);
-    return plugin->handleEvent(AttachedEvent(), this);
+    return m_attachment.attach(*this, plugin);
 }
 
 bool NativePluginWindow::detach()
 {
-    const std::shared_ptr<PluginCore> plugin = m_plugin.lock();
-    m_plugin.reset();
-    if (!plugin)
-        return false;
-    const bool handled = plugin->handleEvent(DetachedEvent(), this);
-    if (plugin->window() == this)
-        plugin->clearWindow();
-    return handled;
+    return m_attachment.detach(*this);
 }
 
 bool NativePluginWindow::send(const PluginEvent& event)
 {
-    const std::shared_ptr<PluginCore> plugin = m_plugin.lock();
-    return plugin && plugin->handleEvent(event, this);
+    return m_attachment.send(*this, event);
 }
 
 bool NativePluginWindow::setPosition(const Rect& position)

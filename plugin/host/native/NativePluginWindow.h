@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plugin/host/PluginAttachment.h"
 #include "plugin/host/PluginWindow.h"
 #include "plugin/host/native/NativeDrawingTarget.h"
 
@@ -65,7 +66,7 @@ private:
     bool m_invalidated = false;
     std::size_t m_invalidations = 0;
     NativeDrawingTarget m_target;
-    std::weak_ptr<PluginCore> m_plugin;
+    PluginAttachment m_attachment;
 };
 
 } // namespace tamov::host

@@ -50,29 +50,17 @@ void WebPluginWindow::invalidate()
 
 bool WebPluginWindow::attach(const std::shared_ptr<PluginCore>& plugin)
 {
-    detach();
-    if (!plugin)
-        return false;
-    m_plugin = plugin;
-    plugin->setWindow(this);
-    return plugin->handleEvent(AttachedEvent(), this);
+    return m_attachment.attach(*this, plugin);
 }
 
 void WebPluginWindow::detach()
 {
-    const std::shared_ptr<PluginCore> plugin = m_plugin.lock();
-    m_plugin.reset();
-    if (!plugin)
-        return;
-    plugin->handleEvent(DetachedEvent(), this);
-    if (plugin->window() == this)
-        plugin->clearWindow();
+    m_attachment.detach(*this);
 }
 
 bool WebPluginWindow::send(const PluginEvent& event)
 {
-    const std::shared_ptr<PluginCore> plugin = m_plugin.lock();
-    return plugin && plugin->handleEvent(event, this);
+    return m_attachment.send(*this, event);
 }
 
 void WebPluginWindow::resize(std::uint32_t width, std::uint32_t height)

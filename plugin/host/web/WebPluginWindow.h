@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/host/DrawingTarget.h"
+#include "plugin/host/PluginAttachment.h"
 #include "plugin/host/PluginWindow.h"
 
 #include <emscripten/val.h>
@@ -58,7 +59,7 @@ private:
     Rect m_position;
     bool m_invalidated = false;
     WebDrawingTarget m_target;
-    std::weak_ptr<PluginCore> m_plugin;
+    PluginAttachment m_attachment;
 };
 
 } // namespace tamov::host
