@@ -60,9 +60,9 @@ const char* const kFragmentBody =
     "    HIGHP vec3 L = normalize(light_pos - v_wPosition);\n"
     "    HIGHP vec3 R = reflect(-L, n);\n"
     "    HIGHP float ndotl = 0.2 + 0.8 * max(0.0, dot(n, L));\n"
-    "    HIGHP float spec = max(0.0, dot(R, cam_dir));\n"
-    "    spec = spec * spec;\n"
-    "    gl_FragColor = WaterColor * ndotl + 0.5 * SpecColor * spec;\n"
+    "    HIGHP float glint = max(0.0, dot(R, cam_dir));\n"
+    "    glint = glint * glint;\n"
+    "    gl_FragColor = WaterColor * ndotl + 0.5 * SpecColor * glint;\n"
     "}\n";
 
 // 2 pi rounded to single precision, as the shaders' float time wraps.
