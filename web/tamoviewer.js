@@ -321,16 +321,25 @@
     return (purifier = instance);
   }
 
+  // The classes of the viewer's fragments that a page may style, from outside the shadow root, as
+  // .tamoviewer-overlay::part(caption) and so on.
+  const STYLED_CLASSES = ['caption', 'canvas-overlay', 'annotationBg'];
+
   /// A fragment of what html may show, or null without DOMPurify: then nothing is inserted.
   function sanitiseHtml(html, origins) {
     const instance = strictPurifier();
     if (!instance) return null;
     pictureOrigins = origins;
+    let fragment;
     try {
-      return instance.sanitize(String(html), PURIFY_PROFILE);
+      fragment = instance.sanitize(String(html), PURIFY_PROFILE);
     } finally {
       pictureOrigins = [];
     }
+    for (const element of fragment.querySelectorAll(STYLED_CLASSES.map((c) => '.' + c).join(','))) {
+      element.setAttribute('part', STYLED_CLASSES.filter((c) => element.classList.contains(c)).join(' '));
+    }
+    return fragment;
   }
 
   // ---------------------------------------------------------------------------------------------

@@ -188,6 +188,8 @@ describe('the demo page with the sample city', () => {
     const caption = page.locator('#canvas .caption', { hasText: 'Welcome to the demo city' });
     // Attached, not visible: the caption's outer element is an empty box around a positioned table.
     await caption.waitFor({ state: 'attached', timeout: 15000 });
+    // The demo page's style for captions reaches them in the viewer's shadow root, as a part.
+    assert.match(await caption.evaluate((element) => getComputedStyle(element).fontFamily), /Georgia/);
     assert.equal(await viewer((v) => v.playingSequence()), 0);
     assert.ok(await viewer((v) => v.timeInCurrentSequence()) > 0);
     assert.ok(changedShare(still, await picture(), WHOLE) > 0.2, 'the camera has moved');
