@@ -1,5 +1,7 @@
 #include "plugin/ServerRRQ.h"
 
+#include "core/resource/ScenarioName.h"
+
 #include "plugin/ServerRes.h"
 #include "plugin/host/BrowserHost.h"
 
@@ -14,9 +16,10 @@ ServerRRQ::~ServerRRQ() = default;
 
 Resource* ServerRRQ::request(const char* name)
 {
-    char url[UrlBufferSize];
-    // resolve leaves an empty string for a URL that does not fit; the resource then fails.
-    resolve(name, url, UrlBufferSize);
+    char url[UrlBufferSize] = "";
+    // An empty URL (a refused name, or one that does not fit) is never requested: the resource fails.
+    if (acceptScenarioName(name))
+        resolve(name, url, UrlBufferSize);
     return track(new ServerRes(m_host.get(), url));
 }
 

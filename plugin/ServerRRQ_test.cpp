@@ -1,6 +1,8 @@
 #include "plugin/ServerRRQ.h"
 
 #include "plugin/ServerRes.h"
+
+#include "core/testing/CaptureLogger.h"
 #include "plugin/host/native/NativeBrowserHost.h"
 
 #include <gtest/gtest.h>
@@ -183,6 +185,21 @@ TEST_F(ServerRRQTest, UrlsThatDoNotFitFailWithoutADownload)
         }
         host->pumpUntilIdle();
         EXPECT_EQ(res->getState(), Resource::Invalid);
+        queue.freeRes(res);
+    }
+}
+
+TEST_F(ServerRRQTest, NamesLeavingTheFolderAreRefusedWithoutADownload)
+{
+    ServerRRQ queue(BaseUrl.c_str(), host);
+    for (const char* name : {"../secret.txt", "%2E%2e/secret.txt", "http://evil.example/a.jpg", "a.jpg?x=1"}) {
+        SCOPED_TRACE(name);
+        testing::CaptureLogger log;
+        host->clearRecords();
+        Resource* res = queue.request(name);
+        EXPECT_TRUE(host->requestedUrls().empty());
+        EXPECT_EQ(res->getState(), Resource::Invalid);
+        EXPECT_NE(log.text().find("Refused to request"), std::string::npos);
         queue.freeRes(res);
     }
 }

@@ -1,10 +1,13 @@
 // The static server of ./tamo serve: one folder on 127.0.0.1, cross-origin isolated (the viewer's
 // threads need SharedArrayBuffer), .wasm as application/wasm. Only files inside the folder are
-// served; nothing is listed.
+// served, never a dotfile or anything in a dot-folder (.git, .env); nothing is listed. Requests
+// must name this machine as their Host (a page of another site whose name was made to point here,
+// DNS rebinding, is refused). Ranges of a file are answered with 206.
 //   node web/serve.mjs <folder> [--port N]      (port 0: any free port; the address is printed)
 import { createServer } from 'node:http';
 import { createReadStream, realpathSync, statSync } from 'node:fs';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -25,6 +28,8 @@ export const ISOLATION_HEADERS = {
   'Cross-Origin-Resource-Policy': 'same-origin',
 };
 
+const isDotName = (segment) => segment.startsWith('.');
+
 /// The file under root that the URL path names, or null when it names none (or leaves root).
 export function resolveFile(root, urlPath) {
   let decoded;
@@ -34,22 +39,62 @@ export function resolveFile(root, urlPath) {
     return null;
   }
   if (decoded.includes('\0') || decoded.includes('\\')) return null;
+  // "..", ".git", ".env": a dot at the start of any segment is never served.
+  if (decoded.split('/').some(isDotName)) return null;
   let file = path.join(root, path.normalize('/' + decoded));
   try {
     if (statSync(file).isDirectory()) file = path.join(file, 'index.html');
-    // Through links too: the real file must lie inside the real root.
+    // Through links too: the real file must lie inside the real root, and not in a dot-folder.
     const real = realpathSync(file);
     if (real !== root && !real.startsWith(root + path.sep)) return null;
+    if (path.relative(root, real).split(path.sep).some(isDotName)) return null;
     return statSync(real).isFile() ? real : null;
   } catch {
     return null;
   }
 }
 
+/// The names a request may give as its Host: the bound address, localhost and 127.0.0.1, with the
+/// server's port or none.
+export function hostAllowed(hostHeader, address, port) {
+  const match = /^(\[[^\]]*\]|[^:]*)(?::(\d+))?$/.exec(String(hostHeader || ''));
+  if (!match) return false;
+  const [, name, hostPort] = match;
+  if (hostPort !== undefined && Number(hostPort) !== port) return false;
+  const bound = address.includes(':') ? `[${address}]` : address;
+  return [bound, 'localhost', '127.0.0.1'].includes(name.toLowerCase());
+}
+
+/// The one byte range that a Range header asks of a file of size bytes: {start, end} (inclusive),
+/// 'unsatisfiable', or null to send the whole file (no header, or one this server does not serve,
+/// such as several ranges).
+export function byteRange(header, size) {
+  const match = /^bytes=(\d*)-(\d*)$/.exec(String(header || '').trim());
+  if (!match || (match[1] === '' && match[2] === '')) return null;
+  let start, end;
+  if (match[1] === '') {
+    // The last n bytes.
+    const suffix = Number(match[2]);
+    if (suffix === 0) return 'unsatisfiable';
+    start = Math.max(size - suffix, 0);
+    end = size - 1;
+  } else {
+    start = Number(match[1]);
+    end = match[2] === '' ? size - 1 : Math.min(Number(match[2]), size - 1);
+    if (match[2] !== '' && Number(match[2]) < start) return null;
+  }
+  return start >= size ? 'unsatisfiable' : { start, end };
+}
+
 export function startServer(folder, port = 8080) {
   const root = realpathSync(folder);
   const server = createServer((req, res) => {
-    const headers = { ...ISOLATION_HEADERS, 'Cache-Control': 'no-cache' };
+    const headers = { ...ISOLATION_HEADERS, 'Cache-Control': 'no-cache', 'X-Content-Type-Options': 'nosniff' };
+    const bound = server.address();
+    if (!hostAllowed(req.headers.host, bound.address, bound.port)) {
+      res.writeHead(403, { ...headers, 'Content-Type': 'text/plain; charset=utf-8' }).end('unknown host\n');
+      return;
+    }
     if (req.method !== 'GET' && req.method !== 'HEAD') {
       res.writeHead(405, { ...headers, Allow: 'GET, HEAD' }).end();
       return;
@@ -60,12 +105,24 @@ export function startServer(folder, port = 8080) {
       return;
     }
     const type = TYPES[path.extname(file).toLowerCase()] || 'application/octet-stream';
-    res.writeHead(200, { ...headers, 'Content-Type': type, 'Content-Length': statSync(file).size });
+    const size = statSync(file).size;
+    const range = byteRange(req.headers.range, size);
+    Object.assign(headers, { 'Content-Type': type, 'Accept-Ranges': 'bytes' });
+    if (range === 'unsatisfiable') {
+      res.writeHead(416, { ...headers, 'Content-Range': `bytes */${size}` }).end();
+      return;
+    }
+    if (range) {
+      res.writeHead(206, { ...headers, 'Content-Range': `bytes ${range.start}-${range.end}/${size}`,
+        'Content-Length': range.end - range.start + 1 });
+    } else {
+      res.writeHead(200, { ...headers, 'Content-Length': size });
+    }
     if (req.method === 'HEAD') {
       res.end();
       return;
     }
-    createReadStream(file).on('error', () => res.destroy()).pipe(res);
+    createReadStream(file, range || {}).on('error', () => res.destroy()).pipe(res);
   });
   return new Promise((resolve, reject) => {
     server.once('error', reject);
@@ -73,7 +130,18 @@ export function startServer(folder, port = 8080) {
   });
 }
 
-if (import.meta.url === `file://${process.argv[1]}`) {
+// Run as a program (not imported). Compared as file paths: the module's URL percent-encodes
+// spaces and non-ASCII characters, which a plain string comparison with argv missed, so that the
+// server exited at once without serving from such a folder.
+function isMain() {
+  try {
+    return process.argv[1] !== undefined && realpathSync(process.argv[1]) === fileURLToPath(import.meta.url);
+  } catch {
+    return false;
+  }
+}
+
+if (isMain()) {
   const args = process.argv.slice(2);
   let folder = null;
   let port = 8080;

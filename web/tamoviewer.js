@@ -12,6 +12,9 @@
  * element.mountLocalFiles(path, files) copies files the user opened (File objects with
  * webkitRelativePath, or {path, file}) into the viewer's file system under path, for
  * loadLocalScenario(path + '/<folder>/').
+ * Attributes of the element: data-page-dollar (captions and annotations go through the page's own
+ * jQuery-like $, with sanitised content only), data-max-download-bytes (default 256 MiB) and
+ * data-download-stall-seconds (default 30), see docs/page-contract.md.
  *
  * Files beside this one: tamoweb.js, tamoweb.wasm, tamoweb.worker.js (the WebAssembly build of
  * plugin/host/web) and purify.min.js (DOMPurify). The page must be cross-origin isolated.
@@ -39,6 +42,11 @@
     'setDrawWatermarks', 'canUpdateWatermarkSettings', 'onMouseWheel', 'setDrawBackground', 'requestBinaryResource',
   ];
   const QUERIES = /^(get|can)|^(runningRequests|playingSequence|timeInCurrentSequence)$/;
+  const SCENARIO_LOADS = new Set(['loadLocalScenario', 'loadRemoteScenario']);
+  // Downloads: the largest file and the longest wait for the next bytes, unless the element's
+  // data-max-download-bytes and data-download-stall-seconds say otherwise.
+  const MAX_DOWNLOAD_BYTES = 256 * 1024 * 1024;
+  const DOWNLOAD_STALL_SECONDS = 30;
   // DOM buttons (0 left, 1 middle, 2 right) as the plug-in numbers them (0 left, 1 right, 2 middle).
   const PLUGIN_BUTTON = { 0: 0, 1: 2, 2: 1 };
   const WHEEL_NOTCH = 120;
@@ -50,7 +58,6 @@
 
   const scriptUrl = document.currentScript ? document.currentScript.src : document.baseURI;
   const baseUrl = new URL('.', scriptUrl).href;
-  const pageHadDollar = typeof window.$ === 'function';
   const viewers = new WeakMap();
 
   // ---------------------------------------------------------------------------------------------
@@ -71,77 +78,352 @@
   }
 
   // ---------------------------------------------------------------------------------------------
-  // The page contract: a small $ with the five operations the viewer's statements use, scoped to
-  // one viewer's overlay so that several viewers do not share caption ids.
+  // Overlay statements: the viewer hands over the few fixed statement forms of its captions and
+  // annotations as text. They are read by a strict parser and applied here, never evaluated, so
+  // that neither scenario content nor a page without 'unsafe-eval' is a problem:
+  //   $('#id').append("html");  $('#id').remove();  $('.class').remove();
+  //   $('#id').fadeTo(0, 0.5);  $('#id').attr('style','css');
+  //   $('#id').transform({scale: [1.000000, 1.000000], origin: ['100%', '100%']});
 
+  const STATEMENT_SELECTOR = /^[#.][A-Za-z_][\w-]*$/;
+  const NUMBER = /-?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?/y;
+  const WORD = /[A-Za-z]+/y;
+  const PLAIN_RUN = /[^\\'"\n\r]+/y;
+  const SPACE = /\s*/y;
+  const ESCAPED = { n: '\n', r: '\r', t: '\t', b: '\b', f: '\f', v: '\v' };
   const PERCENT = /^-?\d+(\.\d+)?%$/;
 
-  function sanitise(html) {
-    // Scenario content must never run script in the page: without DOMPurify nothing is inserted.
-    if (!window.DOMPurify || typeof window.DOMPurify.sanitize !== 'function') return null;
-    return window.DOMPurify.sanitize(String(html), { RETURN_DOM_FRAGMENT: true });
-  }
+  /// Reads tokens of one script text; every mismatch throws a SyntaxError.
+  class StatementReader {
+    constructor(text) {
+      this.text = text;
+      this.at = 0;
+    }
 
-  class Selection {
-    constructor(elements) {
-      this.elements = elements.filter(Boolean);
-      this.length = this.elements.length;
+    space() {
+      SPACE.lastIndex = this.at;
+      SPACE.exec(this.text);
+      this.at = SPACE.lastIndex;
     }
-    append(html) {
-      for (const element of this.elements) {
-        const fragment = sanitise(html);
-        if (fragment) element.appendChild(fragment);
-      }
-      return this;
+
+    atEnd() {
+      this.space();
+      return this.at >= this.text.length;
     }
-    remove() {
-      for (const element of this.elements) element.remove();
-      return this;
+
+    fail(what) {
+      throw new SyntaxError(`${what} at character ${this.at}`);
     }
-    fadeTo(duration, opacity) {
-      const value = Number(opacity);
-      if (Number.isFinite(value)) {
-        for (const element of this.elements) element.style.opacity = String(Math.min(Math.max(value, 0), 1));
-      }
-      return this;
+
+    take(token) {
+      this.space();
+      if (!this.text.startsWith(token, this.at)) this.fail(`expected ${token}`);
+      this.at += token.length;
     }
-    attr(name, value) {
-      // Never an event handler: those would run script.
-      if (typeof name !== 'string' || /^on/i.test(name)) return this;
-      for (const element of this.elements) element.setAttribute(name, String(value));
-      return this;
+
+    match(pattern, what) {
+      this.space();
+      pattern.lastIndex = this.at;
+      const found = pattern.exec(this.text);
+      if (!found) this.fail(`expected ${what}`);
+      this.at = pattern.lastIndex;
+      return found[0];
     }
-    transform(options) {
-      const scale = options && options.scale;
-      const origin = options && options.origin;
-      if (!Array.isArray(scale) || scale.length !== 2 || !scale.every((s) => Number.isFinite(Number(s)))) return this;
-      for (const element of this.elements) {
-        element.style.transform = `scale(${Number(scale[0])}, ${Number(scale[1])})`;
-        if (Array.isArray(origin) && origin.length === 2 && origin.every((o) => PERCENT.test(String(o)))) {
-          element.style.transformOrigin = `${origin[0]} ${origin[1]}`;
+
+    number() {
+      const value = Number(this.match(NUMBER, 'a number'));
+      if (!Number.isFinite(value)) this.fail('a number out of range');
+      return value;
+    }
+
+    // A string literal in either quote, with the escapes the viewer writes (and JavaScript's
+    // escapes of punctuation such as \/); anything else is not one of its statements.
+    string() {
+      this.space();
+      const quote = this.text[this.at];
+      if (quote !== '"' && quote !== "'") this.fail('expected a string');
+      ++this.at;
+      let out = '';
+      for (;;) {
+        PLAIN_RUN.lastIndex = this.at;
+        const run = PLAIN_RUN.exec(this.text);
+        if (run) {
+          out += run[0];
+          this.at = PLAIN_RUN.lastIndex;
+        }
+        const c = this.text[this.at];
+        if (c === quote) break;
+        if (c === '"' || c === "'") {
+          out += c;
+          ++this.at;
+          continue;
+        }
+        if (c !== '\\') this.fail('an unterminated string');
+        const e = this.text[this.at + 1];
+        const digits = e === 'x' ? 2 : e === 'u' ? 4 : 0;
+        if (digits) {
+          const hex = this.text.substr(this.at + 2, digits);
+          if (!/^[0-9A-Fa-f]+$/.test(hex) || hex.length !== digits) this.fail('a bad escape');
+          out += String.fromCharCode(parseInt(hex, 16));
+          this.at += 2 + digits;
+        } else if (ESCAPED[e] !== undefined) {
+          out += ESCAPED[e];
+          this.at += 2;
+        } else if (e !== undefined && /[^\w\n\r\u2028\u2029]/.test(e)) {
+          out += e;
+          this.at += 2;
+        } else {
+          this.fail('a bad escape');
         }
       }
-      return this;
+      ++this.at;
+      return out;
+    }
+
+    // name: [a, b], both read by read.
+    member(name, read) {
+      this.take(name);
+      this.take(':');
+      this.take('[');
+      const pair = [read()];
+      this.take(',');
+      pair.push(read());
+      this.take(']');
+      return pair;
+    }
+
+    statement() {
+      this.take('$(');
+      const selector = this.string();
+      if (!STATEMENT_SELECTOR.test(selector)) this.fail('a selector other than #id or .class');
+      this.take(')');
+      this.take('.');
+      const method = this.match(WORD, 'a method');
+      this.take('(');
+      let args;
+      if (method === 'append') {
+        args = [this.string()];
+      } else if (method === 'remove') {
+        args = [];
+      } else if (method === 'fadeTo') {
+        args = [this.number()];
+        this.take(',');
+        args.push(this.number());
+      } else if (method === 'attr') {
+        if (this.string() !== 'style') this.fail('an attribute other than style');
+        this.take(',');
+        args = ['style', this.string()];
+      } else if (method === 'transform') {
+        this.take('{');
+        const scale = this.member('scale', () => this.number());
+        this.take(',');
+        const origin = this.member('origin', () => this.string());
+        this.take('}');
+        args = [{ scale, origin }];
+      } else {
+        this.fail(`the method ${method}`);
+      }
+      this.take(')');
+      this.take(';');
+      return { selector, method, args };
     }
   }
 
-  function makeDollar(overlay) {
-    return function $(selector) {
-      if (typeof selector !== 'string' || selector.length < 2) return new Selection([]);
-      const name = selector.slice(1);
-      if (selector[0] === '#') {
-        if (overlay && name === 'canvas') return new Selection([overlay]);
-        const inside = overlay && overlay.querySelector('#' + CSS.escape(name));
-        return new Selection([inside || document.getElementById(name)]);
-      }
-      if (selector[0] === '.') {
-        return new Selection([...(overlay || document).querySelectorAll('.' + CSS.escape(name))]);
-      }
-      return new Selection([]);
-    };
+  /// The statements of script up to the first that is none of the viewer's forms, and why that
+  /// one is not (or null).
+  function parseStatements(script) {
+    const reader = new StatementReader(String(script));
+    const statements = [];
+    try {
+      while (!reader.atEnd()) statements.push(reader.statement());
+      return { statements, error: null };
+    } catch (error) {
+      return { statements, error };
+    }
   }
 
-  if (!pageHadDollar) window.$ = makeDollar(null);
+  // ---------------------------------------------------------------------------------------------
+  // Sanitising: scenario HTML and styles keep what presents text and pictures, nothing that acts
+
+  // Longhand properties (as a style declaration lists them) that only change how things look.
+  const STYLE_PROPERTY = new RegExp('^(?:color|opacity|visibility|display|position|z-index|box-sizing|' +
+    '(?:left|right|top|bottom)|(?:min-|max-)?(?:width|height)|(?:padding|margin)(?:-\\w+)?|' +
+    'border(?:-[\\w-]+)?|outline(?:-[\\w-]+)?|background-color|box-shadow|text-shadow|filter|' +
+    'font(?:-[\\w-]+)?|line-height|letter-spacing|word-spacing|white-space|word-break|overflow-wrap|' +
+    'text-(?:align|align-last|decoration[\\w-]*|indent|overflow|transform)|vertical-align|direction|' +
+    'overflow(?:-x|-y)?|transform|transform-origin|pointer-events|float|clear|list-style-(?:type|position)|' +
+    'border-collapse|border-spacing|table-layout|caption-side|empty-cells)$');
+  // Values that fetch something or reach outside the declaration.
+  const STYLE_VALUE_FORBIDDEN = /url\s*\(|image\s*\(|image-set|element\s*\(|expression|attr\s*\(|var\s*\(|env\s*\(/i;
+  const STYLE_POSITION = /^(?:static|relative|absolute)$/;
+  const styleProbe = document.createElement('div').style;
+
+  /// The presentational part of a style text: no fixed or sticky positioning, nothing loaded.
+  function sanitiseStyle(text) {
+    styleProbe.cssText = String(text);
+    const kept = [];
+    for (let i = 0; i < styleProbe.length; ++i) {
+      const name = styleProbe[i];
+      const value = styleProbe.getPropertyValue(name);
+      if (!STYLE_PROPERTY.test(name) || STYLE_VALUE_FORBIDDEN.test(value)) continue;
+      if (name === 'position' && !STYLE_POSITION.test(value)) continue;
+      kept.push(`${name}: ${value};`);
+    }
+    styleProbe.cssText = '';
+    return kept.join(' ');
+  }
+
+  const PURIFY_PROFILE = {
+    USE_PROFILES: { html: true },
+    FORBID_TAGS: ['script', 'style', 'link', 'meta', 'base', 'noscript', 'template', 'slot', 'form', 'input',
+      'button', 'select', 'option', 'optgroup', 'textarea', 'datalist', 'output', 'fieldset', 'legend', 'label',
+      'iframe', 'frame', 'frameset', 'object', 'embed', 'applet', 'portal', 'audio', 'video', 'source', 'track',
+      'dialog', 'svg', 'math'],
+    FORBID_ATTR: ['action', 'formaction', 'srcset', 'ping', 'background', 'poster', 'target', 'autofocus',
+      'popover', 'popovertarget'],
+    ALLOW_DATA_ATTR: false,
+    RETURN_DOM_FRAGMENT: true,
+  };
+  const LINK_ATTRIBUTES = new Set(['href', 'src', 'xlink:href', 'cite', 'longdesc', 'usemap']);
+  // Pictures from this page's origin or the scenario's; links only to web pages and mail.
+  let pictureOrigins = [];
+
+  function allowedUrl(node, attribute, value) {
+    let url;
+    try {
+      url = new URL(value, document.baseURI);
+    } catch {
+      return false;
+    }
+    if (attribute === 'src' && node.nodeName === 'IMG') {
+      if (url.protocol === 'data:') return /^data:image\//i.test(value.trim());
+      return /^https?:$/.test(url.protocol) && pictureOrigins.includes(url.origin);
+    }
+    if (attribute === 'href') return /^(?:https?|mailto):$/.test(url.protocol);
+    return false;
+  }
+
+  let purifier;
+  /// DOMPurify's own instance for the viewer, so that the page's DOMPurify keeps its settings.
+  function strictPurifier() {
+    if (purifier !== undefined) return purifier;
+    if (typeof window.DOMPurify !== 'function') return null;
+    const instance = window.DOMPurify(window);
+    if (!instance.isSupported) return (purifier = null);
+    instance.addHook('uponSanitizeAttribute', (node, data) => {
+      if (data.attrName === 'style') {
+        data.attrValue = sanitiseStyle(data.attrValue);
+        data.keepAttr = data.attrValue !== '';
+      } else if (LINK_ATTRIBUTES.has(data.attrName)) {
+        data.keepAttr = allowedUrl(node, data.attrName, data.attrValue);
+      }
+    });
+    return (purifier = instance);
+  }
+
+  // The classes of the viewer's fragments that a page may style, from outside the shadow root, as
+  // .tamoviewer-overlay::part(caption) and so on.
+  const STYLED_CLASSES = ['caption', 'canvas-overlay', 'annotationBg'];
+
+  /// A fragment of what html may show, or null without DOMPurify: then nothing is inserted.
+  function sanitiseHtml(html, origins) {
+    const instance = strictPurifier();
+    if (!instance) return null;
+    pictureOrigins = origins;
+    let fragment;
+    try {
+      fragment = instance.sanitize(String(html), PURIFY_PROFILE);
+    } finally {
+      pictureOrigins = [];
+    }
+    for (const element of fragment.querySelectorAll(STYLED_CLASSES.map((c) => '.' + c).join(','))) {
+      element.setAttribute('part', STYLED_CLASSES.filter((c) => element.classList.contains(c)).join(' '));
+    }
+    return fragment;
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // The overlay: the element the statements call "canvas", in a shadow root of the viewer's area
+  // so that no scenario style reaches the page, and painted only inside the area (contain: paint
+  // also holds positioned content in). The page's own $ (jQuery and a transform extension) is
+  // used only when the element has the attribute data-page-dollar; it then receives the overlay's
+  // elements (never a selector) and sanitised content only.
+
+  class Overlay {
+    constructor(element) {
+      this.element = element;
+      this.host = document.createElement('div');
+      this.host.className = 'tamoviewer-overlay';
+      this.host.style.cssText = 'position:absolute;left:0;top:0;width:100%;height:100%;overflow:hidden;' +
+        'pointer-events:none;contain:strict;';
+      this.root = this.host.attachShadow({ mode: 'open' });
+      this.canvas = document.createElement('div');
+      this.canvas.id = 'canvas';
+      this.canvas.style.cssText = 'position:absolute;left:0;top:0;width:100%;height:100%;overflow:hidden;contain:strict;';
+      this.root.appendChild(this.canvas);
+      this.scenarioOrigin = null;
+      this.warned = false;
+    }
+
+    pageDollar() {
+      return this.element.hasAttribute('data-page-dollar') && typeof window.$ === 'function' ? window.$ : null;
+    }
+
+    run(script) {
+      const { statements, error } = parseStatements(script);
+      for (const statement of statements) safely('overlay statement', () => this.apply(statement));
+      if (error && !this.warned) {
+        this.warned = true;
+        console.warn(`tamoviewer: overlay statements of an unknown form were dropped (${error.message})`);
+      }
+    }
+
+    select(selector) {
+      if (selector === '#canvas') return [this.canvas];
+      const name = CSS.escape(selector.slice(1));
+      if (selector[0] === '#') return [this.canvas.querySelector('#' + name)].filter(Boolean);
+      return [...this.canvas.querySelectorAll('.' + name)];
+    }
+
+    apply({ selector, method, args }) {
+      const elements = this.select(selector);
+      if (elements.length === 0) return;
+      const $ = this.pageDollar();
+      if (method === 'append') {
+        const origins = [location.origin, this.scenarioOrigin].filter(Boolean);
+        for (const element of elements) {
+          const fragment = sanitiseHtml(args[0], origins);
+          if (!fragment) continue;
+          if ($) $(element).append(fragment);
+          else element.appendChild(fragment);
+        }
+      } else if (method === 'remove') {
+        // The overlay itself stays.
+        const removable = elements.filter((element) => element !== this.canvas);
+        if ($) $(removable).remove();
+        else removable.forEach((element) => element.remove());
+      } else if (method === 'fadeTo') {
+        const opacity = String(Math.min(Math.max(args[1], 0), 1));
+        if ($) $(elements).fadeTo(0, opacity);
+        else elements.forEach((element) => { element.style.opacity = opacity; });
+      } else if (method === 'attr') {
+        const style = sanitiseStyle(args[1]);
+        if ($) $(elements).attr('style', style);
+        else elements.forEach((element) => element.setAttribute('style', style));
+      } else if (method === 'transform') {
+        const [scale, origin] = [args[0].scale, args[0].origin];
+        const validOrigin = origin.every((o) => PERCENT.test(o)) ? origin : null;
+        if ($ && $.fn && typeof $.fn.transform === 'function') {
+          $(elements).transform(validOrigin ? { scale, origin: validOrigin } : { scale });
+          return;
+        }
+        for (const element of elements) {
+          element.style.transform = `scale(${scale[0]}, ${scale[1]})`;
+          if (validOrigin) element.style.transformOrigin = `${validOrigin[0]} ${validOrigin[1]}`;
+        }
+      }
+    }
+  }
 
   // ---------------------------------------------------------------------------------------------
   // Values between the page and the module
@@ -177,8 +459,8 @@
       this.framePending = false;
       this.dragging = false;
       this.destroyed = false;
+      this.downloads = new Map();
       this.buildArea();
-      this.dollar = pageHadDollar ? window.$ : makeDollar(this.overlay);
       this.defineElementApi();
       this.listen();
       element.viewerReady = this.start();
@@ -196,15 +478,11 @@
       const canvas = document.createElement('canvas');
       canvas.className = 'tamoviewer-canvas';
       canvas.style.cssText = 'position:absolute;left:0;top:0;width:100%;height:100%;display:block;';
-      const overlay = document.createElement('div');
-      overlay.className = 'tamoviewer-overlay';
-      // The element the viewer's statements call "canvas", unless the page has one of its own.
-      if (!document.getElementById('canvas')) overlay.id = 'canvas';
-      overlay.style.cssText = 'position:absolute;left:0;top:0;width:100%;height:100%;overflow:hidden;pointer-events:none;';
+      const overlay = new Overlay(element);
       const message = document.createElement('div');
       message.className = 'tamoviewer-message';
       message.style.cssText = 'position:absolute;left:0;right:0;top:50%;text-align:center;color:#ddd;font:14px sans-serif;pointer-events:none;';
-      area.append(canvas, overlay, message);
+      area.append(canvas, overlay.host, message);
 
       // Browsers render an <object> they cannot show through its children: the area lives inside
       // it. An <embed> has none: the area takes its place beside it.
@@ -247,6 +525,7 @@
         if (!QUERIES.test(name)) this.queued.push([name, args]);
         return undefined;
       }
+      if (SCENARIO_LOADS.has(name)) this.replaceScenario(name, args[0]);
       const result = this.native.invoke(name, args.map(toModuleArg));
       if (result.error !== undefined) throw new Error(result.error);
       return result.value === null ? undefined : result.value;
@@ -285,7 +564,7 @@
     pageSide() {
       return {
         requestFrame: () => this.requestFrame(),
-        evaluate: (script) => safely('page statements', () => new Function('$', script)(this.dollar)),
+        evaluate: (script) => safely('overlay statements', () => this.overlay.run(script)),
         fetch: (id, url) => this.download(id, url),
         fire: (name, args) => safely(name, () => this.fire(name, args)),
         showMessage: (text) => { this.message.textContent = text; },
@@ -301,6 +580,36 @@
       });
     }
 
+    // The files of the scenario being replaced are of no use any more.
+    replaceScenario(name, address) {
+      this.abortDownloads();
+      let origin = null;
+      try {
+        if (name === 'loadRemoteScenario') origin = new URL(String(address), document.baseURI).origin;
+      } catch {
+        origin = null;
+      }
+      this.overlay.scenarioOrigin = origin;
+    }
+
+    abortDownloads() {
+      for (const stop of this.downloads.values()) stop();
+      this.downloads.clear();
+    }
+
+    elementNumber(attribute, fallback) {
+      const value = Number(this.element.getAttribute(attribute));
+      return this.element.hasAttribute(attribute) && Number.isFinite(value) && value > 0 ? value : fallback;
+    }
+
+    reportDownload(text) {
+      console.warn(`tamoviewer: ${text}`);
+      safely('onlog', () => this.fire('onlog', [1, text]));
+    }
+
+    // Ends with completeDownload, whatever happens: the body; a failure (quietly for an HTTP
+    // error, which the viewer reports itself); a stop with a message when the file exceeds the
+    // size limit or no bytes arrive for a while; a quiet stop when the scenario is replaced.
     download(id, url) {
       let target;
       try {
@@ -308,17 +617,70 @@
       } catch {
         target = null;
       }
+      let finished = false;
       const finish = (ok, bytes) => {
+        if (finished) return;
+        finished = true;
+        this.downloads.delete(id);
         if (this.native) this.native.completeDownload(id, ok, bytes);
       };
       if (!target || !/^https?:$/.test(target.protocol)) {
+        this.reportDownload(`Download refused: ${String(url).slice(0, 300)} is not an http(s) address.`);
         // Later, never from within the request itself.
         setTimeout(() => finish(false, null), 0);
         return;
       }
-      fetch(target, { credentials: 'same-origin' })
-        .then((response) => (response.ok ? response.arrayBuffer() : Promise.reject(new Error(response.status))))
-        .then((buffer) => finish(true, new Uint8Array(buffer)), () => finish(false, null));
+      const limit = this.elementNumber('data-max-download-bytes', MAX_DOWNLOAD_BYTES);
+      const stallSeconds = this.elementNumber('data-download-stall-seconds', DOWNLOAD_STALL_SECONDS);
+      const controller = new AbortController();
+      let problem = null;
+      const stop = (text) => {
+        problem = text;
+        controller.abort();
+      };
+      let stallTimer = 0;
+      const waitForBytes = () => {
+        clearTimeout(stallTimer);
+        stallTimer = setTimeout(() => stop(`Download stopped: no data from ${target.href} for ${stallSeconds} seconds.`),
+          stallSeconds * 1000);
+      };
+      const tooLarge = `Download stopped: ${target.href} is larger than ${limit} bytes.`;
+      this.downloads.set(id, () => stop(null));
+      waitForBytes();
+      fetch(target, { credentials: 'same-origin', signal: controller.signal })
+        .then(async (response) => {
+          if (!response.ok) throw new Error(`HTTP ${response.status}`);
+          if (Number(response.headers.get('Content-Length')) > limit) {
+            stop(tooLarge);
+            throw new Error(tooLarge);
+          }
+          const reader = response.body.getReader();
+          const chunks = [];
+          let size = 0;
+          for (;;) {
+            const { done, value } = await reader.read();
+            if (done) break;
+            waitForBytes();
+            size += value.length;
+            if (size > limit) {
+              stop(tooLarge);
+              throw new Error(tooLarge);
+            }
+            chunks.push(value);
+          }
+          const body = new Uint8Array(size);
+          let at = 0;
+          for (const chunk of chunks.splice(0)) {
+            body.set(chunk, at);
+            at += chunk.length;
+          }
+          return body;
+        })
+        .then((body) => finish(true, body), () => {
+          if (problem) this.reportDownload(problem);
+          finish(false, null);
+        })
+        .finally(() => clearTimeout(stallTimer));
     }
 
     fire(name, args) {
@@ -413,6 +775,7 @@
 
     destroy() {
       this.destroyed = true;
+      this.abortDownloads();
       if (this.resizeObserver) this.resizeObserver.disconnect();
       if (this.native) {
         this.native.delete();

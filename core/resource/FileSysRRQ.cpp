@@ -1,5 +1,7 @@
 #include "core/resource/FileSysRRQ.h"
 
+#include "core/resource/ScenarioName.h"
+
 #include <cstdint>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -71,8 +73,10 @@ FileSysRRQ::~FileSysRRQ() = default;
 
 Resource* FileSysRRQ::request(const char* name)
 {
-    char path[PathBufferSize];
-    resolve(name, path, PathBufferSize);
+    char path[PathBufferSize] = "";
+    // A refused name opens nothing: its resource is Missing.
+    if (acceptScenarioName(name))
+        resolve(name, path, PathBufferSize);
     return track(new FileSysRes(path));
 }
 

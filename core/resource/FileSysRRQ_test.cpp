@@ -1,5 +1,7 @@
 #include "core/resource/FileSysRRQ.h"
 
+#include "core/testing/CaptureLogger.h"
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -123,6 +125,27 @@ TEST_F(FileSysRRQTest, PathTooLongForBufferIsMissing)
     Resource* res = queue.request(name.c_str());
     EXPECT_EQ(res->getState(), Resource::Missing);
     queue.freeRes(res);
+}
+
+TEST_F(FileSysRRQTest, NamesLeavingTheFolderAreRefusedWithAMessage)
+{
+    // A real file beside the scenario's folder: reachable by every name below, were it not refused.
+    const std::string folder = dir.substr(0, dir.size() - 1);
+    const std::string outside = folder + ".outside";
+    FILE* f = std::fopen(outside.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("secret", f);
+    std::fclose(f);
+    const std::string leaf = folder.substr(folder.rfind('/') + 1) + ".outside";
+    for (const std::string& name : {"../" + leaf, "%2e%2e/" + leaf, outside}) {
+        SCOPED_TRACE(name);
+        testing::CaptureLogger log;
+        Resource* res = queue.request(name.c_str());
+        EXPECT_EQ(res->getState(), Resource::Missing);
+        EXPECT_NE(log.text().find("Refused to request"), std::string::npos);
+        queue.freeRes(res);
+    }
+    unlink(outside.c_str());
 }
 
 TEST_F(FileSysRRQTest, PipeDoesNotBlockTheCaller)

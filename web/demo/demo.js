@@ -1,5 +1,6 @@
 // The demo page: the viewer over the whole window and a panel that drives it through the element's
-// methods. ?scenario=<address> picks the remote scenario loaded first (default: the sample city).
+// methods. ?scenario=<address> picks the remote scenario loaded first (default: the sample city);
+// only addresses of the page's own origin are taken.
 (function () {
   'use strict';
 
@@ -248,6 +249,17 @@
     document.body.dataset.scenariosLoaded = String(window.tamoDemo.scenariosLoaded);
   });
 
-  const start = new URLSearchParams(location.search).get('scenario') || 'scenarios/demo/';
-  loadRemote(start);
+  // Only a scenario of this site: an address from the page's own URL must not make it load (and
+  // show the captions of) a scenario from anywhere a link points to.
+  function sameOrigin(address) {
+    try {
+      return new URL(address, document.baseURI).origin === location.origin;
+    } catch {
+      return false;
+    }
+  }
+
+  const asked = new URLSearchParams(location.search).get('scenario');
+  if (asked && !sameOrigin(asked)) viewer.onlog(1, `Only scenarios of this site can be named in ?scenario=: ${asked}`);
+  loadRemote(asked && sameOrigin(asked) ? asked : 'scenarios/demo/');
 })();

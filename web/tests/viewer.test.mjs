@@ -188,6 +188,8 @@ describe('the demo page with the sample city', () => {
     const caption = page.locator('#canvas .caption', { hasText: 'Welcome to the demo city' });
     // Attached, not visible: the caption's outer element is an empty box around a positioned table.
     await caption.waitFor({ state: 'attached', timeout: 15000 });
+    // The demo page's style for captions reaches them in the viewer's shadow root, as a part.
+    assert.match(await caption.evaluate((element) => getComputedStyle(element).fontFamily), /Georgia/);
     assert.equal(await viewer((v) => v.playingSequence()), 0);
     assert.ok(await viewer((v) => v.timeInCurrentSequence()) > 0);
     assert.ok(changedShare(still, await picture(), WHOLE) > 0.2, 'the camera has moved');
@@ -195,7 +197,8 @@ describe('the demo page with the sample city', () => {
     const duration = await viewer((v) => v.getSequenceDuration(0));
     await viewer((v, t) => { v.setTimeInCurrentSequence(t); v.playSequence(0); }, duration - 0.5);
     await page.waitForFunction(() => document.getElementById('viewer').playingSequence() === -1, null, { timeout: 10000 });
-    await page.waitForFunction(() => document.querySelectorAll('#canvas .caption').length === 0, null, { timeout: 5000 });
+    await page.waitForFunction(() => document.querySelector('#viewer .tamoviewer-overlay').shadowRoot
+      .querySelectorAll('#canvas .caption').length === 0, null, { timeout: 5000 });
   });
 
   test('a second scenario replaces the first; its caption with quotes and a script tag shows as text only', { timeout: 90000 }, async () => {
@@ -206,7 +209,8 @@ describe('the demo page with the sample city', () => {
     // The first scenario's page elements go with it, in the task after the call.
     const left = await viewer((v) => {
       v.loadRemoteScenario('scenarios/hostile/');
-      return new Promise((resolve) => setTimeout(() => resolve(document.querySelectorAll('[id^="annotation_"]').length), 0));
+      const overlay = document.querySelector('#viewer .tamoviewer-overlay').shadowRoot;
+      return new Promise((resolve) => setTimeout(() => resolve(overlay.querySelectorAll('[id^="annotation_"]').length), 0));
     });
     assert.equal(left, 0);
     await page.waitForFunction(() => window.testLoads === 2, null, { timeout: 30000 });

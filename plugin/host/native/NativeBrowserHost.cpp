@@ -1,5 +1,7 @@
 #include "plugin/host/native/NativeBrowserHost.h"
 
+#include "core/base/PercentDecoding.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,36 +12,15 @@ namespace tamov::host {
 
 namespace {
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 /// The path below the served folder that the rest of a URL names, or nothing when it names no
 /// file inside the folder.
 std::optional<std::string> servedPath(const std::string& rest)
 {
     const std::string::size_type end = rest.find_first_of("?#");
-    const std::string encoded = rest.substr(0, end);
-    std::string path;
-    for (std::size_t i = 0; i < encoded.size(); ++i) {
-        if (encoded[i] != '%') {
-            path += encoded[i];
-            continue;
-        }
-        const int high = i + 2 < encoded.size() ? hexValue(encoded[i + 1]) : -1;
-        const int low = i + 2 < encoded.size() ? hexValue(encoded[i + 2]) : -1;
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        path += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
+    const std::optional<std::string> decoded = percentDecoded(rest.substr(0, end));
+    if (!decoded)
+        return std::nullopt;
+    const std::string& path = *decoded;
     if (path.empty() || path.find('\0') != std::string::npos || path.find('\\') != std::string::npos)
         return std::nullopt;
     // Segment by segment: ".." would leave the folder; a leading '/' would start at the root.

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace tamov {
+
+/// text with every "%" and two hexadecimal digits replaced by that byte, as a server decodes the
+/// path of a URL; nothing when a "%" is not followed by two hexadecimal digits.
+std::optional<std::string> percentDecoded(const std::string& text);
+
+} // namespace tamov
