@@ -58,6 +58,7 @@ struct VersionCase {
 
 const char kIncompatible[] = "Incompatible scenario version encountered.";
 
+// docs/formats/scenario-json.md, "Versions".
 TEST_F(ScenarioInfoTest, VersionAcceptance)
 {
     const VersionCase cases[] = {
