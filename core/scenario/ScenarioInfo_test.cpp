@@ -240,6 +240,7 @@ struct RevGuidCase {
     const char* comment;
 };
 
+// docs/formats/scenario-folder.md, "When "revGuid" is refused".
 TEST_F(ScenarioInfoTest, RevisionMustStayInsideDataFolder)
 {
     // The loader reads from "data/" + revGuid + "/": the name comes from an untrusted file.
