@@ -562,6 +562,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------------------------
 // Files
 
+// docs/formats/hf-grd.md, "Layout" and "The pyramid".
 TEST(HeightFieldFile, LayoutFollowsTheFormatTable) {
     const float heights[] = {1, 2, 3, 4};
     const Probe field(2, 10.0f, 20.0f, heights);

@@ -58,6 +58,7 @@ struct VersionCase {
 
 const char kIncompatible[] = "Incompatible scenario version encountered.";
 
+// docs/formats/scenario-json.md, "Versions".
 TEST_F(ScenarioInfoTest, VersionAcceptance)
 {
     const VersionCase cases[] = {
@@ -239,6 +240,7 @@ struct RevGuidCase {
     const char* comment;
 };
 
+// docs/formats/scenario-folder.md, "When "revGuid" is refused".
 TEST_F(ScenarioInfoTest, RevisionMustStayInsideDataFolder)
 {
     // The loader reads from "data/" + revGuid + "/": the name comes from an untrusted file.

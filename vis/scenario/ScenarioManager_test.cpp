@@ -300,6 +300,7 @@ TEST_F(ScenarioManagerTest, DescriptionWithoutTilingRunsCallbacksKeepsTheDefault
     EXPECT_EQ(0, seen.deleted);
 }
 
+// docs/formats/scenario-json.md, "homePosition".
 TEST_F(ScenarioManagerTest, HomeViewComesFromTheDescriptionOrTheTileBox)
 {
     struct Case {
@@ -485,6 +486,7 @@ TEST_F(ScenarioManagerTest, CameraSettingsCallbackPlacesTheCameraOnceAfterTheHom
     EXPECT_FALSE(manager->removeCallback(settings));
 }
 
+// docs/formats/scenario-json.md, "What the viewer does with the file"; hf-grd.md, "Bad data".
 TEST_F(ScenarioManagerTest, LoadingFailuresAreReportedAndLoadingGoesOn)
 {
     struct Case {
@@ -544,6 +546,7 @@ TEST_F(ScenarioManagerTest, LoadingFailuresAreReportedAndLoadingGoesOn)
     }
 }
 
+// docs/formats/scenario-folder.md, "Layout".
 TEST_F(ScenarioManagerTest, RevisionFolderHoldsEveryFileButTheDescription)
 {
     scenario.setRevision("rev42");
@@ -623,6 +626,7 @@ TEST_F(ScenarioManagerTest, LoadingAgainStartsFromNothing)
     EXPECT_EQ(2.0, y);
 }
 
+// docs/formats/scenario-json.md, "cs".
 TEST_F(ScenarioManagerTest, CoordinateSystemGivesZoneAndHemisphere)
 {
     struct Case {
@@ -860,6 +864,7 @@ TEST_F(ScenarioManagerTest, TileBudgetBoundsTheNearestTilesAndIsAtLeastOne)
     EXPECT_EQ(9, manager->getNumberOfTilesToDraw());
 }
 
+// docs/formats/scenario-folder.md, "Which tiles are drawn".
 TEST_F(ScenarioManagerTest, BackgroundTerrainOnlyWithAVisibleGroundLayer)
 {
     struct Case {
@@ -902,6 +907,7 @@ TEST_F(ScenarioManagerTest, BackgroundTerrainOnlyWithAVisibleGroundLayer)
     }
 }
 
+// docs/formats/scenario-folder.md, "Tile file names".
 TEST_F(ScenarioManagerTest, GroundTilesGoToTheGroundListAndPointsOfInterestBringAnnotations)
 {
     const std::string longName(3000, 'L');
@@ -1083,6 +1089,7 @@ TEST_F(ScenarioManagerTest, PlacedModelsAreDrawnWhereTheyStandAndRemovedOnesNotA
 // ---------------------------------------------------------------------------------------------
 // Watermarks
 
+// docs/formats/scenario-json.md, "watermarks" (the layout).
 TEST_F(ScenarioManagerTest, WatermarksKeepTheirProportionsOnTheViewport)
 {
     struct Case {

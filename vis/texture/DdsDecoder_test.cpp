@@ -149,6 +149,7 @@ struct Refusal {
 
 class DdsRefusalTest : public ::testing::TestWithParam<Refusal> {};
 
+// docs/formats/dds.md, "Layout" and "Pixel formats".
 TEST_P(DdsRefusalTest, HeaderOutsideTheSubsetIsRefused)
 {
     Bytes file = DdsWriter::Encode(DdsWriter::Rgba32, 4, 4, {solid(4, 4, 1, 2, 3, 4)}, 1);
