@@ -18,7 +18,10 @@ void InitGdal()
         // Messages reach the user as our own lines, through GdalError.
         CPLSetErrorHandler(CPLQuietErrorHandler);
         CPLSetConfigOption("GDAL_NUM_THREADS", "1");
-        CPLSetConfigOption("OSM_USE_CUSTOM_INDEXING", "NO");
+        // The OpenStreetMap reader's node index in memory (up to 1 GiB) instead of a temporary
+        // file: thirty times faster on a busy disk.
+        if (!CPLGetConfigOption("OSM_MAX_TMPFILE_SIZE", nullptr))
+            CPLSetConfigOption("OSM_MAX_TMPFILE_SIZE", "1024");
     });
 }
 

@@ -296,18 +296,23 @@ void makeTile(const ImportOptions& o, const Plan& plan, const std::string& data,
     // This tile's pixels of the overview: those whose centres fall into it.
     const double extent = static_cast<double>(plan.field.size()) * plan.field.cellSizeX();
     const unsigned int lod = plan.lodEdge;
-    for (unsigned int py = 0; py < lod; ++py) {
-        const float y = static_cast<float>((1.0 - (py + 0.5) / lod) * extent);
-        for (unsigned int px = 0; px < lod; ++px) {
-            const float x = static_cast<float>((px + 0.5) / lod * extent);
-            if (tileIndex(frame, x, y) != row * frame.cols + col)
-                continue;
-            const float u = static_cast<float>((x - col * frame.tileSize) / frame.tileSize);
-            const float v = static_cast<float>(((row + 1) * frame.tileSize - y) / frame.tileSize);
-            const glm::vec4 c = image.at(std::clamp(static_cast<int>(u * image.width()), 0, static_cast<int>(image.width()) - 1),
-                                         std::clamp(static_cast<int>(v * image.height()), 0, static_cast<int>(image.height()) - 1));
+    std::vector<unsigned int> columns, rows;
+    for (unsigned int p = 0; p < lod; ++p) {
+        const float at = static_cast<float>((p + 0.5) / lod * extent);
+        if (tileIndex(frame, at, 0.0f) == col)
+            columns.push_back(p);
+        if (tileIndex(frame, 0.0f, static_cast<float>(extent) - at) == row * frame.cols)
+            rows.push_back(p);
+    }
+    for (unsigned int py : rows) {
+        const double y = (1.0 - (py + 0.5) / lod) * extent;
+        const double v = ((row + 1) * frame.tileSize - y) / frame.tileSize;
+        const int iy = std::clamp(static_cast<int>(v * image.height()), 0, static_cast<int>(image.height()) - 1);
+        for (unsigned int px : columns) {
+            const double u = ((px + 0.5) / lod * extent - col * frame.tileSize) / frame.tileSize;
+            const int ix = std::clamp(static_cast<int>(u * image.width()), 0, static_cast<int>(image.width()) - 1);
             outcome.lodPixels.push_back(py * lod + px);
-            outcome.lodColours.push_back(packColour(c));
+            outcome.lodColours.push_back(packColour(image.at(ix, iy)));
         }
     }
 
