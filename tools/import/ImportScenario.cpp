@@ -1,5 +1,6 @@
 #include "ImportScenario.h"
 
+#include "Flight.h"
 #include "Geo.h"
 #include "OutputFolder.h"
 #include "Progress.h"
@@ -133,6 +134,7 @@ struct Plan {
     VectorStats buildingStats;
     VectorStats placeStats;
     HeightField field;
+    ShowMotionSequence flight;
     float lowest = 0;
     float highest = 0;
     std::size_t filled = 0;
@@ -332,38 +334,6 @@ void makeTile(const ImportOptions& o, const Plan& plan, const std::string& data,
     }
 }
 
-ShowMotionSequence orbit(const Plan& plan, glm::vec3& homeEye, glm::vec3& homeLookAt)
-{
-    const ScenarioFrame& f = plan.frame;
-    const float w = static_cast<float>(f.cols * f.tileSize), h = static_cast<float>(f.rows * f.tileSize);
-    const glm::vec2 centre(0.5f * w, 0.5f * h);
-    const float ground = plan.field.query(centre.x, centre.y);
-    const float radius = 0.6f * std::max(w, h);
-    const float above = std::max(0.45f * radius, plan.highest - ground + 100.0f);
-    homeLookAt = glm::vec3(centre, ground);
-    homeEye = homeLookAt + glm::vec3(0.0f, -0.8f * radius, above);
-    ShowMotionShot shot;
-    shot.label = "Orbit";
-    shot.keyFramePreview = "previews/orbit.bmp";
-    shot.samplingRate = 0.5f;
-    const int samples = 73;
-    for (int k = 0; k < samples; ++k) {
-        const float a = -1.5707963f + 6.2831853f * static_cast<float>(k) / static_cast<float>(samples - 1);
-        CameraPosition p;
-        p.eye = homeLookAt + glm::vec3(radius * std::cos(a), radius * std::sin(a), above);
-        p.eye.z = std::max(p.eye.z, plan.field.query(p.eye.x, p.eye.y) + 50.0f);
-        p.lookAt = homeLookAt;
-        p.up = glm::vec3(0.0f, 0.0f, 1.0f);
-        shot.samples.push_back(p);
-    }
-    ShowMotionSequence sequence;
-    sequence.label = "Orbit over the area";
-    sequence.keyFramePreview = "previews/orbit.bmp";
-    sequence.isAutoPlay = false;
-    sequence.shots.push_back(shot);
-    return sequence;
-}
-
 // A small picture cut from the overview, for the page's lists.
 std::vector<unsigned char> preview(const Image& lod)
 {
@@ -398,12 +368,13 @@ bool writeScenario(const ImportOptions& o, const Plan& plan, const std::string& 
         }
     out.write(data + "lod.rgb.dds", DdsWriter::Encode(DdsWriter::Dxt1, lod.width(), lod.height(), {lod.rgba()}));
     out.write(data + "sky/sky.rgb.dds", SkyTexture(256));
-    out.write(data + "previews/orbit.bmp", preview(lod));
+    out.write(data + (plan.flight.shots.empty() ? "previews/orbit.bmp" : "previews/flight.bmp"), preview(lod));
     out.write(data + "previews/home.bmp", preview(lod));
 
     glm::vec3 homeEye, homeLookAt;
     ShowMotionManager flights;
-    flights.addSequence(orbit(plan, homeEye, homeLookAt));
+    const ShowMotionSequence orbit = OrbitFlight(frame, plan.field, plan.highest, homeEye, homeLookAt);
+    flights.addSequence(plan.flight.shots.empty() ? orbit : plan.flight);
     ScenarioInfo info;
     info.setCS(frame.cs().c_str());
     info.setOrigin(glm::vec3(static_cast<float>(frame.originEast), static_cast<float>(frame.originNorth), 0.0f));
@@ -510,6 +481,8 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
         }
     const unsigned int jobs = options.jobs ? options.jobs : DefaultJobs(64);
     if (!makeTerrain(options, plan, out, jobs, error) || !readVectors(options, plan, error))
+        return false;
+    if (!options.flight.empty() && !ReadFlight(options.flight, plan.frame, plan.field, plan.flight, error))
         return false;
     if (!out.adopt(data + "hf.grd", plan.field.toFile((staging / (data + "hf.grd")).string().c_str()))) {
         error = out.error();

@@ -210,5 +210,40 @@ TEST(ImportScenarioTest, BuildingsAndPlacesFromGeoJson)
     EXPECT_NE(annotations.find("Town &lt;b&gt;hall&lt;/b&gt;"), std::string::npos) << "named building";
 }
 
+TEST(ImportScenarioTest, FlightFromKeyFramesWithCaptions)
+{
+    TempFolder work;
+    const std::string dem = slope(work);
+    // Two key frames 10 s apart over the model (47.0 N, 9.0 E lies in zone 32).
+    std::ofstream(work / "flight.json")
+        << R"({"label":"Along the slope","keyframes":[)"
+        << R"({"time":2,"eye":[46.9,9.0,400],"lookAt":[46.9,9.01,100],"caption":"Up <the> hill","duration":3},)"
+        << R"({"time":12,"eye":[46.9,9.01,400],"lookAt":[46.9,9.02,100]}]})";
+    std::ofstream(work / "backwards.json")
+        << R"({"keyframes":[{"time":5,"eye":[46.9,9.0,400],"lookAt":[46.9,9.01,100]},)"
+        << R"({"time":1,"eye":[46.9,9.01,400],"lookAt":[46.9,9.02,100]}]})";
+
+    ImportOptions o = options(work / "out", {dem});
+    o.flight = work / "flight.json";
+    ImportSummary summary;
+    std::string error;
+    ASSERT_TRUE(ImportScenario(o, summary, error)) << error;
+    ScenarioInfo info;
+    const std::string description = read(fs::path(o.folder) / "scenario.json");
+    ASSERT_TRUE(info.read(description.data(), static_cast<unsigned int>(description.size())));
+    const JsonNode& sequence = info.getShowMotionInfo()[0];
+    EXPECT_STREQ(static_cast<const char*>(sequence["label"]), "Along the slope");
+    // 10 s at four samples a second, ten numbers a sample.
+    EXPECT_EQ(sequence["shots"][0]["samples"].size(), 41u * 10u);
+    EXPECT_NE(description.find("Up &lt;the&gt; hill"), std::string::npos);
+    EXPECT_EQ(description.find("<the>"), std::string::npos);
+
+    o.folder = work / "refused";
+    o.flight = work / "backwards.json";
+    EXPECT_FALSE(ImportScenario(o, summary, error));
+    EXPECT_NE(error.find("backwards.json: key frame 2"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(o.folder));
+}
+
 } // namespace
 } // namespace tamov::import
