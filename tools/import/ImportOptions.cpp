@@ -108,6 +108,7 @@ bool ParseImportArguments(const std::vector<std::string>& args, ImportOptions& o
                 m.lon = list[1];
                 m.height = list.size() > 2 ? list[2] : 0.0;
                 m.heading = list.size() > 3 ? list[3] : 0.0;
+                m.placed = true;
             } else if (a == "--flight")
                 options.flight = v;
             else if (a == "--area") {
@@ -181,7 +182,7 @@ bool ParseImportArguments(const std::vector<std::string>& args, ImportOptions& o
         return false;
     }
     for (const ModelPlacement& m : options.models)
-        if (m.lat == 0.0 && m.lon == 0.0 && m.height == 0.0) {
+        if (!m.placed) {
             error = "--model " + m.file + " needs --at lat,lon[,height[,heading]] after it";
             return false;
         }

@@ -14,6 +14,8 @@ struct ModelPlacement {
     double height = 0.0;
     /// Degrees clockwise from north.
     double heading = 0.0;
+    /// Whether --at followed.
+    bool placed = false;
 };
 
 /// The command line of the import tool.

@@ -1,6 +1,7 @@
 // The import on real places shipped in Debian packages (./tamo import-test fetches them into
 // .cache/import-data and names the folder in TAMO_IMPORT_DATA): Olinda's SRTM elevation model and
-// Landsat image, the OpenStreetMap extract of Liechtenstein. Skipped without the data.
+// Landsat image, the OpenStreetMap extract of Liechtenstein, a university auditorium as a KMZ.
+// Skipped without the data.
 
 #include "ImportScenario.h"
 #include "ImportTestSupport.h"
@@ -212,6 +213,49 @@ TEST(ImportRealDataTest, LiechtensteinBuildingsAndPlaces)
     std::string logged;
     ASSERT_EQ(renderHome(o.folder, work / "li.png", logged), render::Rendered);
     EXPECT_EQ(logged, "");
+}
+
+TEST(ImportRealDataTest, AuditoriumModelFromAKmz)
+{
+    REQUIRE_DATA();
+    TempFolder work;
+    ImportOptions o;
+    o.folder = work / "campus";
+    ModelPlacement m;
+    m.file = data("model-macky.kmz");
+    // Where its KML places it, turned as there.
+    m.lat = 40.01000594412381;
+    m.lon = -105.2727379358738;
+    m.heading = -27.70337734057933;
+    m.placed = true;
+    o.models = {m};
+    o.tileSize = 250.0;
+    o.quiet = true;
+    ImportSummary summary;
+    std::string error;
+    ASSERT_TRUE(ImportScenario(o, summary, error)) << error;
+    EXPECT_EQ(summary.models, 1);
+    // The file measures in inches: converted, the building is some 30 m tall, not 30 inches or
+    // 1200 m.
+    ScenarioInfo info;
+    const std::string description = read(fs::path(o.folder) / "scenario.json");
+    ASSERT_TRUE(info.read(description.data(), static_cast<unsigned int>(description.size())));
+    const JsonNode& layer = info.getTiling()["layers"]["_ARCH_MODELS"];
+    float tallest = 0;
+    for (unsigned int i = 0; i + 1 < layer.size(); i += 2)
+        tallest = std::max(tallest, static_cast<float>(layer[i + 1]) - static_cast<float>(layer[i]));
+    EXPECT_GT(tallest, 15.0f);
+    EXPECT_LT(tallest, 60.0f);
+
+    render::RenderOptions view;
+    view.scenario = o.folder;
+    view.out = work / "campus.png";
+    view.width = 320;
+    view.height = 180;
+    view.latLon = std::vector<double>{40.0095, -105.2735, 60.0};
+    std::ostringstream said, log;
+    ASSERT_EQ(render::RunRender(view, said, log), render::Rendered) << said.str() << log.str();
+    EXPECT_EQ(log.str(), "");
 }
 
 TEST(ImportRealDataTest, MismatchedInputsAreRefused)

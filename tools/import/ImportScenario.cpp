@@ -2,6 +2,7 @@
 
 #include "Flight.h"
 #include "Geo.h"
+#include "Models.h"
 #include "OutputFolder.h"
 #include "Progress.h"
 #include "Raster.h"
@@ -20,6 +21,8 @@
 #include "vis/texture/DdsWriter.h"
 
 #include <ogr_spatialref.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,16 +41,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const Layers[] = {LayerNames::Ground, LayerNames::Buildings, LayerNames::Pois};
-constexpr int LayerCount = 3;
-const char* const LayerLabels[] = {"Terrain", "Buildings", "Places"};
+const char* const Layers[] = {LayerNames::Ground, LayerNames::Buildings, LayerNames::Pois, LayerNames::ArchModels};
+constexpr int LayerCount = 4;
+const char* const LayerLabels[] = {"Terrain", "Buildings", "Places", "Models"};
 // Largest side of the height field: 4097 x 4097 heights are 64 MiB, in the tool and the viewer.
 constexpr unsigned int MaxGrid = 4097;
 
 // What a tile leaves for the description and the overview: its layers' height ranges and its
 // pixels of the overview image.
 struct TileOutcome {
-    float ranges[LayerCount][2] = {{1, -1}, {1, -1}, {1, -1}};
+    float ranges[LayerCount][2] = {{1, -1}, {1, -1}, {1, -1}, {1, -1}};
     std::vector<std::uint32_t> lodPixels;
     std::vector<std::uint32_t> lodColours;
 };
@@ -123,6 +126,16 @@ std::string text(const JsonNode& document)
     return out.str();
 }
 
+// A model converted and placed: its scene file's name and the transform into the scene.
+struct PlacedModel {
+    std::string scene;
+    glm::mat4 transform{1.0f};
+    glm::vec3 min{0.0f};
+    glm::vec3 max{0.0f};
+    std::uint64_t featureID = 0;
+    glm::vec2 position{0.0f};
+};
+
 // Everything the runs of one import share: inputs opened, the frame, vectors read, terrain.
 struct Plan {
     std::vector<Raster> dems;
@@ -135,12 +148,14 @@ struct Plan {
     VectorStats placeStats;
     HeightField field;
     ShowMotionSequence flight;
+    std::vector<PlacedModel> models;
     float lowest = 0;
     float highest = 0;
     std::size_t filled = 0;
     unsigned int textureEdge = 128;
     unsigned int lodEdge = 1024;
     double rasterBytes = 0;
+    int modelTexturesMissing = 0;
 };
 
 bool openInputs(const ImportOptions& o, Plan& plan, std::string& error)
@@ -170,9 +185,16 @@ bool openInputs(const ImportOptions& o, Plan& plan, std::string& error)
             vectorExtents.emplace_back(path, box);
         }
     }
-    if (extent.empty)
+    if (extent.empty) {
         for (const auto& [path, box] : vectorExtents)
             extent.add(box);
+        // Models alone: a square kilometre around them.
+        for (const ModelPlacement& m : o.models) {
+            const double dLat = 0.0045, dLon = 0.0045 / std::max(0.1, std::cos(m.lat * M_PI / 180.0));
+            extent.add(m.lon - dLon, m.lat - dLat);
+            extent.add(m.lon + dLon, m.lat + dLat);
+        }
+    }
     GeoBox area = extent;
     if (!o.area.empty()) {
         area = GeoBox();
@@ -192,6 +214,11 @@ bool openInputs(const ImportOptions& o, Plan& plan, std::string& error)
     for (const auto& [path, box] : vectorExtents)
         if (!box.overlaps(area) && !(box.west == box.east && box.south == box.north)) {
             error = path + ": does not overlap the area";
+            return false;
+        }
+    for (const ModelPlacement& m : o.models)
+        if (m.lat < area.south || m.lat > area.north || m.lon < area.west || m.lon > area.east) {
+            error = m.file + ": its position does not lie in the area";
             return false;
         }
     double resolution = 0;
@@ -265,6 +292,65 @@ bool readVectors(const ImportOptions& o, Plan& plan, std::string& error)
     return true;
 }
 
+bool loadModels(const ImportOptions& o, Plan& plan, const std::string& data, OutputFolder& out, std::string& error)
+{
+    const auto utm = plan.frame.reference();
+    const auto wgs = Wgs84();
+    Transform toUtm(*wgs, *utm);
+    std::uint64_t id = plan.buildings.size() + plan.places.size();
+    for (std::size_t i = 0; i < o.models.size(); ++i) {
+        const ModelPlacement& m = o.models[i];
+        ModelScene scene;
+        const std::string name = "models/model_" + std::to_string(i + 1);
+        if (!LoadModel(m.file, name, out, data, scene, error))
+            return false;
+        out.write(data + name + ".sff", scene.file.file(SffWriter::Format::Compressed));
+        double x = m.lon, y = m.lat;
+        if (!toUtm.apply(x, y)) {
+            error = m.file + ": its position cannot be projected";
+            return false;
+        }
+        PlacedModel p;
+        p.scene = name + ".sff";
+        p.position = glm::vec2(static_cast<float>(x - plan.frame.originEast), static_cast<float>(y - plan.frame.originNorth));
+        const float ground = plan.field.query(p.position.x, p.position.y);
+        // As the viewer places models: a translation, then a turn about z (heading clockwise from north).
+        p.transform = glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(p.position, ground + static_cast<float>(m.height))),
+                                  static_cast<float>(-m.heading * M_PI / 180.0), glm::vec3(0.0f, 0.0f, 1.0f));
+        for (int corner = 0; corner < 8; ++corner) {
+            const glm::vec3 c((corner & 1) ? scene.max.x : scene.min.x, (corner & 2) ? scene.max.y : scene.min.y,
+                              (corner & 4) ? scene.max.z : scene.min.z);
+            const glm::vec3 at(p.transform * glm::vec4(c, 1.0f));
+            p.min = corner ? glm::min(p.min, at) : at;
+            p.max = corner ? glm::max(p.max, at) : at;
+        }
+        p.featureID = ++id;
+        plan.models.push_back(p);
+        plan.modelTexturesMissing += scene.missingTextures;
+    }
+    return !out.failed() || (error = out.error()).empty();
+}
+
+// The models layer of a tile: one instance feature per model standing in it.
+TileScene modelsScene(const std::vector<const PlacedModel*>& models)
+{
+    TileScene scene;
+    if (models.empty())
+        return scene;
+    scene.file.beginFeature(ModelClass);
+    for (const PlacedModel* m : models) {
+        scene.file.beginFeature(m->featureID).beginInstance();
+        scene.file.matrix(glm::value_ptr(m->transform)).instanceName(m->scene);
+        scene.file.endGroup().endGroup();
+        scene.lowest = scene.empty() ? m->min.z : std::min(scene.lowest, m->min.z);
+        scene.highest = scene.empty() ? m->max.z : std::max(scene.highest, m->max.z);
+    }
+    scene.file.endGroup();
+    scene.lowest = std::floor(scene.lowest * 4.0f) / 4.0f;
+    scene.highest = std::ceil(scene.highest * 4.0f) / 4.0f;
+    return scene;
+}
+
 // The tile of a scene position, clamped into the grid.
 int tileIndex(const ScenarioFrame& frame, float x, float y)
 {
@@ -282,7 +368,7 @@ std::uint32_t packColour(const glm::vec4& c)
 // Makes one tile: ground with its texture, buildings, places; fills outcome.
 void makeTile(const ImportOptions& o, const Plan& plan, const std::string& data, int row, int col,
               const std::vector<const Footprint*>& buildings, const std::vector<const Place*>& places,
-              OutputFolder& out, TileOutcome& outcome)
+              const std::vector<const PlacedModel*>& models, OutputFolder& out, TileOutcome& outcome)
 {
     const ScenarioFrame& frame = plan.frame;
     std::string error;
@@ -320,7 +406,8 @@ void makeTile(const ImportOptions& o, const Plan& plan, const std::string& data,
 
     std::vector<Annotation> annotations;
     TileScene scenes[LayerCount] = {GroundScene(plan.field, frame, row, col, texture),
-                                    BuildingsScene(buildings, plan.field, annotations), TileScene()};
+                                    BuildingsScene(buildings, plan.field, annotations), TileScene(),
+                                    modelsScene(models)};
     scenes[2] = PlacesScene(places, plan.field, annotations);
     for (int l = 0; l < LayerCount; ++l) {
         const TileScene& scene = scenes[l];
@@ -484,6 +571,11 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
         return false;
     if (!options.flight.empty() && !ReadFlight(options.flight, plan.frame, plan.field, plan.flight, error))
         return false;
+    if (!options.models.empty() && (!out.directory(data + "models") || !loadModels(options, plan, data, out, error))) {
+        if (error.empty())
+            error = out.error();
+        return false;
+    }
     if (!out.adopt(data + "hf.grd", plan.field.toFile((staging / (data + "hf.grd")).string().c_str()))) {
         error = out.error();
         return false;
@@ -497,6 +589,9 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
         buildingsOf[static_cast<std::size_t>(tileIndex(frame, b.centre.x, b.centre.y))].push_back(&b);
     for (const Place& p : plan.places)
         placesOf[static_cast<std::size_t>(tileIndex(frame, p.position.x, p.position.y))].push_back(&p);
+    std::vector<std::vector<const PlacedModel*>> modelsOf(tileCount);
+    for (const PlacedModel& m : plan.models)
+        modelsOf[static_cast<std::size_t>(tileIndex(frame, m.position.x, m.position.y))].push_back(&m);
 
     std::vector<TileOutcome> tiles(tileCount);
     {
@@ -505,7 +600,7 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
         for (std::size_t t = 0; t < tileCount; ++t)
             tasks.push_back([&, t] {
                 const int row = static_cast<int>(t) / frame.cols, col = static_cast<int>(t) % frame.cols;
-                makeTile(options, plan, data, row, col, buildingsOf[t], placesOf[t], out, tiles[t]);
+                makeTile(options, plan, data, row, col, buildingsOf[t], placesOf[t], modelsOf[t], out, tiles[t]);
                 progress.step();
             });
         RunTasks(tasks, jobs, out);
@@ -534,6 +629,8 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
     summary.places = plan.placeStats.read;
     summary.placesSkipped = plan.placeStats.skipped;
     summary.heightsFilled = plan.dems.empty() ? 0 : plan.filled;
+    summary.models = static_cast<int>(plan.models.size());
+    summary.modelTexturesMissing = plan.modelTexturesMissing;
     summary.files = out.files();
     summary.bytes = out.bytes();
     summary.rasterBytes = plan.rasterBytes;
@@ -547,10 +644,11 @@ std::string FormatSummary(const std::string& folder, const ImportSummary& s)
     std::snprintf(line, sizeof line,
                   "import: wrote %s in %.2f s: %llu files, %.1f MB\n"
                   "  %s, %d x %d tiles of %.0f m, %d tile files\n"
-                  "  %d buildings (%d invalid skipped), %d places (%d invalid skipped), %zu terrain heights filled\n",
+                  "  %d buildings (%d invalid skipped), %d places (%d invalid skipped), %zu terrain heights filled\n"
+                  "  %d models (%d textures missing)\n",
                   folder.c_str(), s.seconds, static_cast<unsigned long long>(s.files), static_cast<double>(s.bytes) / 1e6,
                   s.cs.c_str(), s.rows, s.cols, s.tileSize, s.tiles, s.buildings, s.buildingsSkipped, s.places,
-                  s.placesSkipped, s.heightsFilled);
+                  s.placesSkipped, s.heightsFilled, s.models, s.modelTexturesMissing);
     return line;
 }
 

@@ -20,6 +20,8 @@ struct ImportSummary {
     int places = 0;
     int placesSkipped = 0;
     std::size_t heightsFilled = 0;
+    int models = 0;
+    int modelTexturesMissing = 0;
     std::uint64_t files = 0;
     std::uint64_t bytes = 0;
     /// Bytes of raster windows read (cells x bytes per cell of the sources).

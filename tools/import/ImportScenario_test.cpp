@@ -245,5 +245,61 @@ TEST(ImportScenarioTest, FlightFromKeyFramesWithCaptions)
     EXPECT_FALSE(fs::exists(o.folder));
 }
 
+TEST(ImportScenarioTest, ModelStandsUprightOnTheGround)
+{
+    TempFolder work;
+    const std::string dem = slope(work);
+    // A 2 x 8 x 2 m column in an OBJ file, y up as OBJ files have it; and a file that is no model.
+    std::ofstream(work / "column.obj") << "v -1 0 -1\nv 1 0 -1\nv 1 0 1\nv -1 0 1\n"
+                                          "v -1 8 -1\nv 1 8 -1\nv 1 8 1\nv -1 8 1\n"
+                                          "f 1 2 3 4\nf 8 7 6 5\nf 1 5 6 2\nf 2 6 7 3\nf 3 7 8 4\nf 4 8 5 1\n";
+    std::ofstream(work / "broken.obj") << "this is not a model\n";
+    ImportOptions o = options(work / "out", {dem});
+    ModelPlacement m;
+    m.file = work / "column.obj";
+    m.lat = 46.9;
+    m.lon = 9.0;
+    m.placed = true;
+    // The centre of the elevation model's area, from a first import's metadata.
+    ImportSummary summary;
+    std::string error;
+    ASSERT_TRUE(ImportScenario(options(work / "probe", {dem}), summary, error)) << error;
+    double south = 0, west = 0, north = 0, east = 0;
+    {
+        std::istringstream in(read(fs::path(work / "probe") / "metadata.json"));
+        const JsonNode meta = JsonNode::Read(in);
+        const JsonNode& box = meta["Scenario"]["RegionGeometry"]["BBox"];
+        west = box[0];
+        south = box[1];
+        east = box[2];
+        north = box[3];
+    }
+    m.lat = 0.5 * (south + north);
+    m.lon = 0.5 * (west + east);
+    o.models = {m};
+    ASSERT_TRUE(ImportScenario(o, summary, error)) << error;
+    EXPECT_EQ(summary.models, 1);
+    ScenarioInfo info;
+    const std::string description = read(fs::path(o.folder) / "scenario.json");
+    ASSERT_TRUE(info.read(description.data(), static_cast<unsigned int>(description.size())));
+    const JsonNode& layer = info.getTiling()["layers"]["_ARCH_MODELS"];
+    float lowest = 1, highest = -1;
+    for (unsigned int i = 0; i + 1 < layer.size(); i += 2)
+        if (static_cast<float>(layer[i + 1]) >= static_cast<float>(layer[i])) {
+            lowest = layer[i];
+            highest = layer[i + 1];
+        }
+    // 8 m tall, standing on the slope (100 to 139 m), not at sea level or on its side.
+    EXPECT_NEAR(highest - lowest, 8.0f, 0.6f);
+    EXPECT_GT(lowest, 99.0f);
+    EXPECT_LT(lowest, 140.0f);
+
+    o.folder = work / "refused";
+    o.models[0].file = work / "broken.obj";
+    EXPECT_FALSE(ImportScenario(o, summary, error));
+    EXPECT_NE(error.find("broken.obj: "), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(o.folder));
+}
+
 } // namespace
 } // namespace tamov::import
