@@ -42,10 +42,7 @@ std::string data(const char* name)
 
 std::string read(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return testing::ReadText(path);
 }
 
 struct Loaded {
@@ -237,13 +234,8 @@ TEST(ImportRealDataTest, AuditoriumModelFromAKmz)
     EXPECT_EQ(summary.models, 1);
     // The file measures in inches: converted, the building is some 30 m tall, not 30 inches or
     // 1200 m.
-    ScenarioInfo info;
-    const std::string description = read(fs::path(o.folder) / "scenario.json");
-    ASSERT_TRUE(info.read(description.data(), static_cast<unsigned int>(description.size())));
-    const JsonNode& layer = info.getTiling()["layers"]["_ARCH_MODELS"];
-    float tallest = 0;
-    for (unsigned int i = 0; i + 1 < layer.size(); i += 2)
-        tallest = std::max(tallest, static_cast<float>(layer[i + 1]) - static_cast<float>(layer[i]));
+    const auto [lowest, highest] = testing::FirstTileRange(o.folder, "_ARCH_MODELS");
+    const float tallest = highest - lowest;
     EXPECT_GT(tallest, 15.0f);
     EXPECT_LT(tallest, 60.0f);
 

@@ -35,10 +35,7 @@ std::string slope(const TempFolder& folder, const char* name = "dem.tif")
 
 std::string read(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return testing::ReadText(path);
 }
 
 ImportOptions options(const std::string& folder, std::vector<std::string> dems)
@@ -279,16 +276,7 @@ TEST(ImportScenarioTest, ModelStandsUprightOnTheGround)
     o.models = {m};
     ASSERT_TRUE(ImportScenario(o, summary, error)) << error;
     EXPECT_EQ(summary.models, 1);
-    ScenarioInfo info;
-    const std::string description = read(fs::path(o.folder) / "scenario.json");
-    ASSERT_TRUE(info.read(description.data(), static_cast<unsigned int>(description.size())));
-    const JsonNode& layer = info.getTiling()["layers"]["_ARCH_MODELS"];
-    float lowest = 1, highest = -1;
-    for (unsigned int i = 0; i + 1 < layer.size(); i += 2)
-        if (static_cast<float>(layer[i + 1]) >= static_cast<float>(layer[i])) {
-            lowest = layer[i];
-            highest = layer[i + 1];
-        }
+    const auto [lowest, highest] = testing::FirstTileRange(o.folder, "_ARCH_MODELS");
     // 8 m tall, standing on the slope (100 to 139 m), not at sea level or on its side.
     EXPECT_NEAR(highest - lowest, 8.0f, 0.6f);
     EXPECT_GT(lowest, 99.0f);

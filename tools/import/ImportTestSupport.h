@@ -1,9 +1,13 @@
 #pragma once
 
+#include "core/json/JsonNode.h"
+
 #include <gdal.h>
 #include <ogr_spatialref.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,6 +66,28 @@ inline bool WriteGeoTiff(const std::string& path, int width, int height, double 
     }
     GDALClose(d);
     return ok;
+}
+
+/// The whole file as bytes; empty when it cannot be read.
+inline std::string ReadText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+/// The height range of the first tile with content of a layer in a scenario's "scenario.json";
+/// (1, -1) when the layer has none.
+inline std::pair<float, float> FirstTileRange(const std::string& folder, const char* layer)
+{
+    std::istringstream in(ReadText(std::filesystem::path(folder) / "scenario.json"));
+    const JsonNode description = JsonNode::Read(in);
+    const JsonNode& ranges = description["tiling"]["layers"][layer];
+    for (unsigned int i = 0; i + 1 < ranges.size(); i += 2)
+        if (static_cast<float>(ranges[i + 1]) >= static_cast<float>(ranges[i]))
+            return {ranges[i], ranges[i + 1]};
+    return {1.0f, -1.0f};
 }
 
 } // namespace tamov::import::testing
