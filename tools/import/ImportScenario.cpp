@@ -532,6 +532,90 @@ bool publish(const fs::path& staging, const fs::path& folder, std::string& error
     return true;
 }
 
+// The file in which part I of N leaves its tiles' outcomes for the finishing run.
+std::string partFile(int part, int parts)
+{
+    return "parts/part_" + std::to_string(part) + "_of_" + std::to_string(parts);
+}
+
+bool writePart(const ImportOptions& o, const std::vector<TileOutcome>& tiles, OutputFolder& out)
+{
+    std::vector<unsigned char> bytes;
+    auto put = [&](const void* p, std::size_t n) {
+        bytes.insert(bytes.end(), static_cast<const unsigned char*>(p), static_cast<const unsigned char*>(p) + n);
+    };
+    for (std::size_t t = static_cast<std::size_t>(o.part - 1); t < tiles.size(); t += static_cast<std::size_t>(o.parts)) {
+        const std::uint32_t index = static_cast<std::uint32_t>(t), count = static_cast<std::uint32_t>(tiles[t].lodPixels.size());
+        put(&index, 4);
+        put(tiles[t].ranges, sizeof tiles[t].ranges);
+        put(&count, 4);
+        put(tiles[t].lodPixels.data(), 4 * count);
+        put(tiles[t].lodColours.data(), 4 * count);
+    }
+    return out.directory("parts") && out.write(partFile(o.part, o.parts), bytes);
+}
+
+// Reads every part's outcomes into tiles; false with a message when a part is missing or broken.
+bool readParts(const fs::path& staging, std::vector<TileOutcome>& tiles, std::string& error)
+{
+    int parts = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(staging / "parts", ec)) {
+        int part = 0, count = 0;
+        if (std::sscanf(entry.path().filename().string().c_str(), "part_%d_of_%d", &part, &count) == 2)
+            parts = count;
+    }
+    if (parts <= 0) {
+        error = "no parts to finish in " + staging.string() + ": run the --part I/N runs first";
+        return false;
+    }
+    std::vector<bool> seen(tiles.size(), false);
+    for (int part = 1; part <= parts; ++part) {
+        std::ifstream in(staging / partFile(part, parts), std::ios::binary);
+        if (!in) {
+            error = "part " + std::to_string(part) + " of " + std::to_string(parts) + " is missing: run it before --finish";
+            return false;
+        }
+        std::uint32_t index = 0, count = 0;
+        while (in.read(reinterpret_cast<char*>(&index), 4)) {
+            TileOutcome t;
+            in.read(reinterpret_cast<char*>(t.ranges), sizeof t.ranges);
+            in.read(reinterpret_cast<char*>(&count), 4);
+            if (!in || index >= tiles.size() || count > (1u << 24)) {
+                error = "part " + std::to_string(part) + " of " + std::to_string(parts) + " is damaged: run it again";
+                return false;
+            }
+            t.lodPixels.resize(count);
+            t.lodColours.resize(count);
+            in.read(reinterpret_cast<char*>(t.lodPixels.data()), 4 * static_cast<std::streamsize>(count));
+            in.read(reinterpret_cast<char*>(t.lodColours.data()), 4 * static_cast<std::streamsize>(count));
+            tiles[index] = std::move(t);
+            seen[index] = true;
+        }
+    }
+    if (std::find(seen.begin(), seen.end(), false) != seen.end()) {
+        error = "the parts do not cover every tile: were they run with the same inputs?";
+        return false;
+    }
+    return true;
+}
+
+// The height field that part 1 wrote, with its lowest and highest heights.
+bool readField(const fs::path& path, Plan& plan, std::string& error)
+{
+    if (!plan.field.fromFile(path.string().c_str()) || plan.field.size() != plan.frame.gridSize()) {
+        error = "no height field from part 1 in " + path.string() + ": run the --part I/N runs first";
+        return false;
+    }
+    plan.lowest = plan.highest = plan.field.queryCell(0, 0);
+    for (unsigned int j = 0; j < plan.field.size(); ++j)
+        for (unsigned int i = 0; i < plan.field.size(); ++i) {
+            plan.lowest = std::min(plan.lowest, plan.field.queryCell(i, j));
+            plan.highest = std::max(plan.highest, plan.field.queryCell(i, j));
+        }
+    return true;
+}
+
 } // namespace
 
 bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::string& error)
@@ -543,11 +627,14 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
     if (!openInputs(options, plan, error))
         return false;
     const fs::path folder = options.folder;
-    const fs::path staging = folder.string() + ".importing";
+    // Parts share one staging folder beside the target, on a file system they all see.
+    const bool parted = options.parts > 0 || options.finish;
+    const fs::path staging = folder.string() + (parted ? ".parts" : ".importing");
     std::error_code ec;
-    fs::remove_all(staging, ec);
+    if (!parted)
+        fs::remove_all(staging, ec);
     OutputFolder out(staging);
-    // Removes the staging folder on every failure: nothing half-made is left behind.
+    // Removes the staging folder of a single run on every failure: nothing half-made is left.
     struct Cleanup {
         const fs::path& path;
         bool keep = false;
@@ -557,7 +644,7 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
             if (!keep)
                 fs::remove_all(path, e);
         }
-    } cleanup{staging};
+    } cleanup{staging, parted};
 
     const std::string rev = revision(options);
     const std::string data = "data/" + rev + "/";
@@ -566,58 +653,86 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
             error = out.error();
             return false;
         }
-    const unsigned int jobs = options.jobs ? options.jobs : DefaultJobs(64);
-    if (!makeTerrain(options, plan, out, jobs, error) || !readVectors(options, plan, error))
-        return false;
-    if (!options.flight.empty() && !ReadFlight(options.flight, plan.frame, plan.field, plan.flight, error))
-        return false;
-    if (!options.models.empty() && (!out.directory(data + "models") || !loadModels(options, plan, data, out, error))) {
-        if (error.empty())
-            error = out.error();
-        return false;
-    }
-    if (!out.adopt(data + "hf.grd", plan.field.toFile((staging / (data + "hf.grd")).string().c_str()))) {
-        error = out.error();
-        return false;
-    }
-
     const ScenarioFrame& frame = plan.frame;
     const std::size_t tileCount = static_cast<std::size_t>(frame.rows) * frame.cols;
-    std::vector<std::vector<const Footprint*>> buildingsOf(tileCount);
-    std::vector<std::vector<const Place*>> placesOf(tileCount);
-    for (const Footprint& b : plan.buildings)
-        buildingsOf[static_cast<std::size_t>(tileIndex(frame, b.centre.x, b.centre.y))].push_back(&b);
-    for (const Place& p : plan.places)
-        placesOf[static_cast<std::size_t>(tileIndex(frame, p.position.x, p.position.y))].push_back(&p);
-    std::vector<std::vector<const PlacedModel*>> modelsOf(tileCount);
-    for (const PlacedModel& m : plan.models)
-        modelsOf[static_cast<std::size_t>(tileIndex(frame, m.position.x, m.position.y))].push_back(&m);
-
     std::vector<TileOutcome> tiles(tileCount);
-    {
-        Progress progress("tiles", tileCount, options.quiet);
-        std::vector<std::function<void()>> tasks;
-        for (std::size_t t = 0; t < tileCount; ++t)
-            tasks.push_back([&, t] {
-                const int row = static_cast<int>(t) / frame.cols, col = static_cast<int>(t) % frame.cols;
-                makeTile(options, plan, data, row, col, buildingsOf[t], placesOf[t], modelsOf[t], out, tiles[t]);
-                progress.step();
-            });
-        RunTasks(tasks, jobs, out);
+    const unsigned int jobs = options.jobs ? options.jobs : DefaultJobs(64);
+
+    if (options.finish) {
+        if (!readField(staging / (data + "hf.grd"), plan, error) || !readParts(staging, tiles, error))
+            return false;
+        if (!options.flight.empty() && !ReadFlight(options.flight, plan.frame, plan.field, plan.flight, error))
+            return false;
+        fs::remove_all(staging / "parts", ec);
+    } else {
+        if (!makeTerrain(options, plan, out, jobs, error) || !readVectors(options, plan, error))
+            return false;
+        if (!options.flight.empty() && !ReadFlight(options.flight, plan.frame, plan.field, plan.flight, error))
+            return false;
+        // Files every part would make alike come from the first (or only) one; the others make
+        // theirs in a scratch folder.
+        const bool shared = options.part <= 1;
+        const fs::path scratchRoot = staging / ("parts/scratch_" + std::to_string(options.part));
+        OutputFolder scratch(scratchRoot);
+        OutputFolder& models = shared ? out : scratch;
+        if (!options.models.empty() &&
+            (!models.directory(data + "models") || !loadModels(options, plan, data, models, error))) {
+            if (error.empty())
+                error = models.error();
+            return false;
+        }
+        fs::remove_all(scratchRoot, ec);
+        if (shared && !out.adopt(data + "hf.grd", plan.field.toFile((staging / (data + "hf.grd")).string().c_str()))) {
+            error = out.error();
+            return false;
+        }
+
+        std::vector<std::vector<const Footprint*>> buildingsOf(tileCount);
+        std::vector<std::vector<const Place*>> placesOf(tileCount);
+        for (const Footprint& b : plan.buildings)
+            buildingsOf[static_cast<std::size_t>(tileIndex(frame, b.centre.x, b.centre.y))].push_back(&b);
+        for (const Place& p : plan.places)
+            placesOf[static_cast<std::size_t>(tileIndex(frame, p.position.x, p.position.y))].push_back(&p);
+        std::vector<std::vector<const PlacedModel*>> modelsOf(tileCount);
+        for (const PlacedModel& m : plan.models)
+            modelsOf[static_cast<std::size_t>(tileIndex(frame, m.position.x, m.position.y))].push_back(&m);
+
+        // A part makes every N-th tile: shares of equal size wherever the data lies.
+        const std::size_t first = options.parts ? static_cast<std::size_t>(options.part - 1) : 0;
+        const std::size_t stride = options.parts ? static_cast<std::size_t>(options.parts) : 1;
+        {
+            Progress progress("tiles", (tileCount - first + stride - 1) / stride, options.quiet);
+            std::vector<std::function<void()>> tasks;
+            for (std::size_t t = first; t < tileCount; t += stride)
+                tasks.push_back([&, t] {
+                    const int row = static_cast<int>(t) / frame.cols, col = static_cast<int>(t) % frame.cols;
+                    makeTile(options, plan, data, row, col, buildingsOf[t], placesOf[t], modelsOf[t], out, tiles[t]);
+                    progress.step();
+                });
+            RunTasks(tasks, jobs, out);
+        }
+        if (out.failed()) {
+            error = out.error();
+            return false;
+        }
+        for (const Raster& r : plan.imagery)
+            plan.rasterBytes += static_cast<double>(tileCount) / stride * plan.textureEdge * plan.textureEdge * r.bytesPerPixel();
     }
-    if (out.failed()) {
-        error = out.error();
-        return false;
+
+    if (options.parts) {
+        if (!writePart(options, tiles, out)) {
+            error = out.error();
+            return false;
+        }
+    } else {
+        if (!writeScenario(options, plan, rev, data, tiles, out, summary)) {
+            error = out.error();
+            return false;
+        }
+        if (!publish(staging, folder, error))
+            return false;
+        cleanup.keep = true;
     }
-    for (const Raster& r : plan.imagery)
-        plan.rasterBytes += static_cast<double>(tileCount) * plan.textureEdge * plan.textureEdge * r.bytesPerPixel();
-    if (!writeScenario(options, plan, rev, data, tiles, out, summary)) {
-        error = out.error();
-        return false;
-    }
-    if (!publish(staging, folder, error))
-        return false;
-    cleanup.keep = true;
 
     summary.rows = frame.rows;
     summary.cols = frame.cols;

@@ -102,6 +102,59 @@ TEST(ImportScenarioTest, SameInputsSameBytes)
     EXPECT_GT(files, 10u);
 }
 
+TEST(ImportScenarioTest, TwoPartsAndAFinishGiveTheSameBytesAsOneRun)
+{
+    TempFolder work;
+    const std::string dem = slope(work);
+    std::vector<float> image(3 * 40 * 40);
+    for (std::size_t k = 0; k < image.size(); ++k)
+        image[k] = static_cast<float>((k * 37) % 251);
+    const std::string photo = work / "photo.tif";
+    ASSERT_TRUE(WriteGeoTiff(photo, 40, 40, West, North, 25.0, 32632, image, 3));
+    ImportOptions single = options(work / "single", {dem});
+    single.imagery = {photo};
+    single.name = "parts";
+    ImportSummary summary;
+    std::string error;
+    ASSERT_TRUE(ImportScenario(single, summary, error)) << error;
+
+    ImportOptions parted = single;
+    parted.folder = work / "parted";
+    parted.finish = true;
+    EXPECT_FALSE(ImportScenario(parted, summary, error)) << "a finish before any part";
+    EXPECT_NE(error.find("--part"), std::string::npos) << error;
+    parted.finish = false;
+    parted.parts = 2;
+    parted.part = 2;
+    ASSERT_TRUE(ImportScenario(parted, summary, error)) << error;
+    parted.finish = true;
+    parted.parts = parted.part = 0;
+    EXPECT_FALSE(ImportScenario(parted, summary, error)) << "part 1 missing";
+    EXPECT_NE(error.find("part 1"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(parted.folder));
+    parted.finish = false;
+    parted.parts = 2;
+    parted.part = 1;
+    ASSERT_TRUE(ImportScenario(parted, summary, error)) << error;
+    parted.finish = true;
+    parted.parts = parted.part = 0;
+    ASSERT_TRUE(ImportScenario(parted, summary, error)) << error;
+
+    std::size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(single.folder)) {
+        if (!entry.is_regular_file())
+            continue;
+        ++files;
+        const fs::path other = fs::path(parted.folder) / fs::relative(entry.path(), single.folder);
+        EXPECT_EQ(read(entry.path()), read(other)) << other;
+    }
+    std::size_t partedFiles = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(parted.folder))
+        partedFiles += entry.is_regular_file();
+    EXPECT_EQ(files, partedFiles) << "nothing left over from the parts";
+    EXPECT_FALSE(fs::exists(parted.folder + ".parts"));
+}
+
 TEST(ImportScenarioTest, BadInputsFailWithOneLineAndWriteNothing)
 {
     TempFolder work;
