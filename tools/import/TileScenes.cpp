@@ -8,6 +8,8 @@
 
 #include "Polygon.h"
 
+#include <meshoptimizer.h>
+
 #include <algorithm>
 #include <cmath>
 #include <sstream>
@@ -52,27 +54,55 @@ std::string EscapeHtml(const std::string& text)
     return out;
 }
 
-TileScene GroundScene(const HeightField& field, const ScenarioFrame& frame, int row, int col, const std::string& texture)
+GroundMesh MakeGroundMesh(const HeightField& field, const ScenarioFrame& frame, int row, int col)
 {
     const unsigned int q = static_cast<unsigned int>(frame.quadsPerTile);
     const unsigned int i0 = static_cast<unsigned int>(col) * q, j0 = static_cast<unsigned int>(row) * q;
+    std::vector<glm::vec3> points, normals;
+    for (unsigned int j = j0; j <= j0 + q; ++j)
+        for (unsigned int i = i0; i <= i0 + q; ++i) {
+            points.emplace_back(static_cast<float>(i) * field.cellSizeX(), static_cast<float>(j) * field.cellSizeY(),
+                                field.queryCell(i, j));
+            normals.push_back(GridNormal(field, i, j));
+        }
+    std::vector<std::uint32_t> grid;
+    for (unsigned int j = 0; j < q; ++j)
+        for (unsigned int i = 0; i < q; ++i) {
+            const std::uint32_t a = j * (q + 1) + i, b = a + 1, c = a + q + 2, d = a + q + 1;
+            grid.insert(grid.end(), {a, b, c, a, c, d});
+        }
+    // The tile's border is the mesh's open border: locked, it stays the grid's.
+    std::vector<std::uint32_t> kept(grid.size());
+    const float scale = meshopt_simplifyScale(&points[0].x, points.size(), sizeof(glm::vec3));
+    kept.resize(meshopt_simplify(kept.data(), grid.data(), grid.size(), &points[0].x, points.size(), sizeof(glm::vec3), 0,
+                                 scale > 0.0f ? GroundError / scale : 0.0f, meshopt_SimplifyLockBorder, nullptr));
+    if (kept.empty())
+        kept = grid;
+    GroundMesh mesh;
+    std::vector<std::int64_t> remap(points.size(), -1);
+    for (std::uint32_t v : kept) {
+        if (remap[v] < 0) {
+            remap[v] = static_cast<std::int64_t>(mesh.positions.size());
+            mesh.positions.push_back(points[v]);
+            mesh.normals.push_back(normals[v]);
+        }
+        mesh.indices.push_back(static_cast<std::uint32_t>(remap[v]));
+    }
+    return mesh;
+}
+
+TileScene GroundScene(const HeightField& field, const ScenarioFrame& frame, int row, int col, const std::string& texture)
+{
+    const GroundMesh ground = MakeGroundMesh(field, frame, row, col);
     MeshData mesh(MeshData::Normals | MeshData::Uvs);
     const float x0 = static_cast<float>(col * frame.tileSize), y1 = static_cast<float>((row + 1) * frame.tileSize);
     const float size = static_cast<float>(frame.tileSize);
-    for (unsigned int j = j0; j <= j0 + q; ++j) {
-        for (unsigned int i = i0; i <= i0 + q; ++i) {
-            const glm::vec3 p(static_cast<float>(i) * field.cellSizeX(), static_cast<float>(j) * field.cellSizeY(),
-                              field.queryCell(i, j));
-            mesh.vertex(p, GridNormal(field, i, j), glm::vec2((p.x - x0) / size, (y1 - p.y) / size));
-        }
+    for (std::size_t v = 0; v < ground.positions.size(); ++v) {
+        const glm::vec3& p = ground.positions[v];
+        mesh.vertex(p, ground.normals[v], glm::vec2((p.x - x0) / size, (y1 - p.y) / size));
     }
-    for (unsigned int j = 0; j < q; ++j) {
-        for (unsigned int i = 0; i < q; ++i) {
-            const std::uint32_t a = j * (q + 1) + i, b = a + 1, c = a + q + 2, d = a + q + 1;
-            mesh.triangle(a, b, c);
-            mesh.triangle(a, c, d);
-        }
-    }
+    for (std::size_t t = 0; t + 2 < ground.indices.size(); t += 3)
+        mesh.triangle(ground.indices[t], ground.indices[t + 1], ground.indices[t + 2]);
     TileScene scene;
     mesh.write(scene.file, texture, glm::vec4(1.0f));
     extend(scene, mesh);

@@ -35,9 +35,21 @@ struct Annotation {
     float proximity = 0.0f;
 };
 
-/// The ground of a tile: the height field's own grid points over it, so that neighbours share
-/// their edge points and the camera stands on the same heights. Textured with texture, which
-/// spans the tile with the north at the top.
+/// Vertical metres by which a simplified ground tile may leave the height field.
+constexpr float GroundError = 0.25f;
+
+/// A ground tile's triangles: a subset of the height field's own grid points over the tile, every
+/// edge point kept, so that neighbours meet without cracks; inside, flat ground is simplified
+/// (meshoptimizer) while the surface stays within GroundError of the height field.
+struct GroundMesh {
+    std::vector<glm::vec3> positions;
+    std::vector<glm::vec3> normals;
+    std::vector<std::uint32_t> indices;
+};
+GroundMesh MakeGroundMesh(const HeightField& field, const ScenarioFrame& frame, int row, int col);
+
+/// The ground of a tile (MakeGroundMesh), textured with texture, which spans the tile with the
+/// north at the top.
 TileScene GroundScene(const HeightField& field, const ScenarioFrame& frame, int row, int col, const std::string& texture);
 
 /// The tile's buildings, one feature each: walls from a little below the lowest ground under the
