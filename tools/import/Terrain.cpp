@@ -134,6 +134,10 @@ bool GroundImage(const std::vector<Raster>& imagery, const std::vector<int>& ban
         std::vector<int> use = bands;
         if (use.empty())
             use = raster.bands() >= 3 ? std::vector<int>{1, 2, 3} : std::vector<int>{1, 1, 1};
+        // A fourth band of an RGBA image is its alpha: transparent pixels leave the hill shade.
+        const bool alpha = bands.empty() && raster.bands() == 4;
+        if (alpha)
+            use.push_back(4);
         if (*std::max_element(use.begin(), use.end()) > raster.bands()) {
             error = raster.path() + ": --bands names a band the raster does not have (it has " +
                     std::to_string(raster.bands()) + ")";
@@ -142,7 +146,8 @@ bool GroundImage(const std::vector<Raster>& imagery, const std::vector<int>& ban
         if (!raster.warp(targetWkt, geo, static_cast<int>(edge), static_cast<int>(edge), use, window, error))
             return false;
         for (std::size_t k = 0; k < plane; ++k) {
-            if (covered[k] || std::isnan(window[k]) || std::isnan(window[plane + k]) || std::isnan(window[2 * plane + k]))
+            if (covered[k] || std::isnan(window[k]) || std::isnan(window[plane + k]) || std::isnan(window[2 * plane + k]) ||
+                (alpha && !(window[3 * plane + k] >= 128.0f)))
                 continue;
             glm::vec4 c(1.0f);
             for (int b = 0; b < 3; ++b) {

@@ -1,6 +1,10 @@
 // Ground tiles: simplified where flat, meeting their neighbours point for point.
 
+#include "ImportTestSupport.h"
+#include "Terrain.h"
 #include "TileScenes.h"
+
+#include <ogr_spatialref.h>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +55,46 @@ TEST(GroundMeshTest, FlatGroundSimplifiedAndNeighboursShareTheirEdge)
     for (const GroundMesh* mesh : {&flat, &rippled})
         for (const glm::vec3& p : mesh->positions)
             EXPECT_EQ(p.z, field.query(p.x, p.y));
+}
+
+TEST(GroundImageTest, ImageColoursWhereOpaqueHillShadeElsewhere)
+{
+    // One tile of 100 m at (500000, 5200000) in UTM 32N; an RGBA image over it, red and opaque in
+    // its western half, transparent in its eastern half.
+    testing::TempFolder work;
+    const int side = 20;
+    std::vector<float> planes(4 * side * side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const std::size_t k = static_cast<std::size_t>(y * side + x), plane = side * side;
+            planes[k] = 255.0f;
+            planes[plane + k] = planes[2 * plane + k] = 0.0f;
+            planes[3 * plane + k] = x < side / 2 ? 255.0f : 0.0f;
+        }
+    ASSERT_TRUE(testing::WriteGeoTiff(work / "rgba.tif", side, side, 500000.0, 5200100.0, 5.0, 32632, planes, 4));
+    Raster raster;
+    std::string error;
+    ASSERT_TRUE(raster.open(work / "rgba.tif", "", error)) << error;
+    std::vector<Raster> imagery(1, raster);
+    ScenarioFrame frame;
+    frame.zone = 32;
+    frame.originEast = 500000.0;
+    frame.originNorth = 5200000.0;
+    frame.rows = frame.cols = 1;
+    frame.tileSize = 100.0;
+    frame.quadsPerTile = 4;
+    const std::vector<float> flat(25, 10.0f);
+    const HeightField field(5, frame.cell(), frame.cell(), flat.data());
+    char* wkt = nullptr;
+    frame.reference()->exportToWkt(&wkt);
+    const std::string target = wkt;
+    CPLFree(wkt);
+    Image image;
+    ASSERT_TRUE(GroundImage(imagery, {}, target, frame, field, 10.0f, 10.0f, 0, 0, 64, image, error)) << error;
+    const glm::vec4 west = image.at(10, 32), east = image.at(54, 32);
+    EXPECT_GT(west.r, 0.95f);
+    EXPECT_LT(west.g, 0.05f);
+    EXPECT_GT(east.g, east.r) << "the hill shade's green where the image is transparent";
 }
 
 } // namespace
