@@ -5,6 +5,7 @@
 #include <ogr_spatialref.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <mutex>
 
@@ -66,6 +67,20 @@ std::unique_ptr<OGRSpatialReference> ReferenceSystem(const std::string& definiti
         return nullptr;
     srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     return srs;
+}
+
+std::string MissingFile(const std::string& path)
+{
+    if (path.rfind("/vsi", 0) == 0)
+        return {};
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status))
+        return "no such file";
+    // A folder may be a vector source (a shapefile folder); anything else but a file is not.
+    if (!std::filesystem::is_regular_file(status) && !std::filesystem::is_directory(status))
+        return "not a file";
+    return {};
 }
 
 void GeoBox::add(double lon, double lat)

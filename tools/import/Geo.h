@@ -17,6 +17,10 @@ void InitGdal();
 /// The last GDAL error message, or fallback when there is none.
 std::string GdalError(const std::string& fallback);
 
+/// Why path cannot be opened before GDAL tries: "no such file" or "not a file"; empty when it
+/// is a readable file or one of GDAL's virtual paths.
+std::string MissingFile(const std::string& path);
+
 /// A coordinate transformation between two reference systems, x/y in the traditional GIS order
 /// (longitude, easting first). Not thread-safe: one per thread.
 class Transform {

@@ -175,8 +175,9 @@ TEST(ImportScenarioTest, BadInputsFailWithOneLineAndWriteNothing)
         std::vector<std::string> buildings;
         const char* message;
     } cases[] = {
-        {{work / "missing.tif"}, {}, {}, "missing.tif"},
-        {{junk}, {}, {}, "junk.tif"},
+        {{work / "missing.tif"}, {}, {}, "missing.tif: no such file"},
+        {{junk}, {}, {}, "junk.tif: "},
+        {{}, {}, {work / "missing.geojson"}, "missing.geojson: no such file"},
         {{bare}, {}, {}, "no coordinate system; name it with --crs"},
         {{dem}, {10.0, 10.0, 10.1, 10.1}, {}, "does not overlap the area"},
         {{dem, far}, {}, {}, "tiles"}, // 300 km apart at 50 m tiles: beyond the grid limit

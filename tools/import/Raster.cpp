@@ -33,6 +33,10 @@ bool Raster::open(const std::string& path, const std::string& crs, std::string& 
 {
     InitGdal();
     m_path = path;
+    if (const std::string missing = MissingFile(path); !missing.empty()) {
+        error = path + ": " + missing;
+        return false;
+    }
     CPLErrorReset();
     Dataset d = openRaster(path);
     if (!d) {

@@ -27,6 +27,10 @@ bool isOsm(GDALDataset& d)
 Dataset openVector(const std::string& path, std::string& error)
 {
     InitGdal();
+    if (const std::string missing = MissingFile(path); !missing.empty()) {
+        error = path + ": " + missing;
+        return nullptr;
+    }
     CPLErrorReset();
     Dataset d(static_cast<GDALDataset*>(
         GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr)));
