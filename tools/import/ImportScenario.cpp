@@ -51,7 +51,8 @@ constexpr unsigned int MaxGrid = 4097;
 // pixels of the overview image.
 struct TileOutcome {
     float ranges[LayerCount][2] = {{1, -1}, {1, -1}, {1, -1}, {1, -1}};
-    std::vector<std::uint32_t> lodPixels;
+    /// The rectangle of overview pixels and their colours, rows first.
+    std::uint32_t lodRect[4] = {0, 0, 0, 0};
     std::vector<std::uint32_t> lodColours;
 };
 
@@ -392,6 +393,14 @@ void makeTile(const ImportOptions& o, const Plan& plan, const std::string& data,
         if (tileIndex(frame, 0.0f, static_cast<float>(extent) - at) == row * frame.cols)
             rows.push_back(p);
     }
+    if (columns.empty() || rows.empty())
+        return;
+    // Both are runs of neighbours: the pixels form a rectangle.
+    outcome.lodRect[0] = columns.front();
+    outcome.lodRect[1] = rows.front();
+    outcome.lodRect[2] = static_cast<std::uint32_t>(columns.size());
+    outcome.lodRect[3] = static_cast<std::uint32_t>(rows.size());
+    outcome.lodColours.reserve(columns.size() * rows.size());
     for (unsigned int py : rows) {
         const double y = (1.0 - (py + 0.5) / lod) * extent;
         const double v = ((row + 1) * frame.tileSize - y) / frame.tileSize;
@@ -399,7 +408,6 @@ void makeTile(const ImportOptions& o, const Plan& plan, const std::string& data,
         for (unsigned int px : columns) {
             const double u = ((px + 0.5) / lod * extent - col * frame.tileSize) / frame.tileSize;
             const int ix = std::clamp(static_cast<int>(u * image.width()), 0, static_cast<int>(image.width()) - 1);
-            outcome.lodPixels.push_back(py * lod + px);
             outcome.lodColours.push_back(packColour(image.at(ix, iy)));
         }
     }
@@ -448,9 +456,9 @@ bool writeScenario(const ImportOptions& o, const Plan& plan, const std::string& 
     const ScenarioFrame& frame = plan.frame;
     Image lod(plan.lodEdge, plan.lodEdge);
     for (const TileOutcome& t : tiles)
-        for (std::size_t k = 0; k < t.lodPixels.size(); ++k) {
+        for (std::size_t k = 0; k < t.lodColours.size(); ++k) {
             const std::uint32_t c = t.lodColours[k];
-            lod.set(static_cast<int>(t.lodPixels[k] % plan.lodEdge), static_cast<int>(t.lodPixels[k] / plan.lodEdge),
+            lod.set(static_cast<int>(t.lodRect[0] + k % t.lodRect[2]), static_cast<int>(t.lodRect[1] + k / t.lodRect[2]),
                     glm::vec4((c & 0xff) / 255.0f, ((c >> 8) & 0xff) / 255.0f, ((c >> 16) & 0xff) / 255.0f, 1.0f));
         }
     out.write(data + "lod.rgb.dds", DdsWriter::Encode(DdsWriter::Dxt1, lod.width(), lod.height(), {lod.rgba()}));
@@ -545,12 +553,11 @@ bool writePart(const ImportOptions& o, const std::vector<TileOutcome>& tiles, Ou
         bytes.insert(bytes.end(), static_cast<const unsigned char*>(p), static_cast<const unsigned char*>(p) + n);
     };
     for (std::size_t t = static_cast<std::size_t>(o.part - 1); t < tiles.size(); t += static_cast<std::size_t>(o.parts)) {
-        const std::uint32_t index = static_cast<std::uint32_t>(t), count = static_cast<std::uint32_t>(tiles[t].lodPixels.size());
+        const std::uint32_t index = static_cast<std::uint32_t>(t);
         put(&index, 4);
         put(tiles[t].ranges, sizeof tiles[t].ranges);
-        put(&count, 4);
-        put(tiles[t].lodPixels.data(), 4 * count);
-        put(tiles[t].lodColours.data(), 4 * count);
+        put(tiles[t].lodRect, sizeof tiles[t].lodRect);
+        put(tiles[t].lodColours.data(), 4 * tiles[t].lodColours.size());
     }
     return out.directory("parts") && out.write(partFile(o.part, o.parts), bytes);
 }
@@ -576,19 +583,21 @@ bool readParts(const fs::path& staging, std::vector<TileOutcome>& tiles, std::st
             error = "part " + std::to_string(part) + " of " + std::to_string(parts) + " is missing: run it before --finish";
             return false;
         }
-        std::uint32_t index = 0, count = 0;
+        std::uint32_t index = 0;
         while (in.read(reinterpret_cast<char*>(&index), 4)) {
             TileOutcome t;
             in.read(reinterpret_cast<char*>(t.ranges), sizeof t.ranges);
-            in.read(reinterpret_cast<char*>(&count), 4);
-            if (!in || index >= tiles.size() || count > (1u << 24)) {
+            in.read(reinterpret_cast<char*>(t.lodRect), sizeof t.lodRect);
+            const std::uint32_t* r = t.lodRect;
+            const bool fits = r[0] < 4096 && r[1] < 4096 && r[2] <= 4096 && r[3] <= 4096;
+            if (in && index < tiles.size() && fits) {
+                t.lodColours.resize(static_cast<std::size_t>(r[2]) * r[3]);
+                in.read(reinterpret_cast<char*>(t.lodColours.data()), 4 * static_cast<std::streamsize>(t.lodColours.size()));
+            }
+            if (!in || index >= tiles.size() || !fits) {
                 error = "part " + std::to_string(part) + " of " + std::to_string(parts) + " is damaged: run it again";
                 return false;
             }
-            t.lodPixels.resize(count);
-            t.lodColours.resize(count);
-            in.read(reinterpret_cast<char*>(t.lodPixels.data()), 4 * static_cast<std::streamsize>(count));
-            in.read(reinterpret_cast<char*>(t.lodColours.data()), 4 * static_cast<std::streamsize>(count));
             tiles[index] = std::move(t);
             seen[index] = true;
         }
