@@ -212,8 +212,13 @@ bool openInputs(const ImportOptions& o, Plan& plan, std::string& error)
                 error = r.path() + ": does not overlap the area";
                 return false;
             }
+    // A single point has an empty box: it overlaps when it lies inside.
+    auto touches = [&](const GeoBox& box) {
+        return box.overlaps(area) || (box.west >= area.west && box.east <= area.east && box.south >= area.south &&
+                                      box.north <= area.north);
+    };
     for (const auto& [path, box] : vectorExtents)
-        if (!box.overlaps(area) && !(box.west == box.east && box.south == box.north)) {
+        if (!touches(box)) {
             error = path + ": does not overlap the area";
             return false;
         }
