@@ -121,6 +121,21 @@ TEST(TriangulateTest, CoversTheAreaOfConcaveShapesAndHoles)
     }
 }
 
+TEST(SetProximitiesTest, CrowdedPlacesShowFromNearLonelyOnesFromAfar)
+{
+    // A cluster of six places 10 m apart, and one place 5 km away.
+    std::vector<Place> places(7);
+    for (int i = 0; i < 6; ++i)
+        places[static_cast<std::size_t>(i)].position = glm::vec2(10.0f * static_cast<float>(i), 0.0f);
+    places[6].position = glm::vec2(5000.0f, 0.0f);
+    SetProximities(places);
+    EXPECT_EQ(places[0].proximity, 100.0f) << "fourth neighbour 40 m away: the lower bound";
+    EXPECT_EQ(places[6].proximity, 2000.0f) << "alone: the upper bound";
+    std::vector<Place> few(2);
+    SetProximities(few);
+    EXPECT_EQ(few[0].proximity, 2000.0f) << "fewer than four neighbours";
+}
+
 TEST(EscapeHtmlTest, MarkupBecomesText)
 {
     EXPECT_EQ(EscapeHtml("<script>alert('x')</script> & \"y\""),

@@ -295,6 +295,7 @@ bool readVectors(const ImportOptions& o, Plan& plan, std::string& error)
     std::uint64_t id = plan.buildings.size();
     for (Place& p : plan.places)
         p.featureID = ++id;
+    SetProximities(plan.places);
     return true;
 }
 

@@ -187,8 +187,7 @@ TileScene PlacesScene(const std::vector<const Place*>& places, const HeightField
         a.position = base + glm::vec3(0.0f, 0.0f, 9.5f);
         a.title = p.name;
         a.text = p.description;
-        // The nearest few show by themselves; the rest when selected.
-        a.proximity = 800.0f;
+        a.proximity = p.proximity;
         all.push_back(a);
     }
     all.insert(all.end(), annotations.begin(), annotations.end());

@@ -4,6 +4,7 @@
 #include <ogrsf_frmts.h>
 
 #include <glm/common.hpp>
+#include <glm/geometric.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -198,6 +199,24 @@ float BuildingHeight(const std::string& height, const std::string& levels, float
     if (parse(levels, v) && v >= 0.5 && v <= 300.0)
         return static_cast<float>(3.0 * v);
     return fallback;
+}
+
+void SetProximities(std::vector<Place>& places)
+{
+    constexpr std::size_t Neighbour = 4;
+    std::vector<float> distances;
+    for (Place& p : places) {
+        distances.clear();
+        for (const Place& other : places)
+            if (&other != &p)
+                distances.push_back(glm::distance(p.position, other.position));
+        float reach = 2000.0f;
+        if (distances.size() >= Neighbour) {
+            std::nth_element(distances.begin(), distances.begin() + (Neighbour - 1), distances.end());
+            reach = 1.5f * distances[Neighbour - 1];
+        }
+        p.proximity = std::clamp(std::round(reach), 100.0f, 2000.0f);
+    }
 }
 
 bool VectorExtent(const std::string& path, bool buildings, const std::string& crs, GeoBox& extent, std::string& error)

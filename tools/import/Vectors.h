@@ -29,6 +29,8 @@ struct Place {
     std::string name;
     std::string description;
     std::uint64_t featureID = 0;
+    /// Camera distance up to which its annotation shows by itself (SetProximities).
+    float proximity = 800.0f;
 };
 
 /// What reading vector files found: the extent of every readable geometry (degrees) and the
@@ -53,6 +55,11 @@ bool ReadFootprints(const std::string& path, const std::string& crs, const Scena
 /// Reads named points from path (OpenStreetMap: its points layer), as ReadFootprints.
 bool ReadPlaces(const std::string& path, const std::string& crs, const ScenarioFrame& frame, std::vector<Place>& out,
                 VectorStats& stats, std::string& error);
+
+/// Gives each place a proximity of one and a half times the distance to its fourth nearest
+/// neighbour, from 100 m to 2 km: where places crowd, a camera among them shows the nearest few,
+/// and lonely places show from afar. The others show when selected.
+void SetProximities(std::vector<Place>& places);
 
 /// The height of a building from its attributes: "height" (metres, "12 m" too), else
 /// "building:levels" x 3 m, else fallback. Values outside 0.5 to 1000 m count as missing.
