@@ -1,5 +1,6 @@
 #include "ImportScenario.h"
 
+#include "CityJson.h"
 #include "Flight.h"
 #include "Geo.h"
 #include "Models.h"
@@ -177,7 +178,8 @@ bool openInputs(const ImportOptions& o, Plan& plan, std::string& error)
     for (const auto& [paths, buildings] : {std::make_pair(&o.buildings, true), std::make_pair(&o.pois, false)}) {
         for (const std::string& path : *paths) {
             GeoBox box;
-            if (!VectorExtent(path, buildings, o.crs, box, error))
+            const bool city = buildings && IsCityJson(path);
+            if (!(city ? CityJsonExtent(path, o.crs, box, error) : VectorExtent(path, buildings, o.crs, box, error)))
                 return false;
             if (box.empty) {
                 error = path + ": no " + (buildings ? "building footprints" : "named points") + " in it";
@@ -287,7 +289,8 @@ bool makeTerrain(const ImportOptions& o, Plan& plan, OutputFolder& out, unsigned
 bool readVectors(const ImportOptions& o, Plan& plan, std::string& error)
 {
     for (const std::string& path : o.buildings)
-        if (!ReadFootprints(path, o.crs, plan.frame, plan.buildings, plan.buildingStats, error))
+        if (!(IsCityJson(path) ? ReadCityJson(path, o.crs, plan.frame, plan.buildings, plan.buildingStats, error)
+                               : ReadFootprints(path, o.crs, plan.frame, plan.buildings, plan.buildingStats, error)))
             return false;
     for (const std::string& path : o.pois)
         if (!ReadPlaces(path, o.crs, plan.frame, plan.places, plan.placeStats, error))

@@ -261,6 +261,32 @@ TEST(ImportScenarioTest, BuildingsAndPlacesFromGeoJson)
     EXPECT_NE(annotations.find("Town &lt;b&gt;hall&lt;/b&gt;"), std::string::npos) << "named building";
 }
 
+TEST(ImportScenarioTest, CityJsonSolidsStandOnTheGround)
+{
+    TempFolder work;
+    const std::string dem = slope(work);
+    // A 10 x 10 x 6 m box 300 m into the model's area, its faces outwards, at a height of 2000 m
+    // in the file (set down on the ground); and an object whose face names a missing vertex.
+    std::ofstream(work / "box.city.json")
+        << R"({"type":"CityJSON","version":"1.1","metadata":{"referenceSystem":"https://www.opengis.net/def/crs/EPSG/0/32632"},)"
+        << R"("transform":{"scale":[0.01,0.01,0.01],"translate":[500300,5199700,2000]},)"
+        << R"("vertices":[[0,0,0],[1000,0,0],[1000,1000,0],[0,1000,0],[0,0,600],[1000,0,600],[1000,1000,600],[0,1000,600]],)"
+        << R"("CityObjects":{"b1":{"type":"Building","attributes":{"name":"Depot"},"geometry":[{"type":"Solid","lod":"2",)"
+        << R"("boundaries":[[[[0,3,2,1]],[[4,5,6,7]],[[0,1,5,4]],[[1,2,6,5]],[[2,3,7,6]],[[3,0,4,7]]]]}]},)"
+        << R"("b2":{"type":"Building","geometry":[{"type":"MultiSurface","lod":1,"boundaries":[[[0,1,99]]]}]}}})";
+    ImportOptions o = options(work / "out", {dem});
+    o.buildings = {work / "box.city.json"};
+    ImportSummary summary;
+    std::string error;
+    ASSERT_TRUE(ImportScenario(o, summary, error)) << error;
+    EXPECT_EQ(summary.buildings, 1);
+    EXPECT_EQ(summary.buildingsSkipped, 1);
+    const auto [lowest, highest] = testing::FirstTileRange(o.folder, "Buildings");
+    EXPECT_NEAR(highest - lowest, 6.0f, 0.6f);
+    EXPECT_GT(lowest, 99.0f) << "on the slope, not at the file's 2000 m";
+    EXPECT_LT(highest, 150.0f);
+}
+
 TEST(ImportScenarioTest, FlightFromKeyFramesWithCaptions)
 {
     TempFolder work;

@@ -10,6 +10,8 @@
 
 #include <meshoptimizer.h>
 
+#include <glm/geometric.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <sstream>
@@ -126,6 +128,25 @@ TileScene BuildingsScene(const std::vector<const Footprint*>& buildings, const H
         const Footprint& b = *buildings[k];
         walls.setLocalId(static_cast<std::uint32_t>(k));
         roofs.setLocalId(static_cast<std::uint32_t>(k));
+        if (!b.solid.empty()) {
+            // A solid of its own, set down on the ground under its centre.
+            const float ground = field.query(b.centre.x, b.centre.y);
+            for (std::size_t t = 0; t + 2 < b.solid.size(); t += 3) {
+                const glm::vec3 p[3] = {b.solid[t] + glm::vec3(0, 0, ground), b.solid[t + 1] + glm::vec3(0, 0, ground),
+                                        b.solid[t + 2] + glm::vec3(0, 0, ground)};
+                const glm::vec3 cross = glm::cross(p[1] - p[0], p[2] - p[0]);
+                if (glm::length(cross) <= 0.0f)
+                    continue;
+                const glm::vec3 normal = glm::normalize(cross);
+                // Faces turned up are roofs, the others walls.
+                MeshData& mesh = normal.z > 0.7f ? roofs : walls;
+                mesh.triangle(mesh.vertex(p[0], normal, glm::vec2(0.0f)), mesh.vertex(p[1], normal, glm::vec2(0.0f)),
+                              mesh.vertex(p[2], normal, glm::vec2(0.0f)));
+            }
+            if (!b.label.empty())
+                annotations.push_back({BuildingClass, b.featureID, glm::vec3(b.centre, ground + b.height + 3.0f), b.label, {}, 0.0f});
+            continue;
+        }
         float lowest = 1e30f, sum = 0.0f;
         for (const glm::vec2& p : b.rings.front()) {
             const float z = field.query(p.x, p.y);

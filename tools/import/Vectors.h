@@ -3,6 +3,7 @@
 #include "Geo.h"
 
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
 #include <cstdint>
 #include <string>
@@ -18,6 +19,9 @@ struct Footprint {
     float height = 10.0f;
     /// Name, else address; empty when the source has neither.
     std::string label;
+    /// A solid given as triangles (three points each, counter-clockwise seen from outside) with z
+    /// from its lowest point; empty for a footprint to extrude.
+    std::vector<glm::vec3> solid;
     /// The centre of the outer ring's bounding box: decides the tile.
     glm::vec2 centre{0.0f};
     std::uint64_t featureID = 0;
