@@ -2,7 +2,7 @@
 
 #include "Polygon.h"
 
-#include "core/json/JsonNode.h"
+#include "JsonNumber.h"
 
 #include <ogr_spatialref.h>
 
@@ -33,14 +33,6 @@ std::string fileSystem(const JsonNode& document)
     if (digits == std::string::npos || digits + 1 >= text.size() || text.find("EPSG") == std::string::npos)
         return {};
     return "EPSG:" + text.substr(digits + 1);
-}
-
-bool finite(const JsonNode& n, double& v)
-{
-    if (!n.isNumericValue())
-        return false;
-    v = static_cast<double>(n);
-    return std::isfinite(v);
 }
 
 // Visits each building object with its surfaces in the target system (x, y projected; z as in
@@ -74,7 +66,7 @@ bool eachBuilding(const std::string& path, const std::string& crs, const OGRSpat
     const JsonNode& t = document["transform"];
     for (int i = 0; i < 3; ++i) {
         double s = 1, o = 0;
-        if (finite(t["scale"][i], s) && finite(t["translate"][i], o)) {
+        if (JsonNumber(t["scale"][i], s) && JsonNumber(t["translate"][i], o)) {
             scale[i] = s;
             translate[i] = o;
         }
@@ -85,7 +77,7 @@ bool eachBuilding(const std::string& path, const std::string& crs, const OGRSpat
     for (unsigned int i = 0; i < list.size(); ++i) {
         const JsonNode& v = list[i];
         double x = 0, y = 0, z = 0;
-        bool ok = v.isArrayType() && v.size() == 3 && finite(v[0], x) && finite(v[1], y) && finite(v[2], z);
+        bool ok = v.isArrayType() && v.size() == 3 && JsonNumber(v[0], x) && JsonNumber(v[1], y) && JsonNumber(v[2], z);
         x = x * scale.x + translate.x;
         y = y * scale.y + translate.y;
         z = z * scale.z + translate.z;
@@ -141,7 +133,7 @@ bool eachBuilding(const std::string& path, const std::string& crs, const OGRSpat
                 const JsonNode& indices = n[r];
                 for (unsigned int i = 0; i < indices.size(); ++i) {
                     double index = -1;
-                    if (!finite(indices[i], index) || index < 0 || index >= static_cast<double>(vertices.size()) ||
+                    if (!JsonNumber(indices[i], index) || index < 0 || index >= static_cast<double>(vertices.size()) ||
                         !valid[static_cast<std::size_t>(index)]) {
                         broken = true;
                         break;

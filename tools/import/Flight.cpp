@@ -1,5 +1,6 @@
 #include "Flight.h"
 
+#include "JsonNumber.h"
 #include "TileScenes.h"
 
 #include "core/json/JsonNode.h"
@@ -25,18 +26,10 @@ struct Keyframe {
     double fade = 1.0;
 };
 
-bool finite(const JsonNode& n, double& v)
-{
-    if (!n.isNumericValue())
-        return false;
-    v = static_cast<double>(n);
-    return std::isfinite(v);
-}
-
 bool position(const JsonNode& n, const Transform& toUtm, const ScenarioFrame& frame, glm::vec3& out)
 {
     double lat = 0, lon = 0, height = 0;
-    if (!n.isArrayType() || n.size() != 3 || !finite(n[0], lat) || !finite(n[1], lon) || !finite(n[2], height) ||
+    if (!n.isArrayType() || n.size() != 3 || !JsonNumber(n[0], lat) || !JsonNumber(n[1], lon) || !JsonNumber(n[2], height) ||
         std::fabs(lat) > 90 || std::fabs(lon) > 180 || std::fabs(height) > 100000)
         return false;
     double x = lon, y = lat;
@@ -70,10 +63,10 @@ bool ReadFlight(const std::string& path, const ScenarioFrame& frame, const Heigh
     for (unsigned int i = 0; i < keys.size(); ++i) {
         const JsonNode& k = keys[i];
         Keyframe f;
-        const bool ok = finite(k["time"], f.time) && position(k["eye"], toUtm, frame, f.eye) &&
+        const bool ok = JsonNumber(k["time"], f.time) && position(k["eye"], toUtm, frame, f.eye) &&
                         position(k["lookAt"], toUtm, frame, f.lookAt) &&
-                        (!k.contains("duration") || (finite(k["duration"], f.duration) && f.duration > 0)) &&
-                        (!k.contains("fade") || (finite(k["fade"], f.fade) && f.fade >= 0)) &&
+                        (!k.contains("duration") || (JsonNumber(k["duration"], f.duration) && f.duration > 0)) &&
+                        (!k.contains("fade") || (JsonNumber(k["fade"], f.fade) && f.fade >= 0)) &&
                         (!k.contains("caption") || k["caption"].isStringValue());
         if (!ok || f.time < 0 || f.time > 3600 || (!frames.empty() && f.time <= frames.back().time)) {
             error = path + ": key frame " + std::to_string(i + 1) +
