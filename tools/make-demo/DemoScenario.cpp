@@ -1,6 +1,7 @@
 #include "DemoScenario.h"
 
 #include "Aerial.h"
+#include "OutputFolder.h"
 #include "SceneFiles.h"
 #include "Textures.h"
 #include "TilePlan.h"
@@ -50,124 +51,11 @@ const char* layerLabel(const std::string& layer)
     return labels.at(layer);
 }
 
-// The output folder: writes files relative to it, counts them, and keeps the first failure.
-// Any thread.
-class OutputFolder {
-public:
-    explicit OutputFolder(fs::path root) : m_root(std::move(root)) {}
-
-    const fs::path& root() const { return m_root; }
-
-    bool directory(const std::string& relative)
-    {
-        std::error_code ec;
-        fs::create_directories(m_root / relative, ec);
-        if (ec || !fs::is_directory(m_root / relative)) {
-            fail("cannot create the folder " + (m_root / relative).string() + ": " +
-                 (ec ? ec.message() : std::string("not a folder")));
-            return false;
-        }
-        return true;
-    }
-
-    bool write(const std::string& relative, const void* data, std::size_t size)
-    {
-        const fs::path path = m_root / relative;
-        std::FILE* f = std::fopen(path.string().c_str(), "wb");
-        if (!f) {
-            fail("cannot write " + path.string() + ": " + std::strerror(errno));
-            return false;
-        }
-        const bool written = size == 0 || std::fwrite(data, 1, size, f) == size;
-        if (std::fclose(f) != 0 || !written) {
-            fail("cannot write " + path.string() + ": " + std::strerror(errno));
-            return false;
-        }
-        ++m_files;
-        m_bytes += size;
-        return true;
-    }
-    template <typename Bytes>
-    bool write(const std::string& relative, const Bytes& bytes)
-    {
-        return write(relative, bytes.data(), bytes.size());
-    }
-
-    /// Counts a file that another writer made.
-    bool adopt(const std::string& relative, bool written)
-    {
-        std::error_code ec;
-        const auto size = fs::file_size(m_root / relative, ec);
-        if (!written || ec) {
-            fail("cannot write " + (m_root / relative).string());
-            return false;
-        }
-        ++m_files;
-        m_bytes += size;
-        return true;
-    }
-
-    void fail(const std::string& message)
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_error.empty())
-            m_error = message;
-        m_failed = true;
-    }
-    bool failed() const { return m_failed; }
-    std::string error() const
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_error;
-    }
-    std::uint64_t files() const { return m_files; }
-    std::uint64_t bytes() const { return m_bytes; }
-
-private:
-    fs::path m_root;
-    std::atomic<std::uint64_t> m_files{0};
-    std::atomic<std::uint64_t> m_bytes{0};
-    std::atomic<bool> m_failed{false};
-    mutable std::mutex m_lock;
-    std::string m_error;
-};
-
-// Runs the tasks on jobs threads; stops handing out tasks after the first failure.
-void run(const std::vector<std::function<void()>>& tasks, unsigned int jobs, OutputFolder& out)
-{
-    std::atomic<std::size_t> next{0};
-    auto worker = [&] {
-        for (;;) {
-            const std::size_t i = next++;
-            if (i >= tasks.size() || out.failed())
-                return;
-            try {
-                tasks[i]();
-            } catch (const std::exception& e) {
-                out.fail(std::string("generation failed: ") + e.what());
-            }
-        }
-    };
-    std::vector<std::thread> threads;
-    for (unsigned int t = 1; t < jobs; ++t)
-        threads.emplace_back(worker);
-    worker();
-    for (std::thread& t : threads)
-        t.join();
-}
-
 struct TileResult {
     float ranges[LayerCount][2];
     std::vector<Building> buildings;
     std::vector<Tree> trees;
 };
-
-std::string tileFile(const char* layer, int row, int col, const char* extension)
-{
-    char name[128];
-    std::snprintf(name, sizeof name, "%s_%d_%d.%s", layer, row, col, extension);
-    return name;
-}
 
 void setXYZ(JsonNode& node, const glm::vec3& v)
 {
@@ -262,7 +150,7 @@ bool WriteDemoScenario(const std::string& folder, const DemoOptions& options, De
     const bool small = options.size == DemoSize::Small;
     unsigned int jobs = options.jobs;
     if (jobs == 0)
-        jobs = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+        jobs = DefaultJobs(8);
 
     // Everything that does not depend on other output: tiles, textures, the terrain, shared models.
     std::vector<TileResult> tiles(static_cast<std::size_t>(rows) * cols);
@@ -285,9 +173,9 @@ bool WriteDemoScenario(const std::string& folder, const DemoOptions& options, De
                     result.ranges[l][1] = scene.highest;
                     if (scene.empty())
                         continue;
-                    out.write(data + tileFile(Layers[l], row, col, "sff"), scene.file.file(format));
+                    out.write(data + TileFileName(Layers[l], row, col, "sff"), scene.file.file(format));
                     if (!scene.annotations.empty())
-                        out.write(data + tileFile(Layers[l], row, col, "json"), scene.annotations);
+                        out.write(data + TileFileName(Layers[l], row, col, "json"), scene.annotations);
                 }
             });
         }
@@ -313,11 +201,7 @@ bool WriteDemoScenario(const std::string& folder, const DemoOptions& options, De
     texture("watermarks/demo.dds", DdsWriter::Dxt5, [] { return PaintWatermark(WatermarkImage::DemoBanner); });
     texture("watermarks/draft.dds", DdsWriter::Dxt5, [] { return PaintWatermark(WatermarkImage::Draft); });
     tasks.push_back([&] {
-        const unsigned int edge = small ? 256 : 512;
-        std::vector<std::vector<unsigned char>> faces;
-        for (int face = 0; face < 6; ++face)
-            faces.push_back(PaintSkyFace(face, edge).rgba());
-        out.write(data + "sky/sky.rgb.dds", DdsWriter::Encode(DdsWriter::Dxt1, edge, edge, faces));
+        out.write(data + "sky/sky.rgb.dds", SkyTexture(small ? 256 : 512));
     });
     tasks.push_back([&] {
         const std::string name = data + "hf.grd";
@@ -325,7 +209,7 @@ bool WriteDemoScenario(const std::string& folder, const DemoOptions& options, De
     });
     tasks.push_back([&] { out.write(data + DemoWorld::TreeScene, TreeModelScene().file(SffWriter::Format::Compressed)); });
     tasks.push_back([&] { out.write(data + DemoWorld::BridgeModel, BridgeModelScene(world).file(SffWriter::Format::Plain)); });
-    run(tasks, jobs, out);
+    RunTasks(tasks, jobs, out);
     if (out.failed()) {
         error = out.error();
         return false;

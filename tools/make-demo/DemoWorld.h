@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScenarioNames.h"
+
 #include "core/camera/HeightField.h"
 
 #include <glm/vec2.hpp>
@@ -21,8 +23,6 @@ enum class BlockRole : std::uint8_t { Rural, Built, Park, Plaza, TownHall, Landm
 
 enum class LandmarkKind : std::uint8_t { TvTower, Cathedral, Rivertower };
 
-/// Class IDs of the scenario's pickable features.
-enum FeatureClass : std::uint16_t { BuildingClass = 1, LandmarkClass = 2, ModelClass = 3, TreeClass = 4, PoiClass = 5 };
 
 struct Landmark {
     LandmarkKind kind;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DemoWorld.h"
+#include "ScenarioNames.h"
 #include "TilePlan.h"
 
 #include "vis/sff/SffWriter.h"
@@ -11,17 +12,6 @@
 #include <vector>
 
 namespace tamov::demo {
-
-/// Layer names of the scenario; the viewer treats those beginning with "_" and "Ground" specially.
-struct LayerNames {
-    static constexpr const char* Ground = "Ground";
-    static constexpr const char* Buildings = "Buildings";
-    static constexpr const char* Landmarks = "_LANDMARKS";
-    static constexpr const char* ArchModels = "_ARCH_MODELS";
-    static constexpr const char* Trees = "Trees";
-    static constexpr const char* Water = "Water";
-    static constexpr const char* Pois = "_POIS";
-};
 
 /// The water surfaces' material: the viewer draws it with its animated water shader.
 constexpr const char* WaterShader = "BUILTIN_WATER_SHADER";

@@ -2,6 +2,8 @@
 
 #include "DemoRandom.h"
 
+#include "Sky.h"
+
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
@@ -19,16 +21,9 @@ constexpr unsigned int TextureEdge = 256;
 
 using Painter = std::function<glm::vec4(float u, float v)>;
 
-// Paints every pixel from its centre in texture coordinates (0 to 1, v downwards).
 Image paint(unsigned int w, unsigned int h, const Painter& painter)
 {
-    Image image(w, h);
-    for (unsigned int y = 0; y < h; ++y)
-        for (unsigned int x = 0; x < w; ++x)
-            image.set(static_cast<int>(x), static_cast<int>(y),
-                      painter((static_cast<float>(x) + 0.5f) / static_cast<float>(w),
-                              (static_cast<float>(y) + 0.5f) / static_cast<float>(h)));
-    return image;
+    return PaintImage(w, h, painter);
 }
 
 float noise(std::uint64_t seed, float u, float v, int period, int octaves = 3)
@@ -389,46 +384,6 @@ Image PaintLeaves()
 Image PaintMarker()
 {
     return paint(64, 64, marker);
-}
-
-glm::vec3 SunDirection()
-{
-    // South-south-west, 32 degrees above the horizon.
-    const float azimuth = glm::radians(200.0f), elevation = glm::radians(32.0f);
-    return glm::vec3(std::cos(elevation) * std::sin(azimuth), std::cos(elevation) * std::cos(azimuth),
-                     std::sin(elevation));
-}
-
-Image PaintSkyFace(int face, unsigned int size)
-{
-    const glm::vec3 sun = SunDirection();
-    return paint(size, size, [&](float s, float t) {
-        const float sc = 2.0f * s - 1.0f, tc = 2.0f * t - 1.0f;
-        glm::vec3 r;
-        switch (face) {
-        case 0: r = glm::vec3(1.0f, -tc, -sc); break;
-        case 1: r = glm::vec3(-1.0f, -tc, sc); break;
-        case 2: r = glm::vec3(sc, 1.0f, tc); break;
-        case 3: r = glm::vec3(sc, -1.0f, -tc); break;
-        case 4: r = glm::vec3(sc, -tc, 1.0f); break;
-        default: r = glm::vec3(-sc, -tc, -1.0f); break;
-        }
-        // The cube map's y axis is the scene's z axis.
-        const glm::vec3 d = glm::normalize(glm::vec3(r.x, r.z, r.y));
-        const float e = d.z;
-        glm::vec3 c;
-        if (e >= 0.0f)
-            c = glm::mix(glm::vec3(0.82f, 0.87f, 0.92f), glm::vec3(0.20f, 0.42f, 0.80f), std::pow(e, 0.45f));
-        else
-            c = glm::mix(glm::vec3(0.78f, 0.80f, 0.80f), glm::vec3(0.42f, 0.45f, 0.40f),
-                         glm::smoothstep(0.0f, 0.25f, -e));
-        const float angle = std::acos(std::clamp(glm::dot(d, sun), -1.0f, 1.0f));
-        c += glm::vec3(1.0f, 0.85f, 0.6f) * (0.35f * std::exp(-angle / 0.08f) + 0.15f * std::exp(-angle / 0.35f));
-        c += glm::vec3(0.12f, 0.08f, 0.02f) * std::pow(std::max(0.0f, glm::dot(d, sun)), 4.0f) * std::exp(-5.0f * std::fabs(e));
-        const float disc = 1.0f - glm::smoothstep(glm::radians(0.9f), glm::radians(1.3f), angle);
-        c = glm::mix(c, glm::vec3(1.0f, 0.98f, 0.92f), disc);
-        return glm::vec4(glm::clamp(c, 0.0f, 1.0f), 1.0f);
-    });
 }
 
 Image PaintWatermark(WatermarkImage which)

@@ -2,6 +2,7 @@
 
 #include "DemoWorld.h"
 #include "Image.h"
+#include "Sky.h"
 
 #include <string>
 
@@ -36,11 +37,6 @@ Image PaintGround(LandUse use);
 Image PaintLeaves();
 Image PaintMarker();
 
-/// One face of the sky cube (0 to 5: +X, -X, +Y, -Y, +Z, -Z of the cube map), whose y axis is the
-/// scene's z: haze at the horizon, blue towards the zenith, and the sun in the south-west.
-Image PaintSkyFace(int face, unsigned int size);
-/// The scene direction of the sun, for the sky and the aerial image's hill shading.
-glm::vec3 SunDirection();
 
 enum class WatermarkImage { Logo, DemoBanner, Draft };
 /// Images with alpha for the watermarks; their sizes are the watermarks' original sizes.

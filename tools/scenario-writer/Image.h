@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace tamov::demo {
+namespace tamov {
 
 /// An RGBA image with 8 bits a channel, rows top first, as the DDS writer takes it. Colours are
 /// handled as floats from 0 to 1. A plain value; one thread at a time.
@@ -38,4 +38,4 @@ private:
     std::vector<unsigned char> m_rgba;
 };
 
-} // namespace tamov::demo
+} // namespace tamov

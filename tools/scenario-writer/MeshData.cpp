@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tamov::demo {
+namespace tamov {
 
 MeshData::MeshData(unsigned attributes) : m_attributes(attributes)
 {
@@ -223,4 +223,4 @@ void DeclareFeatures(SffWriter& out, std::uint16_t classID, const std::vector<st
     out.endGroup();
 }
 
-} // namespace tamov::demo
+} // namespace tamov

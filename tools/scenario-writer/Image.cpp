@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tamov::demo {
+namespace tamov {
 
 namespace {
 
@@ -123,4 +123,4 @@ std::vector<unsigned char> Image::bmp() const
     return out;
 }
 
-} // namespace tamov::demo
+} // namespace tamov

@@ -10,10 +10,8 @@
 #include <vector>
 
 namespace tamov {
-class SffWriter;
-}
 
-namespace tamov::demo {
+class SffWriter;
 
 /// A triangle mesh as a scene file stores it: per-vertex arrays and 32-bit indices, with the
 /// attributes chosen at construction. Front faces are counter-clockwise, as the viewer culls.
@@ -79,4 +77,4 @@ private:
 /// Local IDs of the meshes that follow index into it in this order.
 void DeclareFeatures(SffWriter& out, std::uint16_t classID, const std::vector<std::uint64_t>& featureIDs);
 
-} // namespace tamov::demo
+} // namespace tamov

@@ -1,0 +1,190 @@
+#include "Geo.h"
+
+#include <cpl_error.h>
+#include <gdal.h>
+#include <ogr_spatialref.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <cmath>
+#include <mutex>
+
+namespace tamov::import {
+
+void InitGdal()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        GDALAllRegister();
+        // Messages reach the user as our own lines, through GdalError.
+        CPLSetErrorHandler(CPLQuietErrorHandler);
+        CPLSetConfigOption("GDAL_NUM_THREADS", "1");
+        // Raster blocks cached across tiles: bounded, whatever the size of the inputs.
+        if (!CPLGetConfigOption("GDAL_CACHEMAX", nullptr))
+            GDALSetCacheMax64(256ll << 20);
+        // The OpenStreetMap reader's node index in memory (up to 1 GiB) instead of a temporary
+        // file: thirty times faster on a busy disk.
+        if (!CPLGetConfigOption("OSM_MAX_TMPFILE_SIZE", nullptr))
+            CPLSetConfigOption("OSM_MAX_TMPFILE_SIZE", "1024");
+    });
+}
+
+std::string GdalError(const std::string& fallback)
+{
+    const char* message = CPLGetLastErrorMsg();
+    std::string text = message && *message ? message : fallback;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+Transform::Transform(const OGRSpatialReference& from, const OGRSpatialReference& to)
+    : m_ct(OGRCreateCoordinateTransformation(&from, &to))
+{
+}
+
+Transform::~Transform()
+{
+    OGRCoordinateTransformation::DestroyCT(m_ct);
+}
+
+bool Transform::apply(double& x, double& y) const
+{
+    return m_ct && m_ct->Transform(1, &x, &y) && std::isfinite(x) && std::isfinite(y);
+}
+
+std::unique_ptr<OGRSpatialReference> Wgs84()
+{
+    auto srs = std::make_unique<OGRSpatialReference>();
+    srs->SetWellKnownGeogCS("WGS84");
+    srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    return srs;
+}
+
+std::unique_ptr<OGRSpatialReference> ReferenceSystem(const std::string& definition)
+{
+    auto srs = std::make_unique<OGRSpatialReference>();
+    if (definition.empty() || srs->SetFromUserInput(definition.c_str()) != OGRERR_NONE)
+        return nullptr;
+    srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    return srs;
+}
+
+std::string MissingFile(const std::string& path)
+{
+    if (path.rfind("/vsi", 0) == 0)
+        return {};
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status))
+        return "no such file";
+    // A folder may be a vector source (a shapefile folder); anything else but a file is not.
+    if (!std::filesystem::is_regular_file(status) && !std::filesystem::is_directory(status))
+        return "not a file";
+    return {};
+}
+
+void GeoBox::add(double lon, double lat)
+{
+    if (empty) {
+        west = east = lon;
+        south = north = lat;
+        empty = false;
+        return;
+    }
+    west = std::min(west, lon);
+    east = std::max(east, lon);
+    south = std::min(south, lat);
+    north = std::max(north, lat);
+}
+
+void GeoBox::add(const GeoBox& other)
+{
+    if (other.empty)
+        return;
+    add(other.west, other.south);
+    add(other.east, other.north);
+}
+
+bool GeoBox::overlaps(const GeoBox& other) const
+{
+    return !empty && !other.empty && west < other.east && other.west < east && south < other.north &&
+           other.south < north;
+}
+
+std::string ScenarioFrame::cs() const
+{
+    return "UTM84-" + std::to_string(zone) + (south ? "S" : "N");
+}
+
+std::unique_ptr<OGRSpatialReference> ScenarioFrame::reference() const
+{
+    auto srs = std::make_unique<OGRSpatialReference>();
+    srs->SetWellKnownGeogCS("WGS84");
+    srs->SetUTM(zone, south ? FALSE : TRUE);
+    srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    return srs;
+}
+
+bool MakeFrame(const GeoBox& box, double tileSize, double resolution, unsigned long long maxTiles,
+               unsigned int maxGrid, ScenarioFrame& frame, std::string& error)
+{
+    frame = ScenarioFrame();
+    const double lon = 0.5 * (box.west + box.east), lat = 0.5 * (box.south + box.north);
+    frame.zone = std::clamp(static_cast<int>(std::floor((lon + 180.0) / 6.0)) + 1, 1, 60);
+    // South of the equator the zone's southern false northing, as the viewer reads a last "S".
+    frame.south = lat < 0.0;
+    frame.tileSize = tileSize;
+    const auto utm = frame.reference();
+    const auto wgs = Wgs84();
+    Transform toUtm(*wgs, *utm);
+    double minE = 1e300, minN = 1e300, maxE = -1e300, maxN = -1e300;
+    // The box's edges bend in the projection: sample them.
+    for (int k = 0; k <= 16; ++k) {
+        const double t = k / 16.0;
+        const double points[4][2] = {{box.west + t * (box.east - box.west), box.south},
+                                     {box.west + t * (box.east - box.west), box.north},
+                                     {box.west, box.south + t * (box.north - box.south)},
+                                     {box.east, box.south + t * (box.north - box.south)}};
+        for (const auto& p : points) {
+            double x = p[0], y = p[1];
+            if (!toUtm.apply(x, y)) {
+                error = "the area cannot be projected into UTM zone " + std::to_string(frame.zone);
+                return false;
+            }
+            minE = std::min(minE, x);
+            maxE = std::max(maxE, x);
+            minN = std::min(minN, y);
+            maxN = std::max(maxN, y);
+        }
+    }
+    frame.originEast = std::floor(minE);
+    frame.originNorth = std::floor(minN);
+    const double cols = std::max(1.0, std::ceil((maxE - frame.originEast) / tileSize));
+    const double rows = std::max(1.0, std::ceil((maxN - frame.originNorth) / tileSize));
+    if (cols * rows > static_cast<double>(maxTiles) || maxE - minE > 1.5e6 || maxN - minN > 1.5e6) {
+        char text[200];
+        std::snprintf(text, sizeof text, "the area needs %.0f x %.0f tiles of %.0f m, over the limit of %llu tiles",
+                      rows, cols, tileSize, maxTiles);
+        error = text;
+        return false;
+    }
+    frame.rows = static_cast<int>(rows);
+    frame.cols = static_cast<int>(cols);
+    // As many height-field cells per tile as the elevation model resolves, a power of two from 2 to
+    // 256, within the height field's size limit.
+    const int side = std::max(frame.rows, frame.cols);
+    int q = 2;
+    if (resolution > 0.0)
+        while (q < 256 && tileSize / q > resolution)
+            q *= 2;
+    while (q > 1 && static_cast<unsigned long long>(side) * q + 1 > maxGrid)
+        q /= 2;
+    if (static_cast<unsigned long long>(side) * q + 1 > maxGrid) {
+        error = "the area is too large for one height field: " + std::to_string(side) + " tiles a side";
+        return false;
+    }
+    frame.quadsPerTile = q;
+    return true;
+}
+
+} // namespace tamov::import

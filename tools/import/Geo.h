@@ -1,0 +1,84 @@
+#pragma once
+
+#include <glm/vec2.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class OGRCoordinateTransformation;
+class OGRSpatialReference;
+
+namespace tamov::import {
+
+/// Starts GDAL/OGR once per process (drivers, quiet error handler). Any thread.
+void InitGdal();
+
+/// The last GDAL error message, or fallback when there is none.
+std::string GdalError(const std::string& fallback);
+
+/// Why path cannot be opened before GDAL tries: "no such file" or "not a file"; empty when it
+/// is a readable file or one of GDAL's virtual paths.
+std::string MissingFile(const std::string& path);
+
+/// A coordinate transformation between two reference systems, x/y in the traditional GIS order
+/// (longitude, easting first). Not thread-safe: one per thread.
+class Transform {
+public:
+    Transform(const OGRSpatialReference& from, const OGRSpatialReference& to);
+    ~Transform();
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    bool valid() const { return m_ct != nullptr; }
+    bool apply(double& x, double& y) const;
+
+private:
+    OGRCoordinateTransformation* m_ct = nullptr;
+};
+
+/// WGS84 longitude/latitude in the traditional order.
+std::unique_ptr<OGRSpatialReference> Wgs84();
+/// A reference system from "EPSG:N" or WKT; null when it cannot be read.
+std::unique_ptr<OGRSpatialReference> ReferenceSystem(const std::string& definition);
+
+/// A box of longitude/latitude degrees.
+struct GeoBox {
+    double west = 0, south = 0, east = 0, north = 0;
+    bool empty = true;
+
+    void add(double lon, double lat);
+    void add(const GeoBox& other);
+    bool overlaps(const GeoBox& other) const;
+};
+
+/// Where the scenario lies: its UTM zone, the scene origin in it and the tile grid from there, and
+/// the height field's grid over the tiles. A plain value.
+struct ScenarioFrame {
+    int zone = 0;
+    bool south = false;
+    double originEast = 0;
+    double originNorth = 0;
+    double tileSize = 0;
+    int rows = 0;
+    int cols = 0;
+    /// Height-field cells along a tile's edge; tile edges lie on grid lines.
+    int quadsPerTile = 0;
+
+    /// Points per side of the square height field.
+    unsigned int gridSize() const { return static_cast<unsigned int>(std::max(rows, cols) * quadsPerTile + 1); }
+    float cell() const { return static_cast<float>(tileSize / quadsPerTile); }
+    /// The coordinate system code as the description stores it ("UTM84-32N").
+    std::string cs() const;
+    /// The zone's reference system (WGS84 / UTM).
+    std::unique_ptr<OGRSpatialReference> reference() const;
+};
+
+/// The frame over box (degrees): zone of the box's centre, origin at the south-west corner in whole
+/// metres, tiles covering it. quadsPerTile follows resolution (metres of the finest elevation model,
+/// 0 without one), bounded so that the height field stays within maxGrid points a side. False with
+/// a message when the box does not fit a zone's projection or needs more tiles than maxTiles.
+bool MakeFrame(const GeoBox& box, double tileSize, double resolution, unsigned long long maxTiles,
+               unsigned int maxGrid, ScenarioFrame& frame, std::string& error);
+
+} // namespace tamov::import

@@ -1,0 +1,201 @@
+#include "ImportOptions.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+namespace tamov::import {
+
+const char* const ImportUsage =
+    "usage: import <out folder> [--dem FILE]... [--imagery FILE]... [--buildings FILE]... [--poi FILE]...\n"
+    "              [--model FILE --at lat,lon[,height[,heading]]]... [--flight FILE]\n"
+    "              [--area lat0,lon0,lat1,lon1] [--tile-size METRES] [--name TEXT] [--crs EPSG:N]\n"
+    "              [--bands R,G,B] [--jobs N] [--part I/N | --finish] [--quiet]\n"
+    "Turns geodata into a scenario folder that the viewer opens. At least one of --dem, --imagery,\n"
+    "--buildings, --poi or --model.\n"
+    "  --dem FILE        elevation model, any raster GDAL reads (GeoTIFF, SRTM .hgt, ASCII grid, ...);\n"
+    "                    several files mosaic, the first given wins where they overlap\n"
+    "  --imagery FILE    aerial or satellite image, any raster GDAL reads (1, 3 or 4 bands, 8 or 16 bit)\n"
+    "  --bands R,G,B     the imagery bands shown as red, green and blue (e.g. 3,2,1 for Landsat)\n"
+    "  --buildings FILE  footprints: GeoJSON, OpenStreetMap (.osm, .osm.pbf) or any OGR vector source;\n"
+    "                    heights from \"height\", \"building:levels\" x 3 m, else 10 m\n"
+    "  --poi FILE        named points (GeoJSON, OpenStreetMap, OGR): annotations with name and description\n"
+    "  --model FILE --at lat,lon[,height[,heading]]\n"
+    "                    a 3D model (glTF/GLB, OBJ, COLLADA/KMZ) placed on the terrain\n"
+    "  --flight FILE     camera flight as JSON keyframes; without it an orbit over the area\n"
+    "  --area ...        clip to this box (degrees); default the extent of the rasters (or vectors)\n"
+    "  --tile-size M     edge of a tile in metres (default 500)\n"
+    "  --name TEXT       the scenario's name in its metadata\n"
+    "  --crs EPSG:N      coordinate system of inputs that carry none or a wrong one\n"
+    "  --jobs N          worker threads (default: one per core); the output stays the same\n"
+    "  --part I/N        make only the I-th of N shares of the tiles into the folder (array jobs)\n"
+    "  --finish          after all parts: write the description, overview and metadata\n"
+    "  --quiet           no progress on the terminal\n";
+
+namespace {
+
+bool number(const std::string& text, double& out)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtod(text.c_str(), &end);
+    return *end == '\0' && errno == 0 && std::isfinite(out);
+}
+
+bool numbers(const std::string& text, std::vector<double>& out)
+{
+    out.clear();
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        double v = 0;
+        if (!number(item, v))
+            return false;
+        out.push_back(v);
+    }
+    return !out.empty() && text.back() != ',';
+}
+
+bool latLon(double lat, double lon)
+{
+    return lat >= -90.0 && lat <= 90.0 && lon >= -180.0 && lon <= 180.0;
+}
+
+} // namespace
+
+bool ParseImportArguments(const std::vector<std::string>& args, ImportOptions& options, std::string& error)
+{
+    options = ImportOptions();
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool takesValue = a == "--dem" || a == "--imagery" || a == "--buildings" || a == "--poi" ||
+                                a == "--model" || a == "--at" || a == "--flight" || a == "--area" ||
+                                a == "--tile-size" || a == "--name" || a == "--crs" || a == "--jobs" ||
+                                a == "--part" || a == "--bands";
+        if (takesValue) {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                error = a + " needs a value";
+                return false;
+            }
+            const std::string& v = args[++i];
+            std::vector<double> list;
+            if (a == "--dem")
+                options.dems.push_back(v);
+            else if (a == "--imagery")
+                options.imagery.push_back(v);
+            else if (a == "--buildings")
+                options.buildings.push_back(v);
+            else if (a == "--poi")
+                options.pois.push_back(v);
+            else if (a == "--model") {
+                options.models.push_back(ModelPlacement());
+                options.models.back().file = v;
+                if (i + 2 >= args.size() || args[i + 1] != "--at") {
+                    error = "--model " + v + " needs --at lat,lon[,height[,heading]] after it";
+                    return false;
+                }
+            } else if (a == "--at") {
+                if (options.models.empty() || !numbers(v, list) || list.size() < 2 || list.size() > 4 ||
+                    !latLon(list[0], list[1])) {
+                    error = "--at needs lat,lon[,height[,heading]] after a --model, not " + v;
+                    return false;
+                }
+                ModelPlacement& m = options.models.back();
+                m.lat = list[0];
+                m.lon = list[1];
+                m.height = list.size() > 2 ? list[2] : 0.0;
+                m.heading = list.size() > 3 ? list[3] : 0.0;
+                m.placed = true;
+            } else if (a == "--flight")
+                options.flight = v;
+            else if (a == "--area") {
+                if (!numbers(v, list) || list.size() != 4 || !latLon(list[0], list[1]) || !latLon(list[2], list[3]) ||
+                    list[0] >= list[2] || list[1] >= list[3]) {
+                    error = "--area needs lat0,lon0,lat1,lon1 (south-west, then north-east corner), not " + v;
+                    return false;
+                }
+                options.area = list;
+            } else if (a == "--tile-size") {
+                double size = 0;
+                if (!number(v, size) || size < 50.0 || size > 10000.0) {
+                    error = "--tile-size needs metres from 50 to 10000, not " + v;
+                    return false;
+                }
+                options.tileSize = size;
+            } else if (a == "--name")
+                options.name = v;
+            else if (a == "--crs") {
+                if (v.rfind("EPSG:", 0) != 0 || v.size() < 6 || v.find_first_not_of("0123456789", 5) != std::string::npos) {
+                    error = "--crs needs EPSG:N, not " + v;
+                    return false;
+                }
+                options.crs = v;
+            } else if (a == "--bands") {
+                if (!numbers(v, list) || list.size() != 3) {
+                    error = "--bands needs three band numbers R,G,B, not " + v;
+                    return false;
+                }
+                for (double b : list) {
+                    if (b < 1 || b > 64 || b != std::floor(b)) {
+                        error = "--bands needs three band numbers R,G,B, not " + v;
+                        return false;
+                    }
+                    options.bands.push_back(static_cast<int>(b));
+                }
+            } else if (a == "--jobs") {
+                double jobs = 0;
+                if (!number(v, jobs) || jobs < 1 || jobs > 64 || jobs != std::floor(jobs)) {
+                    error = "--jobs needs a number from 1 to 64, not " + v;
+                    return false;
+                }
+                options.jobs = static_cast<unsigned int>(jobs);
+            } else if (a == "--part") {
+                const std::size_t slash = v.find('/');
+                double p = 0, n = 0;
+                if (slash == std::string::npos || !number(v.substr(0, slash), p) || !number(v.substr(slash + 1), n) ||
+                    n < 1 || n > 100000 || p < 1 || p > n || p != std::floor(p) || n != std::floor(n)) {
+                    error = "--part needs I/N with 1 <= I <= N, not " + v;
+                    return false;
+                }
+                options.part = static_cast<int>(p);
+                options.parts = static_cast<int>(n);
+            }
+        } else if (a == "--finish") {
+            options.finish = true;
+        } else if (a == "--quiet") {
+            options.quiet = true;
+        } else if (!a.empty() && a[0] == '-') {
+            error = "unknown option " + a;
+            return false;
+        } else if (options.folder.empty() && !a.empty()) {
+            options.folder = a;
+        } else {
+            error = options.folder.empty() ? "the folder is empty" : "more than one folder given: " + a;
+            return false;
+        }
+    }
+    if (options.folder.empty()) {
+        error = "no output folder given";
+        return false;
+    }
+    for (const ModelPlacement& m : options.models)
+        if (!m.placed) {
+            error = "--model " + m.file + " needs --at lat,lon[,height[,heading]] after it";
+            return false;
+        }
+    if (options.part && options.finish) {
+        error = "--part and --finish are separate runs";
+        return false;
+    }
+    if (options.dems.empty() && options.imagery.empty() && options.buildings.empty() && options.pois.empty() &&
+        options.models.empty()) {
+        error = "nothing to import: give at least one --dem, --imagery, --buildings, --poi or --model";
+        return false;
+    }
+    return true;
+}
+
+} // namespace tamov::import

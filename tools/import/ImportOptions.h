@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tamov::import {
+
+/// A model to place: its file and where it stands.
+struct ModelPlacement {
+    std::string file;
+    double lat = 0.0;
+    double lon = 0.0;
+    /// Metres above the terrain at the position.
+    double height = 0.0;
+    /// Degrees clockwise from north.
+    double heading = 0.0;
+    /// Whether --at followed.
+    bool placed = false;
+};
+
+/// The command line of the import tool.
+struct ImportOptions {
+    std::string folder;
+    std::vector<std::string> dems;
+    std::vector<std::string> imagery;
+    std::vector<std::string> buildings;
+    std::vector<std::string> pois;
+    std::vector<ModelPlacement> models;
+    std::string flight;
+    /// South-west and north-east corners (lat0, lon0, lat1, lon1); empty for the inputs' extent.
+    std::vector<double> area;
+    double tileSize = 500.0;
+    std::string name;
+    /// The CRS of inputs that carry none ("EPSG:N"); empty when not given.
+    std::string crs;
+    /// Imagery bands shown as red, green and blue (1-based); empty for the file's own colours.
+    std::vector<int> bands;
+    /// Worker threads; 0 for one per core.
+    unsigned int jobs = 0;
+    /// --part I/N: index from 1 and count; 0 when the whole scenario is made at once.
+    int part = 0;
+    int parts = 0;
+    bool finish = false;
+    bool quiet = false;
+};
+
+/// The text of --help.
+extern const char* const ImportUsage;
+
+/// Reads the command line after the program name. False with a one-line message for anything it
+/// cannot use: unknown options, missing or malformed values, no input at all.
+bool ParseImportArguments(const std::vector<std::string>& args, ImportOptions& options, std::string& error);
+
+} // namespace tamov::import

@@ -1,0 +1,788 @@
+#include "ImportScenario.h"
+
+#include "CityJson.h"
+#include "Flight.h"
+#include "Geo.h"
+#include "Models.h"
+#include "OutputFolder.h"
+#include "Progress.h"
+#include "Raster.h"
+#include "ScenarioNames.h"
+#include "Sky.h"
+#include "Terrain.h"
+#include "TileScenes.h"
+#include "Vectors.h"
+
+#include "core/base/CsMapper.h"
+#include "core/json/JsonNode.h"
+#include "core/scenario/Layer.h"
+#include "core/scenario/ScenarioInfo.h"
+#include "core/scenario/ShowMotionManager.h"
+#include "core/scenario/TileManager.h"
+#include "vis/texture/DdsWriter.h"
+
+#include <ogr_spatialref.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace tamov::import {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const Layers[] = {LayerNames::Ground, LayerNames::Buildings, LayerNames::Pois, LayerNames::ArchModels};
+constexpr int LayerCount = 4;
+const char* const LayerLabels[] = {"Terrain", "Buildings", "Places", "Models"};
+// Largest side of the height field: 4097 x 4097 heights are 64 MiB, in the tool and the viewer.
+constexpr unsigned int MaxGrid = 4097;
+
+// What a tile leaves for the description and the overview: its layers' height ranges and its
+// pixels of the overview image.
+struct TileOutcome {
+    float ranges[LayerCount][2] = {{1, -1}, {1, -1}, {1, -1}, {1, -1}};
+    /// The rectangle of overview pixels and their colours, rows first.
+    std::uint32_t lodRect[4] = {0, 0, 0, 0};
+    std::vector<std::uint32_t> lodColours;
+};
+
+std::uint64_t fnv(std::uint64_t h, const void* data, std::size_t size)
+{
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i)
+        h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+// Hash of a file: its size and up to 1 MiB from its start and end, enough to tell inputs apart
+// without reading gigabytes.
+std::uint64_t fileHash(std::uint64_t h, const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::error_code ec;
+    const std::uint64_t size = fs::file_size(path, ec);
+    h = fnv(h, &size, sizeof size);
+    std::vector<char> buffer(1 << 20);
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    h = fnv(h, buffer.data(), static_cast<std::size_t>(in.gcount()));
+    if (size > buffer.size()) {
+        in.clear();
+        in.seekg(-static_cast<std::streamoff>(buffer.size()), std::ios::end);
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        h = fnv(h, buffer.data(), static_cast<std::size_t>(in.gcount()));
+    }
+    return h;
+}
+
+// The data revision: a GUID-shaped hash of the inputs and the options that shape the output.
+std::string revision(const ImportOptions& o)
+{
+    std::string key;
+    auto add = [&](const std::string& s) { key += s + '\n'; };
+    std::uint64_t files = 1469598103934665603ull;
+    for (const auto* list : {&o.dems, &o.imagery, &o.buildings, &o.pois}) {
+        add("#");
+        for (const std::string& f : *list) {
+            add(fs::path(f).filename().string());
+            files = fileHash(files, f);
+        }
+    }
+    for (double v : o.area)
+        add(std::to_string(v));
+    add(std::to_string(o.tileSize) + o.crs + o.name);
+    for (int b : o.bands)
+        add(std::to_string(b));
+    const std::uint64_t a = fnv(files, key.data(), key.size());
+    const std::uint64_t b = fnv(a ^ 0x9e3779b97f4a7c15ull, key.data(), key.size());
+    char text[40];
+    std::snprintf(text, sizeof text, "%08x-%04x-4%03x-8%03x-%012llx", static_cast<unsigned>(a >> 32),
+                  static_cast<unsigned>((a >> 16) & 0xffff), static_cast<unsigned>(a & 0xfff),
+                  static_cast<unsigned>((b >> 48) & 0xfff), static_cast<unsigned long long>(b & 0xffffffffffffull));
+    return text;
+}
+
+unsigned int powerOfTwoAtLeast(double v, unsigned int lo, unsigned int hi)
+{
+    unsigned int p = lo;
+    while (p < hi && p < v)
+        p *= 2;
+    return p;
+}
+
+std::string text(const JsonNode& document)
+{
+    std::ostringstream out;
+    document.write(out);
+    out << '\n';
+    return out.str();
+}
+
+// A model converted and placed: its scene file's name and the transform into the scene.
+struct PlacedModel {
+    std::string scene;
+    glm::mat4 transform{1.0f};
+    glm::vec3 min{0.0f};
+    glm::vec3 max{0.0f};
+    std::uint64_t featureID = 0;
+    glm::vec2 position{0.0f};
+};
+
+// Everything the runs of one import share: inputs opened, the frame, vectors read, terrain.
+struct Plan {
+    std::vector<Raster> dems;
+    std::vector<Raster> imagery;
+    ScenarioFrame frame;
+    std::string wkt;
+    std::vector<Footprint> buildings;
+    std::vector<Place> places;
+    VectorStats buildingStats;
+    VectorStats placeStats;
+    HeightField field;
+    ShowMotionSequence flight;
+    std::vector<PlacedModel> models;
+    float lowest = 0;
+    float highest = 0;
+    std::size_t filled = 0;
+    unsigned int textureEdge = 128;
+    unsigned int lodEdge = 1024;
+    double rasterBytes = 0;
+    int modelTexturesMissing = 0;
+};
+
+bool openInputs(const ImportOptions& o, Plan& plan, std::string& error)
+{
+    for (const auto& [paths, rasters] : {std::make_pair(&o.dems, &plan.dems), std::make_pair(&o.imagery, &plan.imagery)}) {
+        for (const std::string& path : *paths) {
+            Raster r;
+            if (!r.open(path, o.crs, error))
+                return false;
+            rasters->push_back(std::move(r));
+        }
+    }
+    GeoBox extent;
+    for (const auto* rasters : {&plan.dems, &plan.imagery})
+        for (const Raster& r : *rasters)
+            extent.add(r.extent());
+    std::vector<std::pair<std::string, GeoBox>> vectorExtents;
+    for (const auto& [paths, buildings] : {std::make_pair(&o.buildings, true), std::make_pair(&o.pois, false)}) {
+        for (const std::string& path : *paths) {
+            GeoBox box;
+            const bool city = buildings && IsCityJson(path);
+            if (!(city ? CityJsonExtent(path, o.crs, box, error) : VectorExtent(path, buildings, o.crs, box, error)))
+                return false;
+            if (box.empty) {
+                error = path + ": no " + (buildings ? "building footprints" : "named points") + " in it";
+                return false;
+            }
+            vectorExtents.emplace_back(path, box);
+        }
+    }
+    if (extent.empty) {
+        for (const auto& [path, box] : vectorExtents)
+            extent.add(box);
+        // Models alone: a square kilometre around them.
+        for (const ModelPlacement& m : o.models) {
+            const double dLat = 0.0045, dLon = 0.0045 / std::max(0.1, std::cos(m.lat * M_PI / 180.0));
+            extent.add(m.lon - dLon, m.lat - dLat);
+            extent.add(m.lon + dLon, m.lat + dLat);
+        }
+    }
+    GeoBox area = extent;
+    if (!o.area.empty()) {
+        area = GeoBox();
+        area.add(o.area[1], o.area[0]);
+        area.add(o.area[3], o.area[2]);
+    }
+    if (area.empty) {
+        error = "nothing to import: the inputs hold no data";
+        return false;
+    }
+    for (const auto* rasters : {&plan.dems, &plan.imagery})
+        for (const Raster& r : *rasters)
+            if (!r.extent().overlaps(area)) {
+                error = r.path() + ": does not overlap the area";
+                return false;
+            }
+    // A single point has an empty box: it overlaps when it lies inside.
+    auto touches = [&](const GeoBox& box) {
+        return box.overlaps(area) || (box.west >= area.west && box.east <= area.east && box.south >= area.south &&
+                                      box.north <= area.north);
+    };
+    for (const auto& [path, box] : vectorExtents)
+        if (!touches(box)) {
+            error = path + ": does not overlap the area";
+            return false;
+        }
+    for (const ModelPlacement& m : o.models)
+        if (m.lat < area.south || m.lat > area.north || m.lon < area.west || m.lon > area.east) {
+            error = m.file + ": its position does not lie in the area";
+            return false;
+        }
+    double resolution = 0;
+    for (const Raster& r : plan.dems)
+        resolution = resolution > 0 ? std::min(resolution, r.resolution()) : r.resolution();
+    if (!MakeFrame(area, o.tileSize, resolution, TileManager::MaxTiles, MaxGrid, plan.frame, error))
+        return false;
+    char* wkt = nullptr;
+    plan.frame.reference()->exportToWkt(&wkt);
+    plan.wkt = wkt ? wkt : "";
+    CPLFree(wkt);
+
+    double imageResolution = 0;
+    for (const Raster& r : plan.imagery)
+        imageResolution = imageResolution > 0 ? std::min(imageResolution, r.resolution()) : r.resolution();
+    plan.textureEdge = imageResolution > 0 ? powerOfTwoAtLeast(o.tileSize / imageResolution, 64, 1024)
+                                           : powerOfTwoAtLeast(2.0 * plan.frame.quadsPerTile, 64, 256);
+    plan.lodEdge = powerOfTwoAtLeast(64.0 * std::max(plan.frame.rows, plan.frame.cols), 512, 2048);
+    return true;
+}
+
+bool makeTerrain(const ImportOptions& o, Plan& plan, OutputFolder& out, unsigned int jobs, std::string& error)
+{
+    const ScenarioFrame& frame = plan.frame;
+    HeightGrid grid;
+    grid.size = frame.gridSize();
+    grid.heights.assign(static_cast<std::size_t>(grid.size) * grid.size, std::nanf(""));
+    if (!plan.dems.empty()) {
+        Progress progress("terrain", static_cast<std::size_t>(frame.rows) * frame.cols, o.quiet);
+        std::vector<std::function<void()>> tasks;
+        for (int row = 0; row < frame.rows; ++row)
+            for (int col = 0; col < frame.cols; ++col)
+                tasks.push_back([&, row, col] {
+                    std::string message;
+                    if (!SampleTileHeights(plan.dems, plan.wkt, frame, row, col, grid, message))
+                        out.fail(message);
+                    progress.step();
+                });
+        RunTasks(tasks, jobs, out);
+        if (out.failed()) {
+            error = out.error();
+            return false;
+        }
+        const double cells = static_cast<double>(grid.heights.size());
+        for (const Raster& r : plan.dems)
+            plan.rasterBytes += cells * r.bytesPerPixel();
+    }
+    plan.filled = FillGaps(grid);
+    const auto [lo, hi] = std::minmax_element(grid.heights.begin(), grid.heights.end());
+    plan.lowest = *lo;
+    plan.highest = *hi;
+    plan.field = HeightField(grid.size, frame.cell(), frame.cell(), grid.heights.data());
+    if (!plan.field.valid()) {
+        error = "the height field could not be made";
+        return false;
+    }
+    return true;
+}
+
+bool readVectors(const ImportOptions& o, Plan& plan, std::string& error)
+{
+    for (const std::string& path : o.buildings)
+        if (!(IsCityJson(path) ? ReadCityJson(path, o.crs, plan.frame, plan.buildings, plan.buildingStats, error)
+                               : ReadFootprints(path, o.crs, plan.frame, plan.buildings, plan.buildingStats, error)))
+            return false;
+    for (const std::string& path : o.pois)
+        if (!ReadPlaces(path, o.crs, plan.frame, plan.places, plan.placeStats, error))
+            return false;
+    std::uint64_t id = plan.buildings.size();
+    for (Place& p : plan.places)
+        p.featureID = ++id;
+    SetProximities(plan.places);
+    return true;
+}
+
+bool loadModels(const ImportOptions& o, Plan& plan, const std::string& data, OutputFolder& out, std::string& error)
+{
+    const auto utm = plan.frame.reference();
+    const auto wgs = Wgs84();
+    Transform toUtm(*wgs, *utm);
+    std::uint64_t id = plan.buildings.size() + plan.places.size();
+    for (std::size_t i = 0; i < o.models.size(); ++i) {
+        const ModelPlacement& m = o.models[i];
+        ModelScene scene;
+        const std::string name = "models/model_" + std::to_string(i + 1);
+        if (!LoadModel(m.file, name, out, data, scene, error))
+            return false;
+        out.write(data + name + ".sff", scene.file.file(SffWriter::Format::Compressed));
+        double x = m.lon, y = m.lat;
+        if (!toUtm.apply(x, y)) {
+            error = m.file + ": its position cannot be projected";
+            return false;
+        }
+        PlacedModel p;
+        p.scene = name + ".sff";
+        p.position = glm::vec2(static_cast<float>(x - plan.frame.originEast), static_cast<float>(y - plan.frame.originNorth));
+        const float ground = plan.field.query(p.position.x, p.position.y);
+        // As the viewer places models: a translation, then a turn about z (heading clockwise from north).
+        p.transform = glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(p.position, ground + static_cast<float>(m.height))),
+                                  static_cast<float>(-m.heading * M_PI / 180.0), glm::vec3(0.0f, 0.0f, 1.0f));
+        for (int corner = 0; corner < 8; ++corner) {
+            const glm::vec3 c((corner & 1) ? scene.max.x : scene.min.x, (corner & 2) ? scene.max.y : scene.min.y,
+                              (corner & 4) ? scene.max.z : scene.min.z);
+            const glm::vec3 at(p.transform * glm::vec4(c, 1.0f));
+            p.min = corner ? glm::min(p.min, at) : at;
+            p.max = corner ? glm::max(p.max, at) : at;
+        }
+        p.featureID = ++id;
+        plan.models.push_back(p);
+        plan.modelTexturesMissing += scene.missingTextures;
+    }
+    return !out.failed() || (error = out.error()).empty();
+}
+
+// The models layer of a tile: one instance feature per model standing in it.
+TileScene modelsScene(const std::vector<const PlacedModel*>& models)
+{
+    TileScene scene;
+    if (models.empty())
+        return scene;
+    scene.file.beginFeature(ModelClass);
+    for (const PlacedModel* m : models) {
+        scene.file.beginFeature(m->featureID).beginInstance();
+        scene.file.matrix(glm::value_ptr(m->transform)).instanceName(m->scene);
+        scene.file.endGroup().endGroup();
+        scene.lowest = scene.empty() ? m->min.z : std::min(scene.lowest, m->min.z);
+        scene.highest = scene.empty() ? m->max.z : std::max(scene.highest, m->max.z);
+    }
+    scene.file.endGroup();
+    scene.lowest = std::floor(scene.lowest * 4.0f) / 4.0f;
+    scene.highest = std::ceil(scene.highest * 4.0f) / 4.0f;
+    return scene;
+}
+
+// The tile of a scene position, clamped into the grid.
+int tileIndex(const ScenarioFrame& frame, float x, float y)
+{
+    const int col = std::clamp(static_cast<int>(std::floor(x / frame.tileSize)), 0, frame.cols - 1);
+    const int row = std::clamp(static_cast<int>(std::floor(y / frame.tileSize)), 0, frame.rows - 1);
+    return row * frame.cols + col;
+}
+
+std::uint32_t packColour(const glm::vec4& c)
+{
+    auto byte = [](float v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return byte(c.r) | byte(c.g) << 8 | byte(c.b) << 16 | 0xff000000u;
+}
+
+// Makes one tile: ground with its texture, buildings, places; fills outcome.
+void makeTile(const ImportOptions& o, const Plan& plan, const std::string& data, int row, int col,
+              const std::vector<const Footprint*>& buildings, const std::vector<const Place*>& places,
+              const std::vector<const PlacedModel*>& models, OutputFolder& out, TileOutcome& outcome)
+{
+    const ScenarioFrame& frame = plan.frame;
+    std::string error;
+    Image image;
+    if (!GroundImage(plan.imagery, o.bands, plan.wkt, frame, plan.field, plan.lowest, plan.highest, row, col,
+                     plan.textureEdge, image, error)) {
+        out.fail(error);
+        return;
+    }
+    const std::string texture = "textures/" + TileFileName(LayerNames::Ground, row, col, "rgb");
+    out.write(data + texture + ".dds", DdsWriter::Encode(DdsWriter::Dxt1, image.width(), image.height(), {image.rgba()}));
+
+    // This tile's pixels of the overview: those whose centres fall into it.
+    const double extent = static_cast<double>(plan.field.size()) * plan.field.cellSizeX();
+    const unsigned int lod = plan.lodEdge;
+    std::vector<unsigned int> columns, rows;
+    for (unsigned int p = 0; p < lod; ++p) {
+        const float at = static_cast<float>((p + 0.5) / lod * extent);
+        if (tileIndex(frame, at, 0.0f) == col)
+            columns.push_back(p);
+        if (tileIndex(frame, 0.0f, static_cast<float>(extent) - at) == row * frame.cols)
+            rows.push_back(p);
+    }
+    if (columns.empty() || rows.empty())
+        return;
+    // Both are runs of neighbours: the pixels form a rectangle.
+    outcome.lodRect[0] = columns.front();
+    outcome.lodRect[1] = rows.front();
+    outcome.lodRect[2] = static_cast<std::uint32_t>(columns.size());
+    outcome.lodRect[3] = static_cast<std::uint32_t>(rows.size());
+    outcome.lodColours.reserve(columns.size() * rows.size());
+    for (unsigned int py : rows) {
+        const double y = (1.0 - (py + 0.5) / lod) * extent;
+        const double v = ((row + 1) * frame.tileSize - y) / frame.tileSize;
+        const int iy = std::clamp(static_cast<int>(v * image.height()), 0, static_cast<int>(image.height()) - 1);
+        for (unsigned int px : columns) {
+            const double u = ((px + 0.5) / lod * extent - col * frame.tileSize) / frame.tileSize;
+            const int ix = std::clamp(static_cast<int>(u * image.width()), 0, static_cast<int>(image.width()) - 1);
+            outcome.lodColours.push_back(packColour(image.at(ix, iy)));
+        }
+    }
+
+    std::vector<Annotation> annotations;
+    TileScene scenes[LayerCount] = {GroundScene(plan.field, frame, row, col, texture),
+                                    BuildingsScene(buildings, plan.field, annotations), TileScene(),
+                                    modelsScene(models)};
+    scenes[2] = PlacesScene(places, plan.field, annotations);
+    for (int l = 0; l < LayerCount; ++l) {
+        const TileScene& scene = scenes[l];
+        outcome.ranges[l][0] = scene.lowest;
+        outcome.ranges[l][1] = scene.highest;
+        if (scene.empty())
+            continue;
+        out.write(data + TileFileName(Layers[l], row, col, "sff"), scene.file.file(SffWriter::Format::Compressed));
+        if (!scene.annotations.empty())
+            out.write(data + TileFileName(Layers[l], row, col, "json"), scene.annotations);
+    }
+}
+
+// A small picture cut from the overview, for the page's lists.
+std::vector<unsigned char> preview(const Image& lod)
+{
+    Image small(160, 90);
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 160; ++x)
+            small.set(x, y, lod.at(static_cast<int>((x + 0.5f) / 160.0f * lod.width()),
+                                   static_cast<int>(((y + 0.5f) / 90.0f * 0.5625f + 0.21875f) * lod.height())));
+    return small.bmp();
+}
+
+std::uint64_t folderBytes(const fs::path& root)
+{
+    std::uint64_t bytes = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file())
+            bytes += entry.file_size();
+    return bytes;
+}
+
+// Writes the description, the overview, the sky, previews and metadata: all that needs every tile.
+bool writeScenario(const ImportOptions& o, const Plan& plan, const std::string& rev, const std::string& data,
+                   const std::vector<TileOutcome>& tiles, OutputFolder& out, ImportSummary& summary)
+{
+    const ScenarioFrame& frame = plan.frame;
+    Image lod(plan.lodEdge, plan.lodEdge);
+    for (const TileOutcome& t : tiles)
+        for (std::size_t k = 0; k < t.lodColours.size(); ++k) {
+            const std::uint32_t c = t.lodColours[k];
+            lod.set(static_cast<int>(t.lodRect[0] + k % t.lodRect[2]), static_cast<int>(t.lodRect[1] + k / t.lodRect[2]),
+                    glm::vec4((c & 0xff) / 255.0f, ((c >> 8) & 0xff) / 255.0f, ((c >> 16) & 0xff) / 255.0f, 1.0f));
+        }
+    out.write(data + "lod.rgb.dds", DdsWriter::Encode(DdsWriter::Dxt1, lod.width(), lod.height(), {lod.rgba()}));
+    out.write(data + "sky/sky.rgb.dds", SkyTexture(256));
+    out.write(data + (plan.flight.shots.empty() ? "previews/orbit.bmp" : "previews/flight.bmp"), preview(lod));
+    out.write(data + "previews/home.bmp", preview(lod));
+
+    glm::vec3 homeEye, homeLookAt;
+    ShowMotionManager flights;
+    const ShowMotionSequence orbit = OrbitFlight(frame, plan.field, plan.highest, homeEye, homeLookAt);
+    flights.addSequence(plan.flight.shots.empty() ? orbit : plan.flight);
+    ScenarioInfo info;
+    info.setCS(frame.cs().c_str());
+    info.setOrigin(glm::vec3(static_cast<float>(frame.originEast), static_cast<float>(frame.originNorth), 0.0f));
+    info.setRevGuid(rev.c_str());
+    info.setTerrainLock(1);
+    info.setHomePosition(homeEye, homeLookAt);
+    for (int l = 0; l < LayerCount; ++l)
+        info.setLayerLabel(Layers[l], LayerLabels[l]);
+    TileManager tiling(static_cast<float>(frame.tileSize), glm::vec2(0.0f),
+                       glm::vec2(static_cast<float>(frame.cols * frame.tileSize), static_cast<float>(frame.rows * frame.tileSize)));
+    for (int l = 0; l < LayerCount; ++l) {
+        Layer* layer = tiling.layer(Layers[l]);
+        for (int row = 0; row < frame.rows; ++row)
+            for (int col = 0; col < frame.cols; ++col) {
+                const float* range = tiles[static_cast<std::size_t>(row * frame.cols + col)].ranges[l];
+                if (range[1] >= range[0]) {
+                    layer->set(static_cast<unsigned int>(row), static_cast<unsigned int>(col), range[0], range[1]);
+                    ++summary.tiles;
+                }
+            }
+    }
+    tiling.writeToNode(info.getTiling());
+    flights.writeToNode(info.getShowMotionInfo());
+    out.adopt("scenario.json", info.write((out.root() / "scenario.json").string().c_str()));
+    if (out.failed())
+        return false;
+
+    JsonNode metadata;
+    JsonNode& scenario = metadata["Scenario"];
+    scenario["Name"] = (o.name.empty() ? fs::path(o.folder).filename().string() : o.name).c_str();
+    scenario["Description"] = "Imported from geodata.";
+    scenario["Size"] = static_cast<double>(folderBytes(out.root()));
+    scenario["AccountId"] = "import";
+    scenario["GroupId"] = 0;
+    scenario["Public"] = true;
+    scenario["HomeThumbnail"] = (data + "previews/home.bmp").c_str();
+    double south = 0, west = 0, north = 0, east = 0;
+    const double w = frame.cols * frame.tileSize, h = frame.rows * frame.tileSize;
+    CsMapper::ToWGS84(frame.originEast, frame.originNorth, static_cast<unsigned>(frame.zone), frame.south, south, west);
+    CsMapper::ToWGS84(frame.originEast + w, frame.originNorth + h, static_cast<unsigned>(frame.zone), frame.south, north, east);
+    JsonNode& box = scenario["RegionGeometry"]["BBox"];
+    for (double v : {west, south, east, north})
+        box.append() = std::round(v * 1e6) / 1e6;
+    scenario["Revision"]["ModificationAuthor"] = "import";
+    scenario["Revision"]["Version"] = 1;
+    out.write("metadata.json", text(metadata));
+    return !out.failed();
+}
+
+// Moves staging into place of folder: an existing folder is replaced only now, after success.
+bool publish(const fs::path& staging, const fs::path& folder, std::string& error)
+{
+    std::error_code ec;
+    const fs::path old = folder.string() + ".replaced";
+    fs::remove_all(old, ec);
+    const bool existed = fs::exists(folder);
+    if (existed)
+        fs::rename(folder, old, ec);
+    if (!ec)
+        fs::rename(staging, folder, ec);
+    if (ec) {
+        error = "cannot move the scenario into " + folder.string() + ": " + ec.message();
+        if (existed && !fs::exists(folder))
+            fs::rename(old, folder, ec);
+        return false;
+    }
+    fs::remove_all(old, ec);
+    return true;
+}
+
+// The file in which part I of N leaves its tiles' outcomes for the finishing run.
+std::string partFile(int part, int parts)
+{
+    return "parts/part_" + std::to_string(part) + "_of_" + std::to_string(parts);
+}
+
+bool writePart(const ImportOptions& o, const std::vector<TileOutcome>& tiles, OutputFolder& out)
+{
+    std::vector<unsigned char> bytes;
+    auto put = [&](const void* p, std::size_t n) {
+        bytes.insert(bytes.end(), static_cast<const unsigned char*>(p), static_cast<const unsigned char*>(p) + n);
+    };
+    for (std::size_t t = static_cast<std::size_t>(o.part - 1); t < tiles.size(); t += static_cast<std::size_t>(o.parts)) {
+        const std::uint32_t index = static_cast<std::uint32_t>(t);
+        put(&index, 4);
+        put(tiles[t].ranges, sizeof tiles[t].ranges);
+        put(tiles[t].lodRect, sizeof tiles[t].lodRect);
+        put(tiles[t].lodColours.data(), 4 * tiles[t].lodColours.size());
+    }
+    return out.directory("parts") && out.write(partFile(o.part, o.parts), bytes);
+}
+
+// Reads every part's outcomes into tiles; false with a message when a part is missing or broken.
+bool readParts(const fs::path& staging, std::vector<TileOutcome>& tiles, std::string& error)
+{
+    int parts = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(staging / "parts", ec)) {
+        int part = 0, count = 0;
+        if (std::sscanf(entry.path().filename().string().c_str(), "part_%d_of_%d", &part, &count) == 2)
+            parts = count;
+    }
+    if (parts <= 0) {
+        error = "no parts to finish in " + staging.string() + ": run the --part I/N runs first";
+        return false;
+    }
+    std::vector<bool> seen(tiles.size(), false);
+    for (int part = 1; part <= parts; ++part) {
+        std::ifstream in(staging / partFile(part, parts), std::ios::binary);
+        if (!in) {
+            error = "part " + std::to_string(part) + " of " + std::to_string(parts) + " is missing: run it before --finish";
+            return false;
+        }
+        std::uint32_t index = 0;
+        while (in.read(reinterpret_cast<char*>(&index), 4)) {
+            TileOutcome t;
+            in.read(reinterpret_cast<char*>(t.ranges), sizeof t.ranges);
+            in.read(reinterpret_cast<char*>(t.lodRect), sizeof t.lodRect);
+            const std::uint32_t* r = t.lodRect;
+            const bool fits = r[0] < 4096 && r[1] < 4096 && r[2] <= 4096 && r[3] <= 4096;
+            if (in && index < tiles.size() && fits) {
+                t.lodColours.resize(static_cast<std::size_t>(r[2]) * r[3]);
+                in.read(reinterpret_cast<char*>(t.lodColours.data()), 4 * static_cast<std::streamsize>(t.lodColours.size()));
+            }
+            if (!in || index >= tiles.size() || !fits) {
+                error = "part " + std::to_string(part) + " of " + std::to_string(parts) + " is damaged: run it again";
+                return false;
+            }
+            tiles[index] = std::move(t);
+            seen[index] = true;
+        }
+    }
+    if (std::find(seen.begin(), seen.end(), false) != seen.end()) {
+        error = "the parts do not cover every tile: were they run with the same inputs?";
+        return false;
+    }
+    return true;
+}
+
+// The height field that part 1 wrote, with its lowest and highest heights.
+bool readField(const fs::path& path, Plan& plan, std::string& error)
+{
+    if (!plan.field.fromFile(path.string().c_str()) || plan.field.size() != plan.frame.gridSize()) {
+        error = "no height field from part 1 in " + path.string() + ": run the --part I/N runs first";
+        return false;
+    }
+    plan.lowest = plan.highest = plan.field.queryCell(0, 0);
+    for (unsigned int j = 0; j < plan.field.size(); ++j)
+        for (unsigned int i = 0; i < plan.field.size(); ++i) {
+            plan.lowest = std::min(plan.lowest, plan.field.queryCell(i, j));
+            plan.highest = std::max(plan.highest, plan.field.queryCell(i, j));
+        }
+    return true;
+}
+
+} // namespace
+
+bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::string& error)
+{
+    const auto start = std::chrono::steady_clock::now();
+    summary = ImportSummary();
+    InitGdal();
+    Plan plan;
+    if (!openInputs(options, plan, error))
+        return false;
+    const fs::path folder = options.folder;
+    // Parts share one staging folder beside the target, on a file system they all see.
+    const bool parted = options.parts > 0 || options.finish;
+    const fs::path staging = folder.string() + (parted ? ".parts" : ".importing");
+    std::error_code ec;
+    if (!parted)
+        fs::remove_all(staging, ec);
+    OutputFolder out(staging);
+    // Removes the staging folder of a single run on every failure: nothing half-made is left.
+    struct Cleanup {
+        const fs::path& path;
+        bool keep = false;
+        ~Cleanup()
+        {
+            std::error_code e;
+            if (!keep)
+                fs::remove_all(path, e);
+        }
+    } cleanup{staging, parted};
+
+    const std::string rev = revision(options);
+    const std::string data = "data/" + rev + "/";
+    for (const char* sub : {"", "sky", "textures", "previews"})
+        if (!out.directory(data + sub)) {
+            error = out.error();
+            return false;
+        }
+    const ScenarioFrame& frame = plan.frame;
+    const std::size_t tileCount = static_cast<std::size_t>(frame.rows) * frame.cols;
+    std::vector<TileOutcome> tiles(tileCount);
+    const unsigned int jobs = options.jobs ? options.jobs : DefaultJobs(64);
+
+    if (options.finish) {
+        if (!readField(staging / (data + "hf.grd"), plan, error) || !readParts(staging, tiles, error))
+            return false;
+        if (!options.flight.empty() && !ReadFlight(options.flight, plan.frame, plan.field, plan.flight, error))
+            return false;
+        fs::remove_all(staging / "parts", ec);
+    } else {
+        if (!makeTerrain(options, plan, out, jobs, error) || !readVectors(options, plan, error))
+            return false;
+        if (!options.flight.empty() && !ReadFlight(options.flight, plan.frame, plan.field, plan.flight, error))
+            return false;
+        // Files every part would make alike come from the first (or only) one; the others make
+        // theirs in a scratch folder.
+        const bool shared = options.part <= 1;
+        const fs::path scratchRoot = staging / ("parts/scratch_" + std::to_string(options.part));
+        OutputFolder scratch(scratchRoot);
+        OutputFolder& models = shared ? out : scratch;
+        if (!options.models.empty() &&
+            (!models.directory(data + "models") || !loadModels(options, plan, data, models, error))) {
+            if (error.empty())
+                error = models.error();
+            return false;
+        }
+        fs::remove_all(scratchRoot, ec);
+        if (shared && !out.adopt(data + "hf.grd", plan.field.toFile((staging / (data + "hf.grd")).string().c_str()))) {
+            error = out.error();
+            return false;
+        }
+
+        std::vector<std::vector<const Footprint*>> buildingsOf(tileCount);
+        std::vector<std::vector<const Place*>> placesOf(tileCount);
+        for (const Footprint& b : plan.buildings)
+            buildingsOf[static_cast<std::size_t>(tileIndex(frame, b.centre.x, b.centre.y))].push_back(&b);
+        for (const Place& p : plan.places)
+            placesOf[static_cast<std::size_t>(tileIndex(frame, p.position.x, p.position.y))].push_back(&p);
+        std::vector<std::vector<const PlacedModel*>> modelsOf(tileCount);
+        for (const PlacedModel& m : plan.models)
+            modelsOf[static_cast<std::size_t>(tileIndex(frame, m.position.x, m.position.y))].push_back(&m);
+
+        // A part makes every N-th tile: shares of equal size wherever the data lies.
+        const std::size_t first = options.parts ? static_cast<std::size_t>(options.part - 1) : 0;
+        const std::size_t stride = options.parts ? static_cast<std::size_t>(options.parts) : 1;
+        {
+            Progress progress("tiles", (tileCount - first + stride - 1) / stride, options.quiet);
+            std::vector<std::function<void()>> tasks;
+            for (std::size_t t = first; t < tileCount; t += stride)
+                tasks.push_back([&, t] {
+                    const int row = static_cast<int>(t) / frame.cols, col = static_cast<int>(t) % frame.cols;
+                    makeTile(options, plan, data, row, col, buildingsOf[t], placesOf[t], modelsOf[t], out, tiles[t]);
+                    progress.step();
+                });
+            RunTasks(tasks, jobs, out);
+        }
+        if (out.failed()) {
+            error = out.error();
+            return false;
+        }
+        for (const Raster& r : plan.imagery)
+            plan.rasterBytes += static_cast<double>(tileCount) / stride * plan.textureEdge * plan.textureEdge * r.bytesPerPixel();
+    }
+
+    if (options.parts) {
+        if (!writePart(options, tiles, out)) {
+            error = out.error();
+            return false;
+        }
+    } else {
+        if (!writeScenario(options, plan, rev, data, tiles, out, summary)) {
+            error = out.error();
+            return false;
+        }
+        if (!publish(staging, folder, error))
+            return false;
+        cleanup.keep = true;
+    }
+
+    summary.rows = frame.rows;
+    summary.cols = frame.cols;
+    summary.tileSize = frame.tileSize;
+    summary.cs = frame.cs();
+    summary.revision = rev;
+    summary.buildings = plan.buildingStats.read;
+    summary.buildingsSkipped = plan.buildingStats.skipped;
+    summary.places = plan.placeStats.read;
+    summary.placesSkipped = plan.placeStats.skipped;
+    summary.heightsFilled = plan.dems.empty() ? 0 : plan.filled;
+    summary.models = static_cast<int>(plan.models.size());
+    summary.modelTexturesMissing = plan.modelTexturesMissing;
+    summary.files = out.files();
+    summary.bytes = out.bytes();
+    summary.rasterBytes = plan.rasterBytes;
+    summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return true;
+}
+
+std::string FormatSummary(const std::string& folder, const ImportSummary& s)
+{
+    char line[1024];
+    std::snprintf(line, sizeof line,
+                  "import: wrote %s in %.2f s: %llu files, %.1f MB\n"
+                  "  %s, %d x %d tiles of %.0f m, %d tile files\n"
+                  "  %d buildings (%d invalid skipped), %d places (%d invalid skipped), %zu terrain heights filled\n"
+                  "  %d models (%d textures missing)\n",
+                  folder.c_str(), s.seconds, static_cast<unsigned long long>(s.files), static_cast<double>(s.bytes) / 1e6,
+                  s.cs.c_str(), s.rows, s.cols, s.tileSize, s.tiles, s.buildings, s.buildingsSkipped, s.places,
+                  s.placesSkipped, s.heightsFilled, s.models, s.modelTexturesMissing);
+    return line;
+}
+
+} // namespace tamov::import

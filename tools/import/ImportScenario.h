@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ImportOptions.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tamov::import {
+
+/// What an import wrote and read, for the closing summary, tests and benchmarks.
+struct ImportSummary {
+    int rows = 0;
+    int cols = 0;
+    double tileSize = 0;
+    std::string cs;
+    std::string revision;
+    int tiles = 0;
+    int buildings = 0;
+    int buildingsSkipped = 0;
+    int places = 0;
+    int placesSkipped = 0;
+    std::size_t heightsFilled = 0;
+    int models = 0;
+    int modelTexturesMissing = 0;
+    std::uint64_t files = 0;
+    std::uint64_t bytes = 0;
+    /// Bytes of raster windows read (cells x bytes per cell of the sources).
+    double rasterBytes = 0;
+    double seconds = 0;
+};
+
+/// Imports what options name into options.folder: "scenario.json", "metadata.json" and the data
+/// under "data/<revision>/". Everything is written into a temporary folder beside it that
+/// replaces the folder only when all went well. False with a one-line message otherwise; nothing
+/// is then left behind.
+bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::string& error);
+
+/// The closing paragraph.
+std::string FormatSummary(const std::string& folder, const ImportSummary& summary);
+
+} // namespace tamov::import

@@ -1,0 +1,373 @@
+// The import end to end on small rasters and vector files made here.
+
+#include "ImportScenario.h"
+#include "ImportTestSupport.h"
+
+#include "core/camera/HeightField.h"
+#include "core/json/JsonNode.h"
+#include "core/scenario/ScenarioInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace tamov::import {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempFolder;
+using testing::WriteGeoTiff;
+
+// A 40 x 40 elevation model of 25 m cells in UTM 32N (1 km square) sloping 1 m a cell eastwards
+// from 100 m, with a hole of no-data cells in the middle.
+constexpr double West = 500000.0, North = 5200000.0;
+std::string slope(const TempFolder& folder, const char* name = "dem.tif")
+{
+    std::vector<float> cells(40 * 40);
+    for (int r = 0; r < 40; ++r)
+        for (int c = 0; c < 40; ++c)
+            cells[r * 40 + c] = (r >= 18 && r < 22 && c >= 18 && c < 22) ? -9999.0f : 100.0f + static_cast<float>(c);
+    const std::string path = folder / name;
+    EXPECT_TRUE(WriteGeoTiff(path, 40, 40, West, North, 25.0, 32632, cells));
+    return path;
+}
+
+std::string read(const fs::path& path)
+{
+    return testing::ReadText(path);
+}
+
+ImportOptions options(const std::string& folder, std::vector<std::string> dems)
+{
+    ImportOptions o;
+    o.folder = folder;
+    o.dems = std::move(dems);
+    o.tileSize = 250.0;
+    o.quiet = true;
+    o.jobs = 2;
+    return o;
+}
+
+TEST(ImportScenarioTest, HeightsFollowTheElevationModelAndFillItsHoles)
+{
+    TempFolder work;
+    const std::string dem = slope(work);
+    ImportOptions o = options(work / "out", {dem});
+    ImportSummary summary;
+    std::string error;
+    ASSERT_TRUE(ImportScenario(o, summary, error)) << error;
+    EXPECT_GT(summary.heightsFilled, 0u) << "the hole and the margin around the raster";
+
+    ScenarioInfo info;
+    const std::string description = read(fs::path(o.folder) / "scenario.json");
+    ASSERT_TRUE(info.read(description.data(), static_cast<unsigned int>(description.size())));
+    EXPECT_STREQ(info.getCS(), "UTM84-32N");
+    glm::vec3 origin;
+    ASSERT_TRUE(info.getOrigin(origin));
+    HeightField field;
+    ASSERT_TRUE(field.fromFile((fs::path(o.folder) / "data" / info.getRevGuid() / "hf.grd").string().c_str()));
+    // Cell centres of the model: height 100 + column; within the model's 25 m (1 m of height).
+    for (int c : {2, 10, 30, 37}) {
+        for (int r : {3, 15, 35}) {
+            const double e = West + (c + 0.5) * 25.0, n = North - (r + 0.5) * 25.0;
+            const float h = field.query(static_cast<float>(e - origin.x), static_cast<float>(n - origin.y));
+            EXPECT_NEAR(h, 100.0f + c, 1.0f) << "column " << c << " row " << r;
+        }
+    }
+    // Inside the hole: between its neighbours.
+    const float hole = field.query(static_cast<float>(West + 500.0 - origin.x), static_cast<float>(North - 500.0 - origin.y));
+    EXPECT_NEAR(hole, 120.0f, 4.0f);
+}
+
+TEST(ImportScenarioTest, SameInputsSameBytes)
+{
+    TempFolder work;
+    const std::string dem = slope(work);
+    ImportOptions a = options(work / "a", {dem}), b = options(work / "b", {dem});
+    b.jobs = 1;
+    a.name = b.name = "same";
+    ImportSummary summary;
+    std::string error;
+    ASSERT_TRUE(ImportScenario(a, summary, error)) << error;
+    ASSERT_TRUE(ImportScenario(b, summary, error)) << error;
+    std::size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(a.folder)) {
+        if (!entry.is_regular_file())
+            continue;
+        ++files;
+        const fs::path other = fs::path(b.folder) / fs::relative(entry.path(), a.folder);
+        EXPECT_EQ(read(entry.path()), read(other)) << other;
+    }
+    EXPECT_GT(files, 10u);
+}
+
+TEST(ImportScenarioTest, TwoPartsAndAFinishGiveTheSameBytesAsOneRun)
+{
+    TempFolder work;
+    const std::string dem = slope(work);
+    std::vector<float> image(3 * 40 * 40);
+    for (std::size_t k = 0; k < image.size(); ++k)
+        image[k] = static_cast<float>((k * 37) % 251);
+    const std::string photo = work / "photo.tif";
+    ASSERT_TRUE(WriteGeoTiff(photo, 40, 40, West, North, 25.0, 32632, image, 3));
+    ImportOptions single = options(work / "single", {dem});
+    single.imagery = {photo};
+    single.name = "parts";
+    ImportSummary summary;
+    std::string error;
+    ASSERT_TRUE(ImportScenario(single, summary, error)) << error;
+
+    ImportOptions parted = single;
+    parted.folder = work / "parted";
+    parted.finish = true;
+    EXPECT_FALSE(ImportScenario(parted, summary, error)) << "a finish before any part";
+    EXPECT_NE(error.find("--part"), std::string::npos) << error;
+    parted.finish = false;
+    parted.parts = 2;
+    parted.part = 2;
+    ASSERT_TRUE(ImportScenario(parted, summary, error)) << error;
+    parted.finish = true;
+    parted.parts = parted.part = 0;
+    EXPECT_FALSE(ImportScenario(parted, summary, error)) << "part 1 missing";
+    EXPECT_NE(error.find("part 1"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(parted.folder));
+    parted.finish = false;
+    parted.parts = 2;
+    parted.part = 1;
+    ASSERT_TRUE(ImportScenario(parted, summary, error)) << error;
+    parted.finish = true;
+    parted.parts = parted.part = 0;
+    ASSERT_TRUE(ImportScenario(parted, summary, error)) << error;
+
+    std::size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(single.folder)) {
+        if (!entry.is_regular_file())
+            continue;
+        ++files;
+        const fs::path other = fs::path(parted.folder) / fs::relative(entry.path(), single.folder);
+        EXPECT_EQ(read(entry.path()), read(other)) << other;
+    }
+    std::size_t partedFiles = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(parted.folder))
+        partedFiles += entry.is_regular_file();
+    EXPECT_EQ(files, partedFiles) << "nothing left over from the parts";
+    EXPECT_FALSE(fs::exists(parted.folder + ".parts"));
+}
+
+TEST(ImportScenarioTest, BadInputsFailWithOneLineAndWriteNothing)
+{
+    TempFolder work;
+    const std::string dem = slope(work);
+    std::vector<float> cells(16, 5.0f);
+    const std::string bare = work / "bare.tif";
+    ASSERT_TRUE(WriteGeoTiff(bare, 4, 4, 0, 4, 1.0, 0, cells));
+    const std::string far = work / "far.tif";
+    ASSERT_TRUE(WriteGeoTiff(far, 4, 4, 300000.0, 6000000.0, 25.0, 32633, cells));
+    const std::string junk = work / "junk.tif";
+    std::ofstream(junk) << "not a raster";
+    const std::string polygons = work / "houses.geojson";
+    std::ofstream(polygons) << R"({"type":"FeatureCollection","features":[]})";
+
+    struct Case {
+        std::vector<std::string> dems;
+        std::vector<double> area;
+        std::vector<std::string> buildings;
+        const char* message;
+    } cases[] = {
+        {{work / "missing.tif"}, {}, {}, "missing.tif: no such file"},
+        {{junk}, {}, {}, "junk.tif: "},
+        {{}, {}, {work / "missing.geojson"}, "missing.geojson: no such file"},
+        {{bare}, {}, {}, "no coordinate system; name it with --crs"},
+        {{dem}, {10.0, 10.0, 10.1, 10.1}, {}, "does not overlap the area"},
+        {{dem, far}, {}, {}, "tiles"}, // 300 km apart at 50 m tiles: beyond the grid limit
+        {{dem}, {46.0, 8.0, 48.0, 12.0}, {}, "over the limit"},
+        {{}, {}, {polygons}, "no building footprints"},
+    };
+    for (const Case& c : cases) {
+        ImportOptions o = options(work / "out", c.dems);
+        o.area = c.area;
+        o.buildings = c.buildings;
+        o.tileSize = 50.0;
+        ImportSummary summary;
+        std::string error;
+        EXPECT_FALSE(ImportScenario(o, summary, error)) << c.message;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_FALSE(fs::exists(o.folder)) << c.message;
+        EXPECT_FALSE(fs::exists(o.folder + ".importing")) << c.message;
+    }
+}
+
+TEST(ImportScenarioTest, BuildingsAndPlacesFromGeoJson)
+{
+    TempFolder work;
+    const std::string dem = slope(work);
+    // Two houses in the model's area (WGS84 corners near 47.0 N, 9.0 E lie in zone 32) and one
+    // broken ring; one named place with markup in its name.
+    double lat = 0, lon = 0;
+    {
+        OGRSpatialReference utm, wgs;
+        utm.importFromEPSG(32632);
+        wgs.SetWellKnownGeogCS("WGS84");
+        wgs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        utm.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        OGRCoordinateTransformation* t = OGRCreateCoordinateTransformation(&utm, &wgs);
+        double x = West + 500.0, y = North - 500.0;
+        t->Transform(1, &x, &y);
+        OGRCoordinateTransformation::DestroyCT(t);
+        lon = x;
+        lat = y;
+    }
+    auto square = [&](double dLon, double dLat, double side) {
+        std::ostringstream s;
+        s.precision(10);
+        s << "[[[" << lon + dLon << "," << lat + dLat << "],[" << lon + dLon + side << "," << lat + dLat << "],["
+          << lon + dLon + side << "," << lat + dLat + side << "],[" << lon + dLon << "," << lat + dLat + side << "],["
+          << lon + dLon << "," << lat + dLat << "]]]";
+        return s.str();
+    };
+    std::ostringstream houses;
+    houses.precision(10);
+    houses << R"({"type":"FeatureCollection","features":[)"
+           << R"({"type":"Feature","properties":{"name":"Town <b>hall</b>","height":20},"geometry":{"type":"Polygon","coordinates":)"
+           << square(0, 0, 0.0002) << "}},"
+           << R"({"type":"Feature","properties":{"building:levels":"4"},"geometry":{"type":"Polygon","coordinates":)"
+           << square(0.001, 0.001, 0.0002) << "}},"
+           << R"({"type":"Feature","properties":{},"geometry":{"type":"Polygon","coordinates":[[[)" << lon << "," << lat
+           << "],[" << lon << "," << lat << "],[" << lon << "," << lat << "]]]}}]}";
+    std::ofstream(work / "houses.geojson") << houses.str();
+    std::ostringstream places;
+    places.precision(10);
+    places << R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"name":"Caf\u00e9 <i>&</i>","description":"Open late"},"geometry":{"type":"Point","coordinates":[)"
+           << lon + 0.0005 << "," << lat << "]}}]}";
+    std::ofstream(work / "places.geojson") << places.str();
+
+    ImportOptions o = options(work / "out", {dem});
+    o.buildings = {work / "houses.geojson"};
+    o.pois = {work / "places.geojson"};
+    ImportSummary summary;
+    std::string error;
+    ASSERT_TRUE(ImportScenario(o, summary, error)) << error;
+    EXPECT_EQ(summary.buildings, 2);
+    EXPECT_EQ(summary.buildingsSkipped, 1) << "the ring without area";
+    EXPECT_EQ(summary.places, 1);
+    std::string annotations;
+    for (const auto& entry : fs::recursive_directory_iterator(o.folder))
+        if (entry.path().filename().string().rfind("_POIS_", 0) == 0 && entry.path().extension() == ".json")
+            annotations += read(entry.path());
+    EXPECT_NE(annotations.find("Caf\xc3\xa9 &lt;i&gt;&amp;&lt;/i&gt;"), std::string::npos) << annotations;
+    EXPECT_NE(annotations.find("Open late"), std::string::npos);
+    EXPECT_NE(annotations.find("Town &lt;b&gt;hall&lt;/b&gt;"), std::string::npos) << "named building";
+}
+
+TEST(ImportScenarioTest, CityJsonSolidsStandOnTheGround)
+{
+    TempFolder work;
+    const std::string dem = slope(work);
+    // A 10 x 10 x 6 m box 300 m into the model's area, its faces outwards, at a height of 2000 m
+    // in the file (set down on the ground); and an object whose face names a missing vertex.
+    std::ofstream(work / "box.city.json")
+        << R"({"type":"CityJSON","version":"1.1","metadata":{"referenceSystem":"https://www.opengis.net/def/crs/EPSG/0/32632"},)"
+        << R"("transform":{"scale":[0.01,0.01,0.01],"translate":[500300,5199700,2000]},)"
+        << R"("vertices":[[0,0,0],[1000,0,0],[1000,1000,0],[0,1000,0],[0,0,600],[1000,0,600],[1000,1000,600],[0,1000,600]],)"
+        << R"("CityObjects":{"b1":{"type":"Building","attributes":{"name":"Depot"},"geometry":[{"type":"Solid","lod":"2",)"
+        << R"("boundaries":[[[[0,3,2,1]],[[4,5,6,7]],[[0,1,5,4]],[[1,2,6,5]],[[2,3,7,6]],[[3,0,4,7]]]]}]},)"
+        << R"("b2":{"type":"Building","geometry":[{"type":"MultiSurface","lod":1,"boundaries":[[[0,1,99]]]}]}}})";
+    ImportOptions o = options(work / "out", {dem});
+    o.buildings = {work / "box.city.json"};
+    ImportSummary summary;
+    std::string error;
+    ASSERT_TRUE(ImportScenario(o, summary, error)) << error;
+    EXPECT_EQ(summary.buildings, 1);
+    EXPECT_EQ(summary.buildingsSkipped, 1);
+    const auto [lowest, highest] = testing::FirstTileRange(o.folder, "Buildings");
+    EXPECT_NEAR(highest - lowest, 6.0f, 0.6f);
+    EXPECT_GT(lowest, 99.0f) << "on the slope, not at the file's 2000 m";
+    EXPECT_LT(highest, 150.0f);
+}
+
+TEST(ImportScenarioTest, FlightFromKeyFramesWithCaptions)
+{
+    TempFolder work;
+    const std::string dem = slope(work);
+    // Two key frames 10 s apart over the model (47.0 N, 9.0 E lies in zone 32).
+    std::ofstream(work / "flight.json")
+        << R"({"label":"Along the slope","keyframes":[)"
+        << R"({"time":2,"eye":[46.9,9.0,400],"lookAt":[46.9,9.01,100],"caption":"Up <the> hill","duration":3},)"
+        << R"({"time":12,"eye":[46.9,9.01,400],"lookAt":[46.9,9.02,100]}]})";
+    std::ofstream(work / "backwards.json")
+        << R"({"keyframes":[{"time":5,"eye":[46.9,9.0,400],"lookAt":[46.9,9.01,100]},)"
+        << R"({"time":1,"eye":[46.9,9.01,400],"lookAt":[46.9,9.02,100]}]})";
+
+    ImportOptions o = options(work / "out", {dem});
+    o.flight = work / "flight.json";
+    ImportSummary summary;
+    std::string error;
+    ASSERT_TRUE(ImportScenario(o, summary, error)) << error;
+    ScenarioInfo info;
+    const std::string description = read(fs::path(o.folder) / "scenario.json");
+    ASSERT_TRUE(info.read(description.data(), static_cast<unsigned int>(description.size())));
+    const JsonNode& sequence = info.getShowMotionInfo()[0];
+    EXPECT_STREQ(static_cast<const char*>(sequence["label"]), "Along the slope");
+    // 10 s at four samples a second, ten numbers a sample.
+    EXPECT_EQ(sequence["shots"][0]["samples"].size(), 41u * 10u);
+    EXPECT_NE(description.find("Up &lt;the&gt; hill"), std::string::npos);
+    EXPECT_EQ(description.find("<the>"), std::string::npos);
+
+    o.folder = work / "refused";
+    o.flight = work / "backwards.json";
+    EXPECT_FALSE(ImportScenario(o, summary, error));
+    EXPECT_NE(error.find("backwards.json: key frame 2"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(o.folder));
+}
+
+TEST(ImportScenarioTest, ModelStandsUprightOnTheGround)
+{
+    TempFolder work;
+    const std::string dem = slope(work);
+    // A 2 x 8 x 2 m column in an OBJ file, y up as OBJ files have it; and a file that is no model.
+    std::ofstream(work / "column.obj") << "v -1 0 -1\nv 1 0 -1\nv 1 0 1\nv -1 0 1\n"
+                                          "v -1 8 -1\nv 1 8 -1\nv 1 8 1\nv -1 8 1\n"
+                                          "f 1 2 3 4\nf 8 7 6 5\nf 1 5 6 2\nf 2 6 7 3\nf 3 7 8 4\nf 4 8 5 1\n";
+    std::ofstream(work / "broken.obj") << "this is not a model\n";
+    ImportOptions o = options(work / "out", {dem});
+    ModelPlacement m;
+    m.file = work / "column.obj";
+    m.lat = 46.9;
+    m.lon = 9.0;
+    m.placed = true;
+    // The centre of the elevation model's area, from a first import's metadata.
+    ImportSummary summary;
+    std::string error;
+    ASSERT_TRUE(ImportScenario(options(work / "probe", {dem}), summary, error)) << error;
+    double south = 0, west = 0, north = 0, east = 0;
+    {
+        std::istringstream in(read(fs::path(work / "probe") / "metadata.json"));
+        const JsonNode meta = JsonNode::Read(in);
+        const JsonNode& box = meta["Scenario"]["RegionGeometry"]["BBox"];
+        west = box[0];
+        south = box[1];
+        east = box[2];
+        north = box[3];
+    }
+    m.lat = 0.5 * (south + north);
+    m.lon = 0.5 * (west + east);
+    o.models = {m};
+    ASSERT_TRUE(ImportScenario(o, summary, error)) << error;
+    EXPECT_EQ(summary.models, 1);
+    const auto [lowest, highest] = testing::FirstTileRange(o.folder, "_ARCH_MODELS");
+    // 8 m tall, standing on the slope (100 to 139 m), not at sea level or on its side.
+    EXPECT_NEAR(highest - lowest, 8.0f, 0.6f);
+    EXPECT_GT(lowest, 99.0f);
+    EXPECT_LT(lowest, 140.0f);
+
+    o.folder = work / "refused";
+    o.models[0].file = work / "broken.obj";
+    EXPECT_FALSE(ImportScenario(o, summary, error));
+    EXPECT_NE(error.find("broken.obj: "), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(o.folder));
+}
+
+} // namespace
+} // namespace tamov::import

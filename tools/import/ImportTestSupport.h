@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/json/JsonNode.h"
+
+#include <gdal.h>
+#include <ogr_spatialref.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tamov::import::testing {
+
+/// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        static int counter = 0;
+        m_path = std::filesystem::temp_directory_path() /
+                 ("tamo-import-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        std::filesystem::remove_all(m_path);
+        std::filesystem::create_directories(m_path);
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    const std::filesystem::path& path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+/// Writes a GeoTIFF of width x height float cells (row 0 north) with its top-left corner at
+/// (x0, y0) in epsg (0: no coordinate system), cells of size metres; noData marks no-data cells.
+inline bool WriteGeoTiff(const std::string& path, int width, int height, double x0, double y0, double size, int epsg,
+                         const std::vector<float>& cells, int bands = 1, double noData = -9999.0)
+{
+    GDALAllRegister();
+    GDALDriverH driver = GDALGetDriverByName("GTiff");
+    GDALDatasetH d = GDALCreate(driver, path.c_str(), width, height, bands, GDT_Float32, nullptr);
+    if (!d)
+        return false;
+    double gt[6] = {x0, size, 0, y0, 0, -size};
+    GDALSetGeoTransform(d, gt);
+    if (epsg) {
+        OGRSpatialReference srs;
+        srs.importFromEPSG(epsg);
+        char* wkt = nullptr;
+        srs.exportToWkt(&wkt);
+        GDALSetProjection(d, wkt);
+        CPLFree(wkt);
+    }
+    bool ok = true;
+    for (int b = 1; b <= bands; ++b) {
+        GDALRasterBandH band = GDALGetRasterBand(d, b);
+        GDALSetRasterNoDataValue(band, noData);
+        ok = ok && GDALRasterIO(band, GF_Write, 0, 0, width, height,
+                                const_cast<float*>(cells.data() + static_cast<std::size_t>(width) * height * (b - 1)),
+                                width, height, GDT_Float32, 0, 0) == CE_None;
+    }
+    GDALClose(d);
+    return ok;
+}
+
+/// The whole file as bytes; empty when it cannot be read.
+inline std::string ReadText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+/// The height range of the first tile with content of a layer in a scenario's "scenario.json";
+/// (1, -1) when the layer has none.
+inline std::pair<float, float> FirstTileRange(const std::string& folder, const char* layer)
+{
+    std::istringstream in(ReadText(std::filesystem::path(folder) / "scenario.json"));
+    const JsonNode description = JsonNode::Read(in);
+    const JsonNode& ranges = description["tiling"]["layers"][layer];
+    for (unsigned int i = 0; i + 1 < ranges.size(); i += 2)
+        if (static_cast<float>(ranges[i + 1]) >= static_cast<float>(ranges[i]))
+            return {ranges[i], ranges[i + 1]};
+    return {1.0f, -1.0f};
+}
+
+} // namespace tamov::import::testing

@@ -1,0 +1,194 @@
+#include "Raster.h"
+
+#include <gdal_alg.h>
+#include <gdal_priv.h>
+#include <gdalwarper.h>
+#include <ogr_spatialref.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace tamov::import {
+
+namespace {
+
+struct DatasetCloser {
+    void operator()(GDALDatasetH d) const
+    {
+        if (d)
+            GDALClose(d);
+    }
+};
+using Dataset = std::unique_ptr<void, DatasetCloser>;
+
+Dataset openRaster(const std::string& path)
+{
+    return Dataset(GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+}
+
+} // namespace
+
+bool Raster::open(const std::string& path, const std::string& crs, std::string& error)
+{
+    InitGdal();
+    m_path = path;
+    if (const std::string missing = MissingFile(path); !missing.empty()) {
+        error = path + ": " + missing;
+        return false;
+    }
+    CPLErrorReset();
+    Dataset d = openRaster(path);
+    if (!d) {
+        error = path + ": " + GdalError("not a raster that GDAL reads");
+        return false;
+    }
+    auto* ds = static_cast<GDALDataset*>(d.get());
+    m_bands = ds->GetRasterCount();
+    double gt[6];
+    if (m_bands < 1 || ds->GetGeoTransform(gt) != CE_None) {
+        error = path + ": the raster has no georeferencing (no geotransform or world file)";
+        return false;
+    }
+    std::unique_ptr<OGRSpatialReference> srs;
+    if (!crs.empty())
+        srs = ReferenceSystem(crs);
+    else if (const OGRSpatialReference* own = ds->GetSpatialRef(); own && !own->IsEmpty() && !own->IsLocal()) {
+        srs.reset(own->Clone());
+        srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    }
+    if (!srs) {
+        error = path + ": the raster has no coordinate system; name it with --crs EPSG:N";
+        return false;
+    }
+    char* wkt = nullptr;
+    srs->exportToWkt(&wkt);
+    m_wkt = wkt ? wkt : "";
+    CPLFree(wkt);
+
+    const int w = ds->GetRasterXSize(), h = ds->GetRasterYSize();
+    const auto wgs = Wgs84();
+    Transform toWgs(*srs, *wgs);
+    m_extent = GeoBox();
+    for (int k = 0; k <= 8; ++k) {
+        const double t = k / 8.0;
+        const double px[4][2] = {{t * w, 0}, {t * w, double(h)}, {0, t * h}, {double(w), t * h}};
+        for (const auto& p : px) {
+            double x = gt[0] + p[0] * gt[1] + p[1] * gt[2], y = gt[3] + p[0] * gt[4] + p[1] * gt[5];
+            if (!toWgs.apply(x, y)) {
+                error = path + ": its corners cannot be converted to latitude and longitude (wrong --crs?)";
+                return false;
+            }
+            m_extent.add(x, y);
+        }
+    }
+    if (m_extent.west < -180.5 || m_extent.east > 180.5 || m_extent.south < -90.5 || m_extent.north > 90.5) {
+        error = path + ": its extent lies outside the earth (wrong coordinate system?)";
+        return false;
+    }
+    const double pixel = std::sqrt(std::fabs(gt[1] * gt[5] - gt[2] * gt[4]));
+    m_resolution = srs->IsGeographic() ? pixel * 111320.0 * std::cos((m_extent.south + m_extent.north) * M_PI / 360.0)
+                                       : pixel * srs->GetLinearUnits();
+    m_range.clear();
+    m_bytesPerPixel = 0;
+    for (int b = 1; b <= m_bands; ++b) {
+        GDALRasterBand* band = ds->GetRasterBand(b);
+        m_bytesPerPixel += GDALGetDataTypeSizeBytes(band->GetRasterDataType());
+        if (band->GetRasterDataType() == GDT_Byte) {
+            m_range.emplace_back(0.0, 255.0);
+            continue;
+        }
+        double minMax[2] = {0, 255};
+        // Approximate statistics read an overview or a sample, not the whole raster.
+        if (band->ComputeRasterMinMax(TRUE, minMax) != CE_None || !(minMax[1] > minMax[0]))
+            minMax[0] = 0, minMax[1] = minMax[0] + 1.0;
+        m_range.emplace_back(minMax[0], minMax[1]);
+    }
+    return true;
+}
+
+bool Raster::warp(const std::string& targetWkt, const double geo[6], int width, int height,
+                  const std::vector<int>& bands, std::vector<float>& out, std::string& error) const
+{
+    Dataset source = openRaster(m_path);
+    GDALDriverH mem = GDALGetDriverByName("MEM");
+    const int count = static_cast<int>(bands.size());
+    Dataset target(mem ? GDALCreate(mem, "", width, height, count, GDT_Float32, nullptr) : nullptr);
+    if (!source || !target) {
+        error = m_path + ": " + GdalError("cannot be read again");
+        return false;
+    }
+    double gt[6];
+    std::copy(geo, geo + 6, gt);
+    GDALSetGeoTransform(target.get(), gt);
+    GDALSetProjection(target.get(), targetWkt.c_str());
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int b = 1; b <= count; ++b) {
+        GDALRasterBandH band = GDALGetRasterBand(target.get(), b);
+        GDALSetRasterNoDataValue(band, nan);
+        GDALFillRaster(band, nan, 0);
+    }
+
+    char** transformerOptions = nullptr;
+    transformerOptions = CSLSetNameValue(transformerOptions, "SRC_SRS", m_wkt.c_str());
+    transformerOptions = CSLSetNameValue(transformerOptions, "DST_SRS", targetWkt.c_str());
+    void* transformer = GDALCreateGenImgProjTransformer2(source.get(), target.get(), transformerOptions);
+    CSLDestroy(transformerOptions);
+    if (!transformer) {
+        error = m_path + ": " + GdalError("cannot be reprojected");
+        return false;
+    }
+    GDALWarpOptions* options = GDALCreateWarpOptions();
+    options->hSrcDS = source.get();
+    options->hDstDS = target.get();
+    options->nBandCount = count;
+    options->panSrcBands = static_cast<int*>(CPLMalloc(sizeof(int) * count));
+    options->panDstBands = static_cast<int*>(CPLMalloc(sizeof(int) * count));
+    options->padfDstNoDataReal = static_cast<double*>(CPLMalloc(sizeof(double) * count));
+    bool anyNoData = false;
+    std::vector<double> noData(count, 0.0);
+    for (int i = 0; i < count; ++i) {
+        options->panSrcBands[i] = bands[i];
+        options->panDstBands[i] = i + 1;
+        options->padfDstNoDataReal[i] = nan;
+        int has = 0;
+        noData[i] = GDALGetRasterNoDataValue(GDALGetRasterBand(source.get(), bands[i]), &has);
+        anyNoData = anyNoData || has;
+        if (!has)
+            noData[i] = -3.4e38;
+    }
+    if (anyNoData) {
+        options->padfSrcNoDataReal = static_cast<double*>(CPLMalloc(sizeof(double) * count));
+        std::copy(noData.begin(), noData.end(), options->padfSrcNoDataReal);
+    }
+    options->eResampleAlg = GRA_Bilinear;
+    options->eWorkingDataType = GDT_Float32;
+    options->papszWarpOptions = CSLSetNameValue(options->papszWarpOptions, "INIT_DEST", "NO_DATA");
+    options->pfnTransformer = GDALGenImgProjTransform;
+    options->pTransformerArg = transformer;
+    bool ok = false;
+    {
+        GDALWarpOperation operation;
+        ok = operation.Initialize(options) == CE_None && operation.ChunkAndWarpImage(0, 0, width, height) == CE_None;
+    }
+    GDALDestroyGenImgProjTransformer(transformer);
+    options->pTransformerArg = nullptr;
+    options->hSrcDS = options->hDstDS = nullptr;
+    GDALDestroyWarpOptions(options);
+    if (!ok) {
+        error = m_path + ": " + GdalError("reading a window failed");
+        return false;
+    }
+    out.assign(static_cast<std::size_t>(width) * height * count, nan);
+    for (int b = 0; b < count; ++b) {
+        float* dst = out.data() + static_cast<std::size_t>(width) * height * b;
+        if (GDALRasterIO(GDALGetRasterBand(target.get(), b + 1), GF_Read, 0, 0, width, height, dst, width, height,
+                         GDT_Float32, 0, 0) != CE_None) {
+            error = m_path + ": " + GdalError("reading a window failed");
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace tamov::import

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Geo.h"
+
+#include <string>
+#include <vector>
+
+namespace tamov::import {
+
+/// A raster file that GDAL reads, checked once: its reference system (its own or the one given)
+/// and its extent. Windows are read by warping into a target grid; every call opens its own
+/// handle, so windows of different tiles can be read on different threads at once. Any thread.
+class Raster {
+public:
+    /// Opens path and checks it. crs overrides the file's own system when not empty. False with a
+    /// message naming the file when it cannot be read, has no georeferencing or no system.
+    bool open(const std::string& path, const std::string& crs, std::string& error);
+
+    const std::string& path() const { return m_path; }
+    int bands() const { return m_bands; }
+    const GeoBox& extent() const { return m_extent; }
+    /// Ground size of a pixel in metres (approximate for geographic systems).
+    double resolution() const { return m_resolution; }
+    /// Per band, the value that maps to 0 and the one that maps to 255 (8-bit data: 0 and 255).
+    const std::vector<std::pair<double, double>>& range() const { return m_range; }
+
+    /// Warps the bands (1-based) into a grid of width x height cells in the system targetWkt whose
+    /// geotransform is geo (GDAL's six numbers), bilinearly. Output band after band, rows first;
+    /// cells the raster does not cover (or covers with no-data) are NaN. False with a message.
+    bool warp(const std::string& targetWkt, const double geo[6], int width, int height, const std::vector<int>& bands,
+              std::vector<float>& out, std::string& error) const;
+
+    /// Bytes the raster holds per pixel and band summed, for the throughput figure.
+    double bytesPerPixel() const { return m_bytesPerPixel; }
+
+private:
+    std::string m_path;
+    std::string m_wkt;
+    int m_bands = 0;
+    GeoBox m_extent;
+    double m_resolution = 0;
+    double m_bytesPerPixel = 0;
+    std::vector<std::pair<double, double>> m_range;
+};
+
+} // namespace tamov::import

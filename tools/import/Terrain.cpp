@@ -1,0 +1,174 @@
+#include "Terrain.h"
+
+#include "Sky.h"
+
+#include <glm/common.hpp>
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tamov::import {
+
+void OwnedPoints(const ScenarioFrame& frame, int row, int col, unsigned int& i0, unsigned int& i1, unsigned int& j0,
+                 unsigned int& j1)
+{
+    const unsigned int q = static_cast<unsigned int>(frame.quadsPerTile);
+    const unsigned int last = frame.gridSize() - 1;
+    i0 = static_cast<unsigned int>(col) * q;
+    j0 = static_cast<unsigned int>(row) * q;
+    // The last tiles take the rest of the square grid as well, beyond the tiled area.
+    i1 = col + 1 == frame.cols ? last : i0 + q - 1;
+    j1 = row + 1 == frame.rows ? last : j0 + q - 1;
+}
+
+bool SampleTileHeights(const std::vector<Raster>& dems, const std::string& targetWkt, const ScenarioFrame& frame,
+                       int row, int col, HeightGrid& grid, std::string& error)
+{
+    unsigned int i0, i1, j0, j1;
+    OwnedPoints(frame, row, col, i0, i1, j0, j1);
+    const int w = static_cast<int>(i1 - i0 + 1), h = static_cast<int>(j1 - j0 + 1);
+    const double cell = frame.cell();
+    // Cells centred on the grid points, the northern row first.
+    const double geo[6] = {frame.originEast + (i0 - 0.5) * cell, cell, 0.0, frame.originNorth + (j1 + 0.5) * cell, 0.0,
+                           -cell};
+    std::vector<float> window;
+    for (const Raster& dem : dems) {
+        if (!dem.warp(targetWkt, geo, w, h, {1}, window, error))
+            return false;
+        for (int r = 0; r < h; ++r) {
+            const unsigned int j = j1 - static_cast<unsigned int>(r);
+            for (int c = 0; c < w; ++c) {
+                float& target = grid.heights[static_cast<std::size_t>(j) * grid.size + i0 + static_cast<unsigned int>(c)];
+                const float v = window[static_cast<std::size_t>(r) * w + c];
+                if (std::isnan(target) && std::isfinite(v) && std::fabs(v) < 20000.0f)
+                    target = v;
+            }
+        }
+    }
+    return true;
+}
+
+std::size_t FillGaps(HeightGrid& grid)
+{
+    const unsigned int n = grid.size;
+    std::vector<float>& z = grid.heights;
+    std::vector<std::size_t> front;
+    for (std::size_t k = 0; k < z.size(); ++k)
+        if (std::isnan(z[k]))
+            front.push_back(k);
+    const std::size_t missing = front.size();
+    if (missing == z.size()) {
+        std::fill(z.begin(), z.end(), 0.0f);
+        return missing;
+    }
+    std::vector<std::pair<std::size_t, float>> ring;
+    while (!front.empty()) {
+        ring.clear();
+        std::vector<std::size_t> rest;
+        for (std::size_t k : front) {
+            const unsigned int i = static_cast<unsigned int>(k % n), j = static_cast<unsigned int>(k / n);
+            float sum = 0.0f;
+            int count = 0;
+            auto add = [&](std::size_t m) {
+                if (!std::isnan(z[m])) {
+                    sum += z[m];
+                    ++count;
+                }
+            };
+            if (i > 0)
+                add(k - 1);
+            if (i + 1 < n)
+                add(k + 1);
+            if (j > 0)
+                add(k - n);
+            if (j + 1 < n)
+                add(k + n);
+            if (count)
+                ring.emplace_back(k, sum / static_cast<float>(count));
+            else
+                rest.push_back(k);
+        }
+        // A ring is filled from the values before it: the order of the points does not matter.
+        for (const auto& [k, v] : ring)
+            z[k] = v;
+        front.swap(rest);
+    }
+    return missing;
+}
+
+glm::vec4 HillShade(float height, const glm::vec3& normal, float lowest, float highest)
+{
+    const float t = highest > lowest ? std::clamp((height - lowest) / (highest - lowest), 0.0f, 1.0f) : 0.3f;
+    static const glm::vec3 ramp[] = {{0.33f, 0.55f, 0.30f}, {0.55f, 0.65f, 0.36f}, {0.66f, 0.56f, 0.40f},
+                                     {0.55f, 0.45f, 0.38f}, {0.92f, 0.92f, 0.94f}};
+    const float s = t * 4.0f;
+    const int k = std::min(3, static_cast<int>(s));
+    const glm::vec3 colour = glm::mix(ramp[k], ramp[k + 1], s - static_cast<float>(k));
+    const float light = 0.45f + 0.75f * std::max(0.0f, glm::dot(glm::normalize(normal), SunDirection()));
+    return glm::vec4(glm::clamp(colour * light, 0.0f, 1.0f), 1.0f);
+}
+
+glm::vec3 GridNormal(const HeightField& field, unsigned int i, unsigned int j)
+{
+    const unsigned int n = field.size();
+    const unsigned int a = i > 0 ? i - 1 : i, b = std::min(i + 1, n - 1);
+    const unsigned int c = j > 0 ? j - 1 : j, d = std::min(j + 1, n - 1);
+    const float dx = (field.queryCell(b, j) - field.queryCell(a, j)) / (static_cast<float>(b - a) * field.cellSizeX());
+    const float dy = (field.queryCell(i, d) - field.queryCell(i, c)) / (static_cast<float>(d - c) * field.cellSizeY());
+    return glm::normalize(glm::vec3(-dx, -dy, 1.0f));
+}
+
+bool GroundImage(const std::vector<Raster>& imagery, const std::vector<int>& bands, const std::string& targetWkt,
+                 const ScenarioFrame& frame, const HeightField& field, float lowest, float highest, int row, int col,
+                 unsigned int edge, Image& image, std::string& error)
+{
+    const double x0 = col * frame.tileSize, y1 = (row + 1) * frame.tileSize;
+    const double pixel = frame.tileSize / edge;
+    image = Image(edge, edge);
+    std::vector<bool> covered(static_cast<std::size_t>(edge) * edge, false);
+    const double geo[6] = {frame.originEast + x0, pixel, 0.0, frame.originNorth + y1, 0.0, -pixel};
+    std::vector<float> window;
+    const std::size_t plane = static_cast<std::size_t>(edge) * edge;
+    for (const Raster& raster : imagery) {
+        std::vector<int> use = bands;
+        if (use.empty())
+            use = raster.bands() >= 3 ? std::vector<int>{1, 2, 3} : std::vector<int>{1, 1, 1};
+        // A fourth band of an RGBA image is its alpha: transparent pixels leave the hill shade.
+        const bool alpha = bands.empty() && raster.bands() == 4;
+        if (alpha)
+            use.push_back(4);
+        if (*std::max_element(use.begin(), use.end()) > raster.bands()) {
+            error = raster.path() + ": --bands names a band the raster does not have (it has " +
+                    std::to_string(raster.bands()) + ")";
+            return false;
+        }
+        if (!raster.warp(targetWkt, geo, static_cast<int>(edge), static_cast<int>(edge), use, window, error))
+            return false;
+        for (std::size_t k = 0; k < plane; ++k) {
+            if (covered[k] || std::isnan(window[k]) || std::isnan(window[plane + k]) || std::isnan(window[2 * plane + k]) ||
+                (alpha && !(window[3 * plane + k] >= 128.0f)))
+                continue;
+            glm::vec4 c(1.0f);
+            for (int b = 0; b < 3; ++b) {
+                const auto& range = raster.range()[static_cast<std::size_t>(use[b] - 1)];
+                c[b] = static_cast<float>(std::clamp((window[b * plane + k] - range.first) / (range.second - range.first), 0.0, 1.0));
+            }
+            image.set(static_cast<int>(k % edge), static_cast<int>(k / edge), c);
+            covered[k] = true;
+        }
+    }
+    for (std::size_t k = 0; k < plane; ++k) {
+        if (covered[k])
+            continue;
+        const float x = static_cast<float>(x0 + (static_cast<double>(k % edge) + 0.5) * pixel);
+        const float y = static_cast<float>(y1 - (static_cast<double>(k / edge) + 0.5) * pixel);
+        const unsigned int i = static_cast<unsigned int>(std::lround(x / field.cellSizeX()));
+        const unsigned int j = static_cast<unsigned int>(std::lround(y / field.cellSizeY()));
+        image.set(static_cast<int>(k % edge), static_cast<int>(k / edge),
+                  HillShade(field.query(x, y), GridNormal(field, i, j), lowest, highest));
+    }
+    return true;
+}
+
+} // namespace tamov::import

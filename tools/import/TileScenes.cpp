@@ -1,0 +1,247 @@
+#include "TileScenes.h"
+
+#include "MeshData.h"
+#include "ScenarioNames.h"
+#include "Terrain.h"
+
+#include "core/json/JsonNode.h"
+
+#include "Polygon.h"
+
+#include <meshoptimizer.h>
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+namespace tamov::import {
+
+namespace {
+
+void extend(TileScene& scene, const MeshData& mesh)
+{
+    if (mesh.empty())
+        return;
+    const float lo = mesh.boundsMin().z, hi = mesh.boundsMax().z;
+    scene.lowest = scene.empty() ? lo : std::min(scene.lowest, lo);
+    scene.highest = scene.empty() ? hi : std::max(scene.highest, hi);
+}
+
+// Widens the range outwards to quarter metres: exact in JSON, and never cuts geometry.
+void roundOutwards(TileScene& scene)
+{
+    if (scene.empty())
+        return;
+    scene.lowest = std::floor(scene.lowest * 4.0f) / 4.0f;
+    scene.highest = std::ceil(scene.highest * 4.0f) / 4.0f;
+}
+
+} // namespace
+
+std::string EscapeHtml(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+GroundMesh MakeGroundMesh(const HeightField& field, const ScenarioFrame& frame, int row, int col)
+{
+    const unsigned int q = static_cast<unsigned int>(frame.quadsPerTile);
+    const unsigned int i0 = static_cast<unsigned int>(col) * q, j0 = static_cast<unsigned int>(row) * q;
+    std::vector<glm::vec3> points, normals;
+    for (unsigned int j = j0; j <= j0 + q; ++j)
+        for (unsigned int i = i0; i <= i0 + q; ++i) {
+            points.emplace_back(static_cast<float>(i) * field.cellSizeX(), static_cast<float>(j) * field.cellSizeY(),
+                                field.queryCell(i, j));
+            normals.push_back(GridNormal(field, i, j));
+        }
+    std::vector<std::uint32_t> grid;
+    for (unsigned int j = 0; j < q; ++j)
+        for (unsigned int i = 0; i < q; ++i) {
+            const std::uint32_t a = j * (q + 1) + i, b = a + 1, c = a + q + 2, d = a + q + 1;
+            grid.insert(grid.end(), {a, b, c, a, c, d});
+        }
+    // The tile's border is the mesh's open border: locked, it stays the grid's.
+    std::vector<std::uint32_t> kept(grid.size());
+    const float scale = meshopt_simplifyScale(&points[0].x, points.size(), sizeof(glm::vec3));
+    kept.resize(meshopt_simplify(kept.data(), grid.data(), grid.size(), &points[0].x, points.size(), sizeof(glm::vec3), 0,
+                                 scale > 0.0f ? GroundError / scale : 0.0f, meshopt_SimplifyLockBorder, nullptr));
+    if (kept.empty())
+        kept = grid;
+    GroundMesh mesh;
+    std::vector<std::int64_t> remap(points.size(), -1);
+    for (std::uint32_t v : kept) {
+        if (remap[v] < 0) {
+            remap[v] = static_cast<std::int64_t>(mesh.positions.size());
+            mesh.positions.push_back(points[v]);
+            mesh.normals.push_back(normals[v]);
+        }
+        mesh.indices.push_back(static_cast<std::uint32_t>(remap[v]));
+    }
+    return mesh;
+}
+
+TileScene GroundScene(const HeightField& field, const ScenarioFrame& frame, int row, int col, const std::string& texture)
+{
+    const GroundMesh ground = MakeGroundMesh(field, frame, row, col);
+    MeshData mesh(MeshData::Normals | MeshData::Uvs);
+    const float x0 = static_cast<float>(col * frame.tileSize), y1 = static_cast<float>((row + 1) * frame.tileSize);
+    const float size = static_cast<float>(frame.tileSize);
+    for (std::size_t v = 0; v < ground.positions.size(); ++v) {
+        const glm::vec3& p = ground.positions[v];
+        mesh.vertex(p, ground.normals[v], glm::vec2((p.x - x0) / size, (y1 - p.y) / size));
+    }
+    for (std::size_t t = 0; t + 2 < ground.indices.size(); t += 3)
+        mesh.triangle(ground.indices[t], ground.indices[t + 1], ground.indices[t + 2]);
+    TileScene scene;
+    mesh.write(scene.file, texture, glm::vec4(1.0f));
+    extend(scene, mesh);
+    roundOutwards(scene);
+    return scene;
+}
+
+TileScene BuildingsScene(const std::vector<const Footprint*>& buildings, const HeightField& field,
+                         std::vector<Annotation>& annotations)
+{
+    TileScene scene;
+    if (buildings.empty())
+        return scene;
+    std::vector<std::uint64_t> ids;
+    for (const Footprint* b : buildings)
+        ids.push_back(b->featureID);
+    DeclareFeatures(scene.file, BuildingClass, ids);
+    MeshData walls(MeshData::Normals | MeshData::LocalIds), roofs(MeshData::Normals | MeshData::LocalIds);
+    const glm::vec3 up(0.0f, 0.0f, 1.0f);
+    for (std::size_t k = 0; k < buildings.size(); ++k) {
+        const Footprint& b = *buildings[k];
+        walls.setLocalId(static_cast<std::uint32_t>(k));
+        roofs.setLocalId(static_cast<std::uint32_t>(k));
+        if (!b.solid.empty()) {
+            // A solid of its own, set down on the ground under its centre.
+            const float ground = field.query(b.centre.x, b.centre.y);
+            for (std::size_t t = 0; t + 2 < b.solid.size(); t += 3) {
+                const glm::vec3 p[3] = {b.solid[t] + glm::vec3(0, 0, ground), b.solid[t + 1] + glm::vec3(0, 0, ground),
+                                        b.solid[t + 2] + glm::vec3(0, 0, ground)};
+                const glm::vec3 cross = glm::cross(p[1] - p[0], p[2] - p[0]);
+                if (glm::length(cross) <= 0.0f)
+                    continue;
+                const glm::vec3 normal = glm::normalize(cross);
+                // Faces turned up are roofs, the others walls.
+                MeshData& mesh = normal.z > 0.7f ? roofs : walls;
+                mesh.triangle(mesh.vertex(p[0], normal, glm::vec2(0.0f)), mesh.vertex(p[1], normal, glm::vec2(0.0f)),
+                              mesh.vertex(p[2], normal, glm::vec2(0.0f)));
+            }
+            if (!b.label.empty())
+                annotations.push_back({BuildingClass, b.featureID, glm::vec3(b.centre, ground + b.height + 3.0f), b.label, {}, 0.0f});
+            continue;
+        }
+        float lowest = 1e30f, sum = 0.0f;
+        for (const glm::vec2& p : b.rings.front()) {
+            const float z = field.query(p.x, p.y);
+            lowest = std::min(lowest, z);
+            sum += z;
+        }
+        const float base = lowest - 1.0f;
+        const float roof = sum / static_cast<float>(b.rings.front().size()) + b.height;
+        for (const auto& ring : b.rings)
+            for (std::size_t i = 0; i < ring.size(); ++i)
+                walls.wall(ring[i], ring[(i + 1) % ring.size()], base, roof, 1.0f);
+        std::vector<std::uint32_t> corners;
+        for (const auto& ring : b.rings)
+            for (const glm::vec2& p : ring)
+                corners.push_back(roofs.vertex(glm::vec3(p, roof), up, glm::vec2(0.0f)));
+        const std::vector<std::uint32_t> triangles = Triangulate(b.rings);
+        for (std::size_t t = 0; t + 2 < triangles.size(); t += 3)
+            roofs.triangle(corners[triangles[t]], corners[triangles[t + 1]], corners[triangles[t + 2]]);
+        if (!b.label.empty()) {
+            Annotation a;
+            a.classID = BuildingClass;
+            a.featureID = b.featureID;
+            a.position = glm::vec3(b.centre, roof + 3.0f);
+            a.title = b.label;
+            a.proximity = 0.0f;
+            annotations.push_back(a);
+        }
+    }
+    walls.write(scene.file, {}, glm::vec4(0.86f, 0.82f, 0.74f, 1.0f));
+    roofs.write(scene.file, {}, glm::vec4(0.62f, 0.36f, 0.30f, 1.0f));
+    extend(scene, walls);
+    extend(scene, roofs);
+    roundOutwards(scene);
+    return scene;
+}
+
+TileScene PlacesScene(const std::vector<const Place*>& places, const HeightField& field,
+                      std::vector<Annotation> annotations)
+{
+    TileScene scene;
+    if (places.empty() && annotations.empty())
+        return scene;
+    std::vector<std::uint64_t> ids;
+    for (const Place* p : places)
+        ids.push_back(p->featureID);
+    DeclareFeatures(scene.file, PoiClass, ids);
+    MeshData poles(MeshData::Normals | MeshData::LocalIds), heads(MeshData::Normals | MeshData::LocalIds);
+    std::vector<Annotation> all;
+    for (std::size_t k = 0; k < places.size(); ++k) {
+        const Place& p = *places[k];
+        const glm::vec3 base(p.position, field.query(p.position.x, p.position.y));
+        poles.setLocalId(static_cast<std::uint32_t>(k));
+        heads.setLocalId(static_cast<std::uint32_t>(k));
+        poles.tube(p.position, 0.3f, 0.3f, base.z - 0.3f, base.z + 6.0f, 8, 1.0f, false, true);
+        heads.diamond(base + glm::vec3(0.0f, 0.0f, 7.5f), 1.4f, 1.6f);
+        Annotation a;
+        a.classID = PoiClass;
+        a.featureID = p.featureID;
+        a.position = base + glm::vec3(0.0f, 0.0f, 9.5f);
+        a.title = p.name;
+        a.text = p.description;
+        a.proximity = p.proximity;
+        all.push_back(a);
+    }
+    all.insert(all.end(), annotations.begin(), annotations.end());
+    poles.write(scene.file, {}, glm::vec4(0.20f, 0.20f, 0.22f, 1.0f));
+    heads.write(scene.file, {}, glm::vec4(0.90f, 0.30f, 0.15f, 1.0f));
+    extend(scene, poles);
+    extend(scene, heads);
+    for (const Annotation& a : all) {
+        const float z = a.position.z;
+        scene.lowest = scene.empty() ? z - 1.0f : std::min(scene.lowest, z - 1.0f);
+        scene.highest = scene.empty() ? z + 1.0f : std::max(scene.highest, z + 1.0f);
+    }
+    roundOutwards(scene);
+
+    JsonNode document;
+    JsonNode& list = document["Annotations"];
+    for (const Annotation& a : all) {
+        JsonNode& node = list.append();
+        node["ClassID"] = static_cast<int>(a.classID);
+        node["FeatureID"] = static_cast<double>(a.featureID);
+        JsonNode& position = node["Position"];
+        for (int i = 0; i < 3; ++i)
+            position.append() = std::round(static_cast<double>(a.position[i]) * 100.0) / 100.0;
+        std::string content = "<b>" + EscapeHtml(a.title) + "</b>";
+        if (!a.text.empty())
+            content += "<br>" + EscapeHtml(a.text);
+        node["Content"] = content.c_str();
+        node["Proximity"] = static_cast<double>(a.proximity);
+    }
+    std::ostringstream text;
+    document.write(text);
+    scene.annotations = text.str();
+    return scene;
+}
+
+} // namespace tamov::import

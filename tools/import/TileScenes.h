@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Geo.h"
+#include "Vectors.h"
+
+#include "core/camera/HeightField.h"
+#include "vis/sff/SffWriter.h"
+
+#include <string>
+#include <vector>
+
+namespace tamov::import {
+
+/// One tile of one layer: its scene file, the height range of what it draws, and (points of
+/// interest) its annotation file.
+struct TileScene {
+    SffWriter file;
+    /// The empty range (1, -1) when the tile has no content.
+    float lowest = 1.0f;
+    float highest = -1.0f;
+    std::string annotations;
+
+    bool empty() const { return highest < lowest; }
+};
+
+/// An annotation of the points-of-interest layer.
+struct Annotation {
+    std::uint16_t classID = 0;
+    std::uint64_t featureID = 0;
+    glm::vec3 position{0.0f};
+    /// Plain text lines, escaped on writing.
+    std::string title;
+    std::string text;
+    /// Camera distance up to which it shows; 0 only when its feature is selected.
+    float proximity = 0.0f;
+};
+
+/// Vertical metres by which a simplified ground tile may leave the height field.
+constexpr float GroundError = 0.25f;
+
+/// A ground tile's triangles: a subset of the height field's own grid points over the tile, every
+/// edge point kept, so that neighbours meet without cracks; inside, flat ground is simplified
+/// (meshoptimizer) while the surface stays within GroundError of the height field.
+struct GroundMesh {
+    std::vector<glm::vec3> positions;
+    std::vector<glm::vec3> normals;
+    std::vector<std::uint32_t> indices;
+};
+GroundMesh MakeGroundMesh(const HeightField& field, const ScenarioFrame& frame, int row, int col);
+
+/// The ground of a tile (MakeGroundMesh), textured with texture, which spans the tile with the
+/// north at the top.
+TileScene GroundScene(const HeightField& field, const ScenarioFrame& frame, int row, int col, const std::string& texture);
+
+/// The tile's buildings, one feature each: walls from a little below the lowest ground under the
+/// footprint to the roof at its height over the ground's mean, and a flat roof. Adds an
+/// annotation for each building with a label.
+TileScene BuildingsScene(const std::vector<const Footprint*>& buildings, const HeightField& field,
+                         std::vector<Annotation>& annotations);
+
+/// The tile's places as markers (pole and head), one feature each, with their annotations, and the
+/// annotations of other features of the tile (named buildings). Null-sized when both are empty.
+TileScene PlacesScene(const std::vector<const Place*>& places, const HeightField& field,
+                      std::vector<Annotation> annotations);
+
+/// Text made safe for HTML: & < > " ' as entities.
+std::string EscapeHtml(const std::string& text);
+
+} // namespace tamov::import

@@ -1,0 +1,101 @@
+// Ground tiles: simplified where flat, meeting their neighbours point for point.
+
+#include "ImportTestSupport.h"
+#include "Terrain.h"
+#include "TileScenes.h"
+
+#include <ogr_spatialref.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <tuple>
+
+namespace tamov::import {
+namespace {
+
+std::set<std::tuple<float, float, float>> pointsAtX(const GroundMesh& mesh, float x)
+{
+    std::set<std::tuple<float, float, float>> out;
+    for (const glm::vec3& p : mesh.positions)
+        if (p.x == x)
+            out.emplace(p.x, p.y, p.z);
+    return out;
+}
+
+TEST(GroundMeshTest, FlatGroundSimplifiedAndNeighboursShareTheirEdge)
+{
+    // Two tiles of 100 m side by side with 16 cells each: the western one flat, the eastern one
+    // rippled, and the ripples start right at the shared edge.
+    ScenarioFrame frame;
+    frame.rows = 1;
+    frame.cols = 2;
+    frame.tileSize = 100.0;
+    frame.quadsPerTile = 16;
+    const unsigned int n = frame.gridSize();
+    std::vector<float> heights(static_cast<std::size_t>(n) * n, 50.0f);
+    for (unsigned int j = 0; j < n; ++j)
+        for (unsigned int i = 16; i < n; ++i)
+            heights[j * n + i] = 50.0f + 4.0f * std::sin(0.9f * static_cast<float>(i)) * std::cos(0.7f * static_cast<float>(j));
+    const HeightField field(n, frame.cell(), frame.cell(), heights.data());
+
+    const GroundMesh flat = MakeGroundMesh(field, frame, 0, 0);
+    const GroundMesh rippled = MakeGroundMesh(field, frame, 0, 1);
+    const std::size_t full = 2 * 16 * 16;
+    EXPECT_LT(flat.indices.size() / 3, full / 4) << "flat ground needs few triangles";
+    EXPECT_GT(rippled.indices.size() / 3, full / 2) << "ripples keep theirs";
+
+    // The shared edge at x = 100 m: the same points, all 17 of them, on both sides.
+    const auto west = pointsAtX(flat, 100.0f), east = pointsAtX(rippled, 100.0f);
+    EXPECT_EQ(west.size(), 17u);
+    EXPECT_EQ(west, east);
+
+    // Every vertex is a point of the height field: the camera's heights.
+    for (const GroundMesh* mesh : {&flat, &rippled})
+        for (const glm::vec3& p : mesh->positions)
+            EXPECT_EQ(p.z, field.query(p.x, p.y));
+}
+
+TEST(GroundImageTest, ImageColoursWhereOpaqueHillShadeElsewhere)
+{
+    // One tile of 100 m at (500000, 5200000) in UTM 32N; an RGBA image over it, red and opaque in
+    // its western half, transparent in its eastern half.
+    testing::TempFolder work;
+    const int side = 20;
+    std::vector<float> planes(4 * side * side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const std::size_t k = static_cast<std::size_t>(y * side + x), plane = side * side;
+            planes[k] = 255.0f;
+            planes[plane + k] = planes[2 * plane + k] = 0.0f;
+            planes[3 * plane + k] = x < side / 2 ? 255.0f : 0.0f;
+        }
+    ASSERT_TRUE(testing::WriteGeoTiff(work / "rgba.tif", side, side, 500000.0, 5200100.0, 5.0, 32632, planes, 4));
+    Raster raster;
+    std::string error;
+    ASSERT_TRUE(raster.open(work / "rgba.tif", "", error)) << error;
+    std::vector<Raster> imagery(1, raster);
+    ScenarioFrame frame;
+    frame.zone = 32;
+    frame.originEast = 500000.0;
+    frame.originNorth = 5200000.0;
+    frame.rows = frame.cols = 1;
+    frame.tileSize = 100.0;
+    frame.quadsPerTile = 4;
+    const std::vector<float> flat(25, 10.0f);
+    const HeightField field(5, frame.cell(), frame.cell(), flat.data());
+    char* wkt = nullptr;
+    frame.reference()->exportToWkt(&wkt);
+    const std::string target = wkt;
+    CPLFree(wkt);
+    Image image;
+    ASSERT_TRUE(GroundImage(imagery, {}, target, frame, field, 10.0f, 10.0f, 0, 0, 64, image, error)) << error;
+    const glm::vec4 west = image.at(10, 32), east = image.at(54, 32);
+    EXPECT_GT(west.r, 0.95f);
+    EXPECT_LT(west.g, 0.05f);
+    EXPECT_GT(east.g, east.r) << "the hill shade's green where the image is transparent";
+}
+
+} // namespace
+} // namespace tamov::import

@@ -1,0 +1,315 @@
+#include "Vectors.h"
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <glm/common.hpp>
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+namespace tamov::import {
+
+namespace {
+
+struct DatasetCloser {
+    void operator()(GDALDataset* d) const { GDALClose(d); }
+};
+using Dataset = std::unique_ptr<GDALDataset, DatasetCloser>;
+
+bool isOsm(GDALDataset& d)
+{
+    return d.GetDriver() && std::string(d.GetDriver()->GetDescription()) == "OSM";
+}
+
+Dataset openVector(const std::string& path, std::string& error)
+{
+    InitGdal();
+    if (const std::string missing = MissingFile(path); !missing.empty()) {
+        error = path + ": " + missing;
+        return nullptr;
+    }
+    CPLErrorReset();
+    Dataset d(static_cast<GDALDataset*>(
+        GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr)));
+    if (!d || d->GetLayerCount() == 0)
+        error = path + ": " + GdalError(d ? "no layer with features" : "not a vector file that GDAL reads");
+    return error.empty() ? std::move(d) : nullptr;
+}
+
+// The layers to read: for OpenStreetMap its polygons or its points, otherwise every layer.
+std::vector<OGRLayer*> layersOf(GDALDataset& d, bool buildings)
+{
+    std::vector<OGRLayer*> layers;
+    if (isOsm(d)) {
+        if (OGRLayer* l = d.GetLayerByName(buildings ? "multipolygons" : "points"))
+            layers.push_back(l);
+        return layers;
+    }
+    for (int i = 0; i < d.GetLayerCount(); ++i)
+        layers.push_back(d.GetLayer(i));
+    return layers;
+}
+
+std::unique_ptr<OGRSpatialReference> layerSystem(OGRLayer& layer, const std::string& crs)
+{
+    if (!crs.empty())
+        return ReferenceSystem(crs);
+    const OGRSpatialReference* own = layer.GetSpatialRef();
+    if (!own || own->IsEmpty() || own->IsLocal())
+        return nullptr;
+    std::unique_ptr<OGRSpatialReference> srs(own->Clone());
+    srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    return srs;
+}
+
+std::string field(OGRFeature& f, const char* name)
+{
+    const int i = f.GetFieldIndex(name);
+    return i >= 0 && f.IsFieldSetAndNotNull(i) ? f.GetFieldAsString(i) : "";
+}
+
+// A field, or for OpenStreetMap the same key inside "other_tags".
+std::string attribute(OGRFeature& f, const char* name)
+{
+    std::string value = field(f, name);
+    if (value.empty())
+        value = OsmTag(field(f, "other_tags"), name);
+    return value;
+}
+
+bool isBuilding(OGRFeature& f, bool osm)
+{
+    const OGRGeometry* g = f.GetGeometryRef();
+    if (!g)
+        return false;
+    const auto type = wkbFlatten(g->getGeometryType());
+    if (type != wkbPolygon && type != wkbMultiPolygon)
+        return false;
+    if (!osm)
+        return true;
+    const std::string b = field(f, "building");
+    return !b.empty() && b != "no";
+}
+
+// The traversal shared by both readers: every candidate feature of every layer, with a transform
+// from the layer's system. visit returns false to stop with an error.
+template <typename Visit>
+bool eachFeature(const std::string& path, const std::string& crs, bool buildings, const OGRSpatialReference& target,
+                 std::string& error, Visit visit)
+{
+    Dataset d = openVector(path, error);
+    if (!d)
+        return false;
+    const bool osm = isOsm(*d);
+    const std::vector<OGRLayer*> layers = layersOf(*d, buildings);
+    if (layers.empty()) {
+        error = path + ": no layer with " + (buildings ? "polygons" : "points");
+        return false;
+    }
+    for (OGRLayer* layer : layers) {
+        const auto srs = layerSystem(*layer, crs);
+        if (!srs) {
+            error = path + ": the layer " + layer->GetName() + " has no coordinate system; name it with --crs EPSG:N";
+            return false;
+        }
+        Transform transform(*srs, target);
+        if (!transform.valid()) {
+            error = path + ": " + GdalError("its coordinate system cannot be converted");
+            return false;
+        }
+        layer->ResetReading();
+        for (;;) {
+            std::unique_ptr<OGRFeature> f(layer->GetNextFeature());
+            if (!f)
+                break;
+            const bool wanted = buildings ? isBuilding(*f, osm)
+                                          : f->GetGeometryRef() && wkbFlatten(f->GetGeometryRef()->getGeometryType()) == wkbPoint;
+            if (wanted)
+                visit(*f, transform);
+        }
+    }
+    return true;
+}
+
+bool ringOf(const OGRLinearRing& ring, const Transform& transform, const ScenarioFrame& frame, bool outer,
+            std::vector<glm::vec2>& out)
+{
+    out.clear();
+    for (int i = 0; i < ring.getNumPoints(); ++i) {
+        double x = ring.getX(i), y = ring.getY(i);
+        if (!transform.apply(x, y))
+            return false;
+        const glm::vec2 p(static_cast<float>(x - frame.originEast), static_cast<float>(y - frame.originNorth));
+        if (out.empty() || glm::vec2(out.back() - p) != glm::vec2(0.0f))
+            out.push_back(p);
+    }
+    if (out.size() > 1 && out.front() == out.back())
+        out.pop_back();
+    if (out.size() < 3)
+        return false;
+    double area = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const glm::vec2 a = out[i], b = out[(i + 1) % out.size()];
+        area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+    }
+    if (std::fabs(area) < 0.5)
+        return false;
+    if ((area > 0) != outer)
+        std::reverse(out.begin(), out.end());
+    return true;
+}
+
+} // namespace
+
+std::string OsmTag(const std::string& otherTags, const std::string& key)
+{
+    const std::string pattern = "\"" + key + "\"=>\"";
+    std::size_t at = 0;
+    while ((at = otherTags.find(pattern, at)) != std::string::npos) {
+        if (at == 0 || otherTags[at - 1] == ',') {
+            std::string value;
+            for (std::size_t i = at + pattern.size(); i < otherTags.size() && otherTags[i] != '"'; ++i) {
+                if (otherTags[i] == '\\' && i + 1 < otherTags.size())
+                    ++i;
+                value += otherTags[i];
+            }
+            return value;
+        }
+        at += pattern.size();
+    }
+    return {};
+}
+
+float BuildingHeight(const std::string& height, const std::string& levels, float fallback)
+{
+    auto parse = [](const std::string& text, double& v) {
+        char* end = nullptr;
+        v = std::strtod(text.c_str(), &end);
+        while (end && (*end == ' ' || *end == 'm'))
+            ++end;
+        return !text.empty() && end && *end == '\0' && std::isfinite(v);
+    };
+    double v = 0;
+    if (parse(height, v) && v >= 0.5 && v <= 1000.0)
+        return static_cast<float>(v);
+    if (parse(levels, v) && v >= 0.5 && v <= 300.0)
+        return static_cast<float>(3.0 * v);
+    return fallback;
+}
+
+void SetProximities(std::vector<Place>& places)
+{
+    constexpr std::size_t Neighbour = 4;
+    std::vector<float> distances;
+    for (Place& p : places) {
+        distances.clear();
+        for (const Place& other : places)
+            if (&other != &p)
+                distances.push_back(glm::distance(p.position, other.position));
+        float reach = 2000.0f;
+        if (distances.size() >= Neighbour) {
+            std::nth_element(distances.begin(), distances.begin() + (Neighbour - 1), distances.end());
+            reach = 1.5f * distances[Neighbour - 1];
+        }
+        p.proximity = std::clamp(std::round(reach), 100.0f, 2000.0f);
+    }
+}
+
+bool VectorExtent(const std::string& path, bool buildings, const std::string& crs, GeoBox& extent, std::string& error)
+{
+    const auto wgs = Wgs84();
+    return eachFeature(path, crs, buildings, *wgs, error, [&](OGRFeature& f, const Transform& t) {
+        OGREnvelope e;
+        f.GetGeometryRef()->getEnvelope(&e);
+        double x0 = e.MinX, y0 = e.MinY, x1 = e.MaxX, y1 = e.MaxY;
+        if (t.apply(x0, y0) && t.apply(x1, y1)) {
+            extent.add(x0, y0);
+            extent.add(x1, y1);
+        }
+    });
+}
+
+bool ReadFootprints(const std::string& path, const std::string& crs, const ScenarioFrame& frame,
+                    std::vector<Footprint>& out, VectorStats& stats, std::string& error)
+{
+    const auto target = frame.reference();
+    const float width = static_cast<float>(frame.cols * frame.tileSize);
+    const float depth = static_cast<float>(frame.rows * frame.tileSize);
+    return eachFeature(path, crs, true, *target, error, [&](OGRFeature& f, const Transform& t) {
+        const OGRGeometry* g = f.GetGeometryRef();
+        std::vector<const OGRPolygon*> polygons;
+        if (wkbFlatten(g->getGeometryType()) == wkbPolygon)
+            polygons.push_back(g->toPolygon());
+        else
+            for (const OGRPolygon* p : *g->toMultiPolygon())
+                polygons.push_back(p);
+        const float height = BuildingHeight(attribute(f, "height"), attribute(f, "building:levels"), 10.0f);
+        std::string label = field(f, "name");
+        if (label.empty()) {
+            const std::string street = attribute(f, "addr:street"), number = attribute(f, "addr:housenumber");
+            label = street.empty() ? "" : street + (number.empty() ? "" : " " + number);
+        }
+        // A multipolygon's parts become one building each.
+        for (const OGRPolygon* polygon : polygons) {
+            Footprint b;
+            b.height = height;
+            b.label = label;
+            bool valid = polygon->getExteriorRing() != nullptr;
+            std::vector<glm::vec2> ring;
+            if (valid && ringOf(*polygon->getExteriorRing(), t, frame, true, ring))
+                b.rings.push_back(ring);
+            else
+                valid = false;
+            for (int i = 0; valid && i < polygon->getNumInteriorRings(); ++i)
+                if (ringOf(*polygon->getInteriorRing(i), t, frame, false, ring))
+                    b.rings.push_back(ring);
+            if (!valid || b.rings.front().size() > 5000) {
+                ++stats.skipped;
+                continue;
+            }
+            glm::vec2 lo(1e30f), hi(-1e30f);
+            for (const glm::vec2& p : b.rings.front()) {
+                lo = glm::min(lo, p);
+                hi = glm::max(hi, p);
+            }
+            b.centre = 0.5f * (lo + hi);
+            if (b.centre.x < 0 || b.centre.y < 0 || b.centre.x >= width || b.centre.y >= depth)
+                continue;
+            ++stats.read;
+            b.featureID = out.size() + 1;
+            out.push_back(std::move(b));
+        }
+    });
+}
+
+bool ReadPlaces(const std::string& path, const std::string& crs, const ScenarioFrame& frame, std::vector<Place>& out,
+                VectorStats& stats, std::string& error)
+{
+    const auto target = frame.reference();
+    const float width = static_cast<float>(frame.cols * frame.tileSize);
+    const float depth = static_cast<float>(frame.rows * frame.tileSize);
+    return eachFeature(path, crs, false, *target, error, [&](OGRFeature& f, const Transform& t) {
+        Place p;
+        p.name = field(f, "name");
+        if (p.name.empty())
+            return;
+        p.description = attribute(f, "description");
+        const OGRPoint* point = f.GetGeometryRef()->toPoint();
+        double x = point->getX(), y = point->getY();
+        if (!t.apply(x, y)) {
+            ++stats.skipped;
+            return;
+        }
+        p.position = glm::vec2(static_cast<float>(x - frame.originEast), static_cast<float>(y - frame.originNorth));
+        if (p.position.x < 0 || p.position.y < 0 || p.position.x >= width || p.position.y >= depth)
+            return;
+        ++stats.read;
+        out.push_back(std::move(p));
+    });
+}
+
+} // namespace tamov::import

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Geo.h"
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tamov::import {
+
+/// A building footprint in scene metres: outer ring counter-clockwise, holes clockwise, none
+/// closed (the last point is not the first again).
+struct Footprint {
+    std::vector<std::vector<glm::vec2>> rings;
+    /// Metres from the ground to the roof.
+    float height = 10.0f;
+    /// Name, else address; empty when the source has neither.
+    std::string label;
+    /// A solid given as triangles (three points each, counter-clockwise seen from outside) with z
+    /// from its lowest point; empty for a footprint to extrude.
+    std::vector<glm::vec3> solid;
+    /// The centre of the outer ring's bounding box: decides the tile.
+    glm::vec2 centre{0.0f};
+    std::uint64_t featureID = 0;
+};
+
+/// A named point in scene metres.
+struct Place {
+    glm::vec2 position{0.0f};
+    std::string name;
+    std::string description;
+    std::uint64_t featureID = 0;
+    /// Camera distance up to which its annotation shows by itself (SetProximities).
+    float proximity = 800.0f;
+};
+
+/// What reading vector files found: the extent of every readable geometry (degrees) and the
+/// counts for the closing summary.
+struct VectorStats {
+    GeoBox extent;
+    int read = 0;
+    int skipped = 0;
+};
+
+/// Opens a vector file and measures the extent of its buildings (or points). False with a message
+/// naming the file when it cannot be opened, has no layer, or no coordinate system and no crs.
+bool VectorExtent(const std::string& path, bool buildings, const std::string& crs, GeoBox& extent,
+                  std::string& error);
+
+/// Reads building footprints from path, projected into the frame; those whose centre lies outside
+/// the tile grid are left out, invalid ones (no area, broken rings, bad heights) skipped and
+/// counted.
+bool ReadFootprints(const std::string& path, const std::string& crs, const ScenarioFrame& frame,
+                    std::vector<Footprint>& out, VectorStats& stats, std::string& error);
+
+/// Reads named points from path (OpenStreetMap: its points layer), as ReadFootprints.
+bool ReadPlaces(const std::string& path, const std::string& crs, const ScenarioFrame& frame, std::vector<Place>& out,
+                VectorStats& stats, std::string& error);
+
+/// Gives each place a proximity of one and a half times the distance to its fourth nearest
+/// neighbour, from 100 m to 2 km: where places crowd, a camera among them shows the nearest few,
+/// and lonely places show from afar. The others show when selected.
+void SetProximities(std::vector<Place>& places);
+
+/// The height of a building from its attributes: "height" (metres, "12 m" too), else
+/// "building:levels" x 3 m, else fallback. Values outside 0.5 to 1000 m count as missing.
+float BuildingHeight(const std::string& height, const std::string& levels, float fallback);
+
+/// One value from OpenStreetMap's "other_tags" text ("key"=>"value",...); empty when missing.
+std::string OsmTag(const std::string& otherTags, const std::string& key);
+
+} // namespace tamov::import
