@@ -1,10 +1,10 @@
-// The viewer in a real page: the demo page with the sample city in headless Chromium. The steps
-// share one page and run in order, as a user would go through them.
+// The viewer in a real page: the demo page with the sample city in headless Chromium and Firefox.
+// The steps share one page and run in order, as a user would go through them.
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, readdirSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { SITE, openPage, startBrowser } from './browser.mjs';
+import { ENGINES, SITE, openPage, startBrowser } from './browser.mjs';
 import { changedShare, decodePng, share } from './png.mjs';
 
 const DEMO = path.join(SITE, 'scenarios/demo');
@@ -38,7 +38,7 @@ function writeHostileScenario() {
 // The viewer fills the window; the panels are hidden for pictures.
 const WHOLE = [0, 0, 1, 1];
 
-describe('the demo page with the sample city', () => {
+for (const engine of ENGINES) describe(`the demo page with the sample city (${engine})`, () => {
   let browser, page, problems;
   const viewer = (body, arg) => page.evaluate(
     ([source, value]) => new Function('viewer', 'arg', `return (${source})(viewer, arg);`)(document.getElementById('viewer'), value),
@@ -69,7 +69,7 @@ describe('the demo page with the sample city', () => {
 
   before(async () => {
     writeHostileScenario();
-    browser = await startBrowser();
+    browser = await startBrowser(engine);
     ({ page, problems } = await openPage(browser));
     // Counted from the start, before the page's own listeners run.
     await page.addInitScript(() => {
@@ -225,7 +225,9 @@ describe('the demo page with the sample city', () => {
     assert.deepEqual(problems.consoleErrors, []);
   });
 
-  test('a folder the user opens is loaded from the module\'s file system', { timeout: 90000 }, async () => {
+  // Firefox refuses to set a directory on an <input webkitdirectory> from automation ("Is directory").
+  const picker = engine === 'firefox' && 'Firefox cannot set a directory on the folder input from automation';
+  test('a folder the user opens is loaded from the module\'s file system', { timeout: 90000, skip: picker }, async () => {
     await page.setInputFiles('#folder-input', DEMO);
     await page.waitForFunction(() => window.testLoads === 3, null, { timeout: 60000 });
     assert.equal(await viewer((v) => v.getLayerCount()), Object.keys(scenario.layers).length);
