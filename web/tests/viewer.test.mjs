@@ -44,25 +44,30 @@ for (const engine of ENGINES) describe(`the demo page with the sample city (${en
     ([source, value]) => new Function('viewer', 'arg', `return (${source})(viewer, arg);`)(document.getElementById('viewer'), value),
     [body.toString(), arg]);
   const picture = async () => decodePng(await page.screenshot());
-  // Loading has settled when the running requests have not changed for two seconds (a failed
-  // file can stay counted, so the count need not reach 0).
+  // The view has settled when nothing has loaded for two seconds and, if anything loaded since
+  // the call, the viewer has told that the view is complete (textures arrive before they are
+  // processed and uploaded). A count that has not moved for 20 seconds is taken as settled too.
   const settle = () => page.evaluate(() => new Promise((resolve, reject) => {
     const viewer = document.getElementById('viewer');
-    let last = -1, since = Date.now();
+    let loaded = false, complete = false, since = Date.now();
+    let count = viewer.runningRequests(), counted = Date.now();
     const start = Date.now();
+    const onProgress = () => { loaded = true; complete = false; since = Date.now(); };
+    const onComplete = () => { complete = true; };
+    viewer.addEventListener('loadprogress', onProgress);
+    viewer.addEventListener('viewcomplete', onComplete);
+    const finish = (done) => {
+      clearInterval(timer);
+      viewer.removeEventListener('loadprogress', onProgress);
+      viewer.removeEventListener('viewcomplete', onComplete);
+      done();
+    };
     const timer = setInterval(() => {
       const now = viewer.runningRequests();
-      if (now !== last) {
-        last = now;
-        since = Date.now();
-      } else if (Date.now() - since >= 2000) {
-        clearInterval(timer);
-        resolve(now);
-      }
-      if (Date.now() - start > 60000) {
-        clearInterval(timer);
-        reject(new Error(`still loading: ${now} requests`));
-      }
+      if (now !== count) [count, counted] = [now, Date.now()];
+      if ((complete || !loaded) && Date.now() - since >= 2000) finish(resolve);
+      else if (Date.now() - counted >= 20000) finish(resolve);
+      else if (Date.now() - start > 60000) finish(() => reject(new Error(`still loading: ${viewer.runningRequests()} requests, view ${complete ? "" : "not "}complete`)));
     }, 100);
   }));
   const loads = () => page.evaluate(() => window.testLoads);
