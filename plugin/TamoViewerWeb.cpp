@@ -3,6 +3,7 @@
 #include "core/base/Logger.h"
 #include "core/camera/Camera.h"
 #include "core/resource/FileSysRRQ.h"
+#include "core/scenario/ScenarioInfo.h"
 #include "core/scenario/ShowMotionSequence.h"
 #include "plugin/ServerRRQ.h"
 #include "plugin/TamoViewerWebAPI.h"
@@ -73,11 +74,13 @@ void checkGlErrors(const char* where)
 
 
 
-/// The surface size for a window: its own, or the fallback for a window without area.
+/// The surface size for a window: its own times its pixel ratio, or the fallback for a window without area.
 void surfaceSizeFor(const PluginWindow& window, std::uint32_t& width, std::uint32_t& height)
 {
-    width = window.width();
-    height = window.height();
+    const float ratio = window.pixelRatio();
+    const double scale = std::isfinite(ratio) ? std::clamp(static_cast<double>(ratio), 0.25, 8.0) : 1.0;
+    width = static_cast<std::uint32_t>(std::lround(window.width() * scale));
+    height = static_cast<std::uint32_t>(std::lround(window.height() * scale));
     if (width < 1 || height < 1) {
         width = FallbackWidth;
         height = FallbackHeight;
@@ -253,6 +256,7 @@ void TamoViewerWeb::releaseScenario(WindowContext& ctx)
     ctx.queue.reset();
     ctx.lastPick.reset();
     ctx.lastRequests = 0;
+    ctx.progress = ViewProgress();
 }
 
 void TamoViewerWeb::releaseContext(WindowContext& ctx)
@@ -302,6 +306,7 @@ bool TamoViewerWeb::onWindowRefresh(const host::RefreshEvent&, PluginWindow& win
                                       window.positionRect());
             }
             again = wantsNextFrame(*ctx);
+            reportProgress(*ctx, again);
         }
     }
     if (ctx->overlay)
@@ -323,6 +328,38 @@ bool TamoViewerWeb::wantsNextFrame(WindowContext& ctx)
     ctx.lastRequests = requests;
     return moving || manager.isIncomplete() || manager.processor()->hasPendingWork() || ctx.queue->inFlight() > 0 ||
            requestsChanged;
+}
+
+void TamoViewerWeb::reportProgress(WindowContext& ctx, bool nextFrame)
+{
+    ScenarioManager& manager = *ctx.manager;
+    const ScenarioInfo* info = manager.scenarioInfo();
+    ViewProgress::Frame frame;
+    frame.outstanding = ctx.queue->inFlight();
+    frame.completed = ctx.queue->completed();
+    // The rule of the command-line renderer's "View complete" (nothing of the view missing,
+    // nothing pending), once the textures it brought have been uploaded and the viewer is idle.
+    frame.complete = !nextFrame && m_pressedButton == NoButton && info &&
+                     info->getVersion() != ScenarioInfo::InvalidVersion() && !manager.isIncomplete() &&
+                     !manager.processor()->hasPendingWork();
+    const glm::mat4& viewProj = manager.camera()->getViewProj();
+    std::uint64_t view = ViewProgress::Digest(&viewProj, sizeof viewProj);
+    for (unsigned int i = 0; i < manager.layers(); ++i) {
+        const bool visible = manager.layerVisible(i);
+        view = ViewProgress::Digest(&visible, sizeof visible, view);
+    }
+    const std::uint32_t shown[] = {ctx.surfaceWidth, ctx.surfaceHeight,
+                                   static_cast<std::uint32_t>(manager.getNumberOfTilesToDraw())};
+    frame.view = ViewProgress::Digest(shown, sizeof shown, view);
+
+    const ViewProgress::Events events = ctx.progress.afterFrame(frame);
+    const auto api = std::dynamic_pointer_cast<TamoViewerWebAPI>(rootScriptableObject());
+    if (!api)
+        return;
+    if (events.progress)
+        api->fireLater("onloadprogress", {host::ScriptValue(frame.outstanding), host::ScriptValue(frame.completed)});
+    if (events.viewComplete)
+        api->fireLater("onviewcomplete", {});
 }
 
 void TamoViewerWeb::drawNoGraphicsText(PluginWindow& window)
@@ -401,7 +438,9 @@ Camera* TamoViewerWeb::camera()
 unsigned int TamoViewerWeb::runningRequests()
 {
     WindowContext* ctx = findContext(window());
-    return ctx && ctx->queue ? ctx->queue->requests() : 0u;
+    // Not requests(): a texture whose bytes have arrived holds its resource until a frame first
+    // draws it, and one that is never drawn (a hidden watermark) would count for good.
+    return ctx && ctx->queue ? ctx->queue->inFlight() : 0u;
 }
 
 void TamoViewerWeb::resetCamera()

@@ -75,7 +75,8 @@ public:
     /// The current window's scenario manager, with its GL context made current; null before a load.
     ScenarioManager* scenarioManager();
     Camera* camera();
-    /// Resources the scenario's queue has handed out and not taken back; 0 without a queue.
+    /// Resources the scenario's queue has handed out whose data has not arrived yet; 0 without a
+    /// queue.
     unsigned int runningRequests();
     /// The scenario's home view, with any running animator stopped.
     void resetCamera();
@@ -139,6 +140,8 @@ private:
     void loadScenario(std::unique_ptr<ResourceRequestQueue> queue);
     /// Whether the frame just drawn leaves something that changes without input.
     static bool wantsNextFrame(WindowContext& ctx);
+    /// Tells the page of changed loading counts and of a view that has become complete.
+    void reportProgress(WindowContext& ctx, bool nextFrame);
     void drawNoGraphicsText(host::PluginWindow& window);
     /// "onscenarioloaded" to the page, after the current frame.
     void scenarioLoaded();

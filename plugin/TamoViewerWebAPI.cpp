@@ -153,6 +153,25 @@ ScriptResult TamoViewerWebAPI::act(const std::function<bool(TamoViewerWeb&)>& bo
     return ScriptResult();
 }
 
+void TamoViewerWebAPI::registerQuestion(const std::string& name, ScriptValue neutral, Method method)
+{
+    m_questions[name] = std::move(neutral);
+    registerMethod(name, std::move(method));
+}
+
+std::vector<TamoViewerWebAPI::MethodInfo> TamoViewerWebAPI::methods() const
+{
+    std::vector<MethodInfo> list;
+    for (const std::string& name : methodNames()) {
+        const auto question = m_questions.find(name);
+        if (question == m_questions.end())
+            list.push_back({name, false, ScriptValue()});
+        else
+            list.push_back({name, true, question->second});
+    }
+    return list;
+}
+
 void TamoViewerWebAPI::registerMembers()
 {
     // Camera.
@@ -201,7 +220,7 @@ void TamoViewerWebAPI::registerMembers()
                            return true;
                        });
                    }));
-    registerMethod("runningRequests", makeScriptMethod([this]() -> ScriptResult {
+    registerQuestion("runningRequests", ScriptValue(0u), makeScriptMethod([this]() -> ScriptResult {
                        const std::shared_ptr<TamoViewerWeb> plugin = m_plugin.lock();
                        if (!plugin)
                            return ScriptResult::Error(InvalidPluginText);
@@ -211,14 +230,14 @@ void TamoViewerWebAPI::registerMembers()
                    }));
 
     // Layers and tiles.
-    registerMethod("getLayerCount", makeScriptMethod([this]() {
+    registerQuestion("getLayerCount", ScriptValue(0u), makeScriptMethod([this]() {
                        return query(ScriptValue(0u), [](TamoViewerWeb&, ScenarioManager& m) { return ScriptValue(m.layers()); });
                    }));
-    registerMethod("getLayerName", makeScriptMethod([this](std::uint32_t index) {
+    registerQuestion("getLayerName", ScriptValue(std::string()), makeScriptMethod([this](std::uint32_t index) {
                        return query(ScriptValue(std::string()),
                                     [&](TamoViewerWeb&, ScenarioManager& m) { return ScriptValue(m.layerName(index)); });
                    }));
-    registerMethod("getLayerVisibility", makeScriptMethod([this](std::uint32_t index) {
+    registerQuestion("getLayerVisibility", ScriptValue(false), makeScriptMethod([this](std::uint32_t index) {
                        return query(ScriptValue(false),
                                     [&](TamoViewerWeb&, ScenarioManager& m) { return ScriptValue(m.layerVisible(index)); });
                    }));
@@ -229,12 +248,12 @@ void TamoViewerWebAPI::registerMembers()
                            return true;
                        });
                    }));
-    registerMethod("getNumberOfTilesToDraw", makeScriptMethod([this]() {
+    registerQuestion("getNumberOfTilesToDraw", ScriptValue(std::int32_t(DefaultNumberOfTilesToDraw)), makeScriptMethod([this]() {
                        return query(ScriptValue(std::int32_t(DefaultNumberOfTilesToDraw)), [](TamoViewerWeb&, ScenarioManager& m) {
                            return ScriptValue(std::int32_t(m.getNumberOfTilesToDraw()));
                        });
                    }));
-    registerMethod("getDefaultNumberOfTilesToDraw", makeScriptMethod([this]() -> ScriptResult {
+    registerQuestion("getDefaultNumberOfTilesToDraw", ScriptValue(std::int32_t(DefaultNumberOfTilesToDraw)), makeScriptMethod([this]() -> ScriptResult {
                        if (!m_plugin.lock())
                            return ScriptResult::Error(InvalidPluginText);
                        return ScriptValue(std::int32_t(DefaultNumberOfTilesToDraw));
@@ -248,10 +267,10 @@ void TamoViewerWebAPI::registerMembers()
                    }));
 
     // Show-motion sequences.
-    registerMethod("getSequenceCount", makeScriptMethod([this]() {
+    registerQuestion("getSequenceCount", ScriptValue(0u), makeScriptMethod([this]() {
                        return query(ScriptValue(0u), [](TamoViewerWeb&, ScenarioManager& m) { return ScriptValue(m.sequences()); });
                    }));
-    registerMethod("getSequencePreviewPath", makeScriptMethod([this](std::uint32_t index) {
+    registerQuestion("getSequencePreviewPath", ScriptValue(std::string()), makeScriptMethod([this](std::uint32_t index) {
                        return query(ScriptValue(std::string()), [&](TamoViewerWeb&, ScenarioManager& m) {
                            const ShowMotionSequence* sequence = m.sequence(index);
                            if (!sequence || !m.rrq())
@@ -261,13 +280,13 @@ void TamoViewerWebAPI::registerMembers()
                            return ScriptValue(std::string(path));
                        });
                    }));
-    registerMethod("getSequenceLabel", makeScriptMethod([this](std::uint32_t index) {
+    registerQuestion("getSequenceLabel", ScriptValue(std::string()), makeScriptMethod([this](std::uint32_t index) {
                        return query(ScriptValue(std::string()), [&](TamoViewerWeb&, ScenarioManager& m) {
                            const ShowMotionSequence* sequence = m.sequence(index);
                            return ScriptValue(sequence ? sequence->label : std::string());
                        });
                    }));
-    registerMethod("getSequenceDuration", makeScriptMethod([this](std::uint32_t index) {
+    registerQuestion("getSequenceDuration", ScriptValue(0.0f), makeScriptMethod([this](std::uint32_t index) {
                        return query(ScriptValue(0.0f), [&](TamoViewerWeb&, ScenarioManager& m) {
                            const ShowMotionSequence* sequence = m.sequence(index);
                            return ScriptValue(sequence ? sequence->duration() : 0.0f);
@@ -279,11 +298,11 @@ void TamoViewerWebAPI::registerMembers()
                            return true;
                        });
                    }));
-    registerMethod("playingSequence", makeScriptMethod([this]() {
+    registerQuestion("playingSequence", ScriptValue(std::int32_t(-1)), makeScriptMethod([this]() {
                        return query(ScriptValue(std::int32_t(-1)),
                                     [](TamoViewerWeb& p, ScenarioManager&) { return ScriptValue(std::int32_t(p.playingSequence())); });
                    }));
-    registerMethod("timeInCurrentSequence", makeScriptMethod([this]() {
+    registerQuestion("timeInCurrentSequence", ScriptValue(0.0f), makeScriptMethod([this]() {
                        return query(ScriptValue(0.0f),
                                     [](TamoViewerWeb& p, ScenarioManager&) { return ScriptValue(p.timeInCurrentSequence()); });
                    }));
@@ -302,7 +321,7 @@ void TamoViewerWebAPI::registerMembers()
                            return true;
                        });
                    }));
-    registerMethod("getDrawWatermarks", makeScriptMethod([this]() {
+    registerQuestion("getDrawWatermarks", ScriptValue(false), makeScriptMethod([this]() {
                        return query(ScriptValue(false), [](TamoViewerWeb&, ScenarioManager& m) { return ScriptValue(m.drawWatermarks()); });
                    }));
     registerMethod("setDrawWatermarks", makeScriptMethod([this](bool draw) {
@@ -314,7 +333,7 @@ void TamoViewerWebAPI::registerMembers()
                            return true;
                        });
                    }));
-    registerMethod("canUpdateWatermarkSettings", makeScriptMethod([this]() {
+    registerQuestion("canUpdateWatermarkSettings", ScriptValue(false), makeScriptMethod([this]() {
                        return query(ScriptValue(false),
                                     [](TamoViewerWeb&, ScenarioManager& m) { return ScriptValue(m.canUpdateWatermarkSettings()); });
                    }));

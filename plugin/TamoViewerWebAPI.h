@@ -4,6 +4,7 @@
 #include "plugin/host/ScriptableObject.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,9 +45,22 @@ public:
     /// when the object is gone by then.
     void fireLater(const std::string& name, std::vector<host::ScriptValue> args);
 
+    /// A method as the page script learns it: a question answers a value (neutral: its answer
+    /// while there is nothing to ask, which the page gives before the module has loaded); an
+    /// action changes something and answers nothing.
+    struct MethodInfo {
+        std::string name;
+        bool question = false;
+        host::ScriptValue neutral;
+    };
+    /// Every method, in the order of methodNames().
+    std::vector<MethodInfo> methods() const;
+
 private:
     TamoViewerWebAPI(std::weak_ptr<TamoViewerWeb> plugin, std::shared_ptr<host::BrowserHost> host);
     void registerMembers();
+    /// Registers a question and the answer it gives with nothing to ask.
+    void registerQuestion(const std::string& name, host::ScriptValue neutral, Method method);
 
     /// A query of the current window's scenario: neutral without graphics or without a scenario.
     host::ScriptResult query(host::ScriptValue neutral,
@@ -59,6 +73,7 @@ private:
     const std::shared_ptr<host::BrowserHost> m_host;
     // This object, for the posted calls; set before the object is installed as the logger.
     std::weak_ptr<TamoViewerWebAPI> m_self;
+    std::map<std::string, host::ScriptValue> m_questions;
 };
 
 } // namespace tamov

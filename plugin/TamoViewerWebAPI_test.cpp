@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -75,6 +76,24 @@ TEST(TamoViewerWebAPITest, OffersTheTwentyNineMethodsAndTheVersion)
     EXPECT_EQ(v.api->propertyNames(), std::vector<std::string>{"version"});
     EXPECT_EQ(v.api->getProperty("version").value(), ScriptValue("1.0.0"));
     EXPECT_EQ(v.api->description(), "<JSAPI-Auto Javascript Object>");
+}
+
+TEST(TamoViewerWebAPITest, TellsThePageEachMethodsKindAndNeutralAnswer)
+{
+    // The page script learns the interface from here: a question with a result, an action without.
+    Viewer v;
+    const auto api = std::dynamic_pointer_cast<TamoViewerWebAPI>(v.api);
+    ASSERT_NE(api, nullptr);
+    const std::vector<TamoViewerWebAPI::MethodInfo> methods = api->methods();
+    ASSERT_EQ(methods.size(), EveryMethod().size());
+    for (std::size_t i = 0; i < methods.size(); ++i)
+        EXPECT_EQ(methods[i].name, v.api->methodNames()[i]);
+    for (const Call& call : EveryMethod()) {
+        const auto it = std::find_if(methods.begin(), methods.end(), [&](const auto& m) { return m.name == call.name; });
+        ASSERT_NE(it, methods.end()) << call.name;
+        EXPECT_EQ(it->question, !call.neutral.isNull()) << call.name;
+        EXPECT_EQ(it->neutral, call.neutral) << call.name;
+    }
 }
 
 TEST(TamoViewerWebAPITest, AnswersNeutralValuesWithNothingToActOn)
@@ -152,7 +171,7 @@ TEST_F(LoadedAPITest, GettersDescribeTheScenario)
     const std::string preview = v.value("getSequencePreviewPath", {ScriptValue(0u)}).toString().value_or("");
     EXPECT_NE(preview.find("previews/Harbour.jpg"), std::string::npos) << preview;
     EXPECT_EQ(v.value("getSequencePreviewPath", {ScriptValue(9u)}), ScriptValue(""));
-    EXPECT_EQ(v.value("runningRequests").toUint32(), v.manager()->rrq()->requests());
+    EXPECT_EQ(v.value("runningRequests").toUint32(), v.context()->queue->inFlight());
     EXPECT_EQ(v.logged(), "") << "an index out of range in a getter is no error";
 }
 

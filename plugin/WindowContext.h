@@ -6,6 +6,7 @@
 #include "core/resource/Resource.h"
 #include "core/resource/ResourceRequestQueue.h"
 #include "plugin/HtmlOverlayWeb.h"
+#include "plugin/ViewProgress.h"
 #include "plugin/host/GraphicsContext.h"
 #include "vis/render/FeatureInfo.h"
 #include "vis/scenario/ScenarioCallback.h"
@@ -38,6 +39,7 @@ public:
         if (res) {
             std::lock_guard<std::mutex> lock(m_lock);
             m_handedOut.insert(res);
+            ++m_issued;
         }
         return res;
     }
@@ -69,12 +71,21 @@ public:
         return count;
     }
 
+    /// Resources handed out that are no longer on their way (arrived, failed or given back).
+    unsigned int completed() const
+    {
+        const unsigned int waiting = inFlight();
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_issued - waiting;
+    }
+
     ResourceRequestQueue* inner() const { return m_inner.get(); }
 
 private:
     std::unique_ptr<ResourceRequestQueue> m_inner;
     mutable std::mutex m_lock;
     std::set<const Resource*> m_handedOut;
+    unsigned int m_issued = 0;
 };
 
 /// What the plug-in keeps for one plug-in window: its graphics, the read-back buffer, the loaded
@@ -107,6 +118,8 @@ struct WindowContext {
     std::optional<FeatureInfo> lastPick;
     /// The queue's requests() at the end of the last frame: a change asks for another frame.
     unsigned int lastRequests = 0;
+    /// What the page has been told of this scenario's loading and of its view.
+    ViewProgress progress;
 
     bool hasSurface() const { return surfaceWidth > 0 && surfaceHeight > 0 && !readBackPixels.empty(); }
 };

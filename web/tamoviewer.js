@@ -5,10 +5,10 @@
  * the page, present or added later, becomes a viewer over a canvas of the element's size. The page
  * calls the viewer on the element itself, synchronously, as it would call a plug-in:
  *   element.loadRemoteScenario('scenarios/demo/'); element.getLayerCount(); element.version
- * and listens to "scenarioloaded" and "log" (DOM events whose detail carries the arguments, or the
- * onscenarioloaded(...) and onlog(level, message) properties). Before the module has loaded,
- * actions are queued and questions (get..., can..., runningRequests, ...) answer undefined;
- * element.viewerReady is a promise for the moment it has loaded.
+ * and listens to "scenarioloaded", "log", "loadprogress" and "viewcomplete" (DOM events whose
+ * detail carries the arguments, or the on...(...) properties). Before the module has loaded,
+ * actions are queued and questions answer their neutral values (see BEFORE_LOAD);
+ * element.viewerReady is a promise for the moment it has loaded. docs/page-api.md describes it all.
  * element.mountLocalFiles(path, files) copies files the user opened (File objects with
  * webkitRelativePath, or {path, file}) into the viewer's file system under path, for
  * loadLocalScenario(path + '/<folder>/').
@@ -21,10 +21,10 @@
  *
  * The module's entry API (embind): createTamoWebModule({canvas, locateFile, mainScriptUrlOrBlob})
  * gives a module whose WebViewer(page, width, height) is one viewer drawing on that canvas, with
- * methodNames(), propertyNames(), invoke(name, args) and getProperty(name) -> {value} or {error},
- * mouseDown/mouseUp/mouseDblClick(x, y, button), mouseMove(x, y), wheel(x, y, dx, dy),
- * keyDown/keyUp(code, keyCode), resize(w, h), refresh(), completeDownload(id, ok, bytes) and
- * delete(). page is the object made by pageSide() below: requestFrame(), evaluate(script),
+ * methodNames(), propertyNames(), methods() -> [{name, kind, neutral}], invoke(name, args) and
+ * getProperty(name) -> {value} or {error}, mouseDown/mouseUp/mouseDblClick(x, y, button),
+ * mouseMove(x, y), wheel(x, y, dx, dy), keyDown/keyUp(code, keyCode), resize(w, h),
+ * setPixelRatio(r), refresh(), redraw(), cameraView(), completeDownload(id, ok, bytes) and delete(). page is the object made by pageSide() below: requestFrame(), evaluate(script),
  * fetch(id, url), fire(name, args), showMessage(text); none of them may throw into the module.
  */
 (function () {
@@ -32,16 +32,29 @@
 
   const MIME_TYPE = 'application/x-tamoviewerweb';
   const SELECTOR = `object[type="${MIME_TYPE}"], embed[type="${MIME_TYPE}"]`;
-  // Known before the module loads, so that the element answers at once.
-  const METHODS = [
-    'setCameraPos', 'setLookAt', 'rotateCamera', 'resetCamera', 'loadLocalScenario', 'loadRemoteScenario',
-    'runningRequests', 'getLayerCount', 'getLayerName', 'getLayerVisibility', 'setLayerVisibility',
-    'getNumberOfTilesToDraw', 'getDefaultNumberOfTilesToDraw', 'setNumberOfTilesToDraw', 'getSequenceCount',
-    'getSequencePreviewPath', 'getSequenceLabel', 'getSequenceDuration', 'playSequence', 'playingSequence',
-    'timeInCurrentSequence', 'setTimeInCurrentSequence', 'toggleBackfaces', 'getDrawWatermarks',
-    'setDrawWatermarks', 'canUpdateWatermarkSettings', 'onMouseWheel', 'setDrawBackground', 'requestBinaryResource',
-  ];
-  const QUERIES = /^(get|can)|^(runningRequests|playingSequence|timeInCurrentSequence)$/;
+  // The page interface before the module has loaded, so that the element answers at once: each
+  // method with its kind and, for a question, its answer while there is nothing to ask. The module
+  // is the source of truth once loaded (WebViewer.methods()); the browser tests compare the two.
+  const BEFORE_LOAD = [
+    ['setCameraPos', 'action'], ['setLookAt', 'action'], ['rotateCamera', 'action'], ['resetCamera', 'action'],
+    ['loadLocalScenario', 'action'], ['loadRemoteScenario', 'action'], ['runningRequests', 'question', 0],
+    ['getLayerCount', 'question', 0], ['getLayerName', 'question', ''], ['getLayerVisibility', 'question', false],
+    ['setLayerVisibility', 'action'], ['getNumberOfTilesToDraw', 'question', 9],
+    ['getDefaultNumberOfTilesToDraw', 'question', 9], ['setNumberOfTilesToDraw', 'action'],
+    ['getSequenceCount', 'question', 0], ['getSequencePreviewPath', 'question', ''],
+    ['getSequenceLabel', 'question', ''], ['getSequenceDuration', 'question', 0], ['playSequence', 'action'],
+    ['playingSequence', 'question', -1], ['timeInCurrentSequence', 'question', 0],
+    ['setTimeInCurrentSequence', 'action'], ['toggleBackfaces', 'action'], ['getDrawWatermarks', 'question', false],
+    ['setDrawWatermarks', 'action'], ['canUpdateWatermarkSettings', 'question', false], ['onMouseWheel', 'action'],
+    ['setDrawBackground', 'action'], ['requestBinaryResource', 'action'],
+  ].map(([name, kind, neutral]) => Object.freeze(kind === 'question' ? { name, kind, neutral } : { name, kind }));
+  const VERSION_BEFORE_LOAD = '1.0.0';
+  // The events' detail, from the arguments the module fires them with.
+  const EVENT_DETAIL = {
+    log: (args) => ({ level: args[0], message: args[1] }),
+    loadprogress: (args) => ({ outstanding: args[0], completed: args[1] }),
+    viewcomplete: () => ({}),
+  };
   const SCENARIO_LOADS = new Set(['loadLocalScenario', 'loadRemoteScenario']);
   // Downloads: the largest file and the longest wait for the next bytes, unless the element's
   // data-max-download-bytes and data-download-stall-seconds say otherwise.
@@ -361,8 +374,19 @@
       this.canvas.id = 'canvas';
       this.canvas.style.cssText = 'position:absolute;left:0;top:0;width:100%;height:100%;overflow:hidden;contain:strict;';
       this.root.appendChild(this.canvas);
+      // Annotations are HTML from the scenario whose links must open; captions stay click-through.
+      // A constructed sheet, which a page's style-src policy does not block as a <style> would be.
+      const sheet = new CSSStyleSheet();
+      sheet.replaceSync('[id^="annotation_"] { pointer-events: auto; }');
+      this.root.adoptedStyleSheets = [sheet];
       this.scenarioOrigin = null;
       this.warned = false;
+    }
+
+    // Whether a pointer event happened on the overlay's content (an annotation), which keeps it.
+    // Seen from outside the shadow root, such an event's target is the host.
+    holds(event) {
+      return this.host.contains(event.target);
     }
 
     pageDollar() {
@@ -513,26 +537,41 @@
 
     defineElementApi() {
       const element = this.element;
-      for (const name of METHODS) element[name] = (...args) => this.call(name, args);
+      this.defineMethods(BEFORE_LOAD);
       Object.defineProperty(element, 'version', { configurable: true, get: () => this.property('version') });
       element.mountLocalFiles = (path, files) => this.mountLocalFiles(path, files);
+      this.definePageExtras();
+    }
+
+    // Methods as [{name, kind, neutral}]: from the table above, then from the module.
+    defineMethods(methods) {
+      this.methods = new Map(methods.map((method) => [method.name, Object.freeze({ ...method })]));
+      Object.defineProperty(this.element, 'viewerMethods', {
+        configurable: true, get: () => Array.from(this.methods.values()),
+      });
+      for (const name of this.methods.keys()) this.element[name] = (...args) => this.call(name, args);
     }
 
     call(name, args) {
       if (this.destroyed) throw new Error('The plugin is invalid');
+      const method = this.methods.get(name);
       if (!this.native) {
-        // Actions wait for the module; questions have no answer yet.
-        if (!QUERIES.test(name)) this.queued.push([name, args]);
+        // Actions wait for the module; questions answer what they would with nothing loaded.
+        if (method && method.kind === 'question') return method.neutral;
+        this.queued.push([name, args]);
         return undefined;
       }
-      if (SCENARIO_LOADS.has(name)) this.replaceScenario(name, args[0]);
+      if (SCENARIO_LOADS.has(name)) {
+        this.replaceScenario(name, args[0]);
+        this.lastLoad = [name, args];
+      }
       const result = this.native.invoke(name, args.map(toModuleArg));
       if (result.error !== undefined) throw new Error(result.error);
       return result.value === null ? undefined : result.value;
     }
 
     property(name) {
-      if (!this.native) return undefined;
+      if (!this.native) return name === 'version' ? VERSION_BEFORE_LOAD : undefined;
       const result = this.native.getProperty(name);
       if (result.error !== undefined) throw new Error(result.error);
       return result.value;
@@ -552,6 +591,8 @@
         if (this.destroyed) return;
         const [width, height] = this.size();
         this.native = new this.module.WebViewer(this.pageSide(), width, height);
+        this.defineMethods(this.native.methods());
+        this.followPixelRatio();
         for (const [name, args] of this.queued.splice(0)) safely(name, () => this.call(name, args));
         this.observeSize();
       } catch (error) {
@@ -576,7 +617,8 @@
       this.framePending = true;
       requestAnimationFrame(() => {
         this.framePending = false;
-        if (this.native) this.native.refresh();
+        if (this.followDensity) this.followDensity();
+        if (this.native && !this.contextLost) this.native.refresh();
       });
     }
 
@@ -687,7 +729,7 @@
       const type = name.replace(/^on/, '');
       const handler = this.element[name];
       if (typeof handler === 'function') safely(name, () => handler.apply(this.element, args));
-      const detail = type === 'log' ? { level: args[0], message: args[1] } : { args };
+      const detail = EVENT_DETAIL[type] ? EVENT_DETAIL[type](args) : { args };
       this.element.dispatchEvent(new CustomEvent(type, { detail }));
     }
 
@@ -709,6 +751,7 @@
       const area = this.area;
       area.addEventListener('contextmenu', (event) => event.preventDefault());
       area.addEventListener('pointerdown', (event) => {
+        if (this.ownsPointer(event)) return;
         const button = PLUGIN_BUTTON[event.button];
         area.focus({ preventScroll: true });
         if (!this.native || button === undefined) return;
@@ -718,9 +761,11 @@
         this.native.mouseDown(...this.position(event), button);
       });
       area.addEventListener('pointermove', (event) => {
+        if (this.ownsPointer(event)) return;
         if (this.native && this.dragging) this.native.mouseMove(...this.position(event));
       });
       const release = (event) => {
+        if (this.ownsPointer(event)) return;
         if (!this.dragging) return;
         this.dragging = false;
         const button = PLUGIN_BUTTON[event.button];
@@ -729,6 +774,7 @@
       area.addEventListener('pointerup', release);
       area.addEventListener('pointercancel', release);
       area.addEventListener('dblclick', (event) => {
+        if (this.overlay.holds(event)) return;
         const button = PLUGIN_BUTTON[event.button];
         if (this.native && button !== undefined) this.native.mouseDblClick(...this.position(event), button);
       });
@@ -776,6 +822,7 @@
     destroy() {
       this.destroyed = true;
       this.abortDownloads();
+      if (this.stopFollowingPixelRatio) this.stopFollowingPixelRatio();
       if (this.resizeObserver) this.resizeObserver.disconnect();
       if (this.native) {
         this.native.delete();
@@ -785,6 +832,219 @@
       if (this.box !== this.element) this.box.remove();
     }
   }
+
+  // ---------------------------------------------------------------------------------------------
+  // For page authors and their visitors: annotation content that takes clicks, touch and pen,
+  // high-density displays, a lost WebGL context, and pictures of the view.
+
+  // Drawing-buffer pixels at most, so that a software renderer stays usable on a large display.
+  const MAX_DRAWING_PIXELS = 1920 * 1080;
+  // Touch: a tap moves less than this (CSS pixels; the plug-in's own click allows 3), a double tap
+  // follows within DOUBLE_TAP_MS, and a pinch to twice the distance zooms as PINCH_NOTCHES notches.
+  const TAP_SLOP = 3;
+  const DOUBLE_TAP_MS = 350;
+  const DOUBLE_TAP_SLOP = 30;
+  const PINCH_NOTCHES = 4;
+  const LEFT = 0;
+  const RIGHT = 1;
+
+  // The drawing buffer's pixels per CSS pixel for an area: the display's, within the cap, never
+  // below 1.
+  function pixelRatioFor(width, height) {
+    const display = Number(window.devicePixelRatio) || 1;
+    const area = Math.max(1, width * height);
+    return Math.max(1, Math.min(display, Math.sqrt(MAX_DRAWING_PIXELS / area)));
+  }
+
+  Object.assign(Viewer.prototype, {
+    definePageExtras() {
+      this.touches = new Map();
+      this.element.captureView = () => this.captureView();
+      this.canvas.addEventListener('webglcontextlost', (event) => {
+        // Without preventDefault the browser never restores the context.
+        event.preventDefault();
+        this.loseGraphics();
+      });
+      this.canvas.addEventListener('webglcontextrestored', () => this.restoreGraphics());
+    },
+
+    // True when the event is not the mouse's: content of the overlay keeps it, touch and pen go
+    // to the gestures.
+    ownsPointer(event) {
+      if (this.overlay.holds(event)) return true;
+      if (event.pointerType === 'mouse' || !event.pointerType) return false;
+      if (this.native && !this.contextLost) this.touchEvent(event);
+      return true;
+    },
+
+    touchEvent(event) {
+      const area = this.area;
+      const [x, y] = this.position(event);
+      const touches = this.touches;
+      if (event.type === 'pointerdown') {
+        area.focus({ preventScroll: true });
+        event.preventDefault();
+        // Refused for a pointer the browser does not know (an event made by a script).
+        try {
+          area.setPointerCapture(event.pointerId);
+        } catch {}
+        touches.set(event.pointerId, { x, y, startX: x, startY: y });
+        if (touches.size === 1) this.gesture = { kind: 'tap', x, y };
+        else if (touches.size === 2) this.startPinch();
+        return;
+      }
+      const touch = touches.get(event.pointerId);
+      if (!touch) return;
+      if (event.type === 'pointermove') {
+        Object.assign(touch, { x, y });
+        this.moveGesture(touch);
+        return;
+      }
+      // pointerup, pointercancel
+      touches.delete(event.pointerId);
+      const gesture = this.gesture;
+      if (!gesture) return;
+      if (gesture.kind === 'pinch') {
+        this.native.mouseUp(gesture.x, gesture.y, RIGHT);
+        // The finger left on the glass does nothing until all are lifted.
+        this.gesture = { kind: 'done' };
+      } else if (gesture.kind === 'orbit') {
+        this.native.mouseUp(x, y, LEFT);
+        this.gesture = null;
+      } else if (gesture.kind === 'tap' && event.type === 'pointerup') {
+        this.tap(gesture.x, gesture.y);
+        this.gesture = null;
+      }
+      if (touches.size === 0) this.gesture = null;
+    },
+
+    moveGesture(touch) {
+      const gesture = this.gesture;
+      if (!gesture) return;
+      if (gesture.kind === 'tap') {
+        if (Math.abs(touch.x - touch.startX) < TAP_SLOP && Math.abs(touch.y - touch.startY) < TAP_SLOP) return;
+        // One finger orbits as the left button does.
+        this.native.mouseDown(touch.startX, touch.startY, LEFT);
+        this.gesture = { kind: 'orbit' };
+      }
+      if (this.gesture.kind === 'orbit') {
+        this.native.mouseMove(touch.x, touch.y);
+      } else if (gesture.kind === 'pinch') {
+        const [a, b] = this.touches.values();
+        const x = Math.round((a.x + b.x) / 2);
+        const y = Math.round((a.y + b.y) / 2);
+        const distance = Math.max(1, Math.hypot(a.x - b.x, a.y - b.y));
+        // The pair's middle pans as the right button does; their distance zooms as the wheel.
+        this.native.mouseMove(x, y);
+        const notches = Math.log2(distance / gesture.distance) * PINCH_NOTCHES;
+        if (Math.abs(notches) >= 0.25) {
+          this.native.wheel(x, y, 0, notches * WHEEL_NOTCH);
+          gesture.distance = distance;
+        }
+        Object.assign(gesture, { x, y });
+      }
+    },
+
+    startPinch() {
+      if (this.gesture && this.gesture.kind === 'orbit') {
+        const [first] = this.touches.values();
+        this.native.mouseUp(first.x, first.y, LEFT);
+      }
+      const [a, b] = this.touches.values();
+      const x = Math.round((a.x + b.x) / 2);
+      const y = Math.round((a.y + b.y) / 2);
+      this.native.mouseDown(x, y, RIGHT);
+      this.gesture = { kind: 'pinch', x, y, distance: Math.max(1, Math.hypot(a.x - b.x, a.y - b.y)) };
+    },
+
+    // A tap picks as a click does; a second one close by soon after zooms as a double click.
+    tap(x, y) {
+      this.native.mouseDown(x, y, LEFT);
+      this.native.mouseUp(x, y, LEFT);
+      const last = this.lastTap;
+      const now = performance.now();
+      if (last && now - last.time < DOUBLE_TAP_MS && Math.hypot(x - last.x, y - last.y) < DOUBLE_TAP_SLOP) {
+        this.native.mouseDblClick(x, y, LEFT);
+        this.lastTap = null;
+      } else {
+        this.lastTap = { x, y, time: now };
+      }
+    },
+
+    // The drawing buffer follows the display's density (and its changes: zoom, another screen)
+    // and the area's size, within the pixel cap; input and the overlay stay in CSS pixels.
+    followPixelRatio() {
+      let applied = 0;
+      const apply = () => {
+        if (!this.native) return;
+        const [width, height] = this.size();
+        const ratio = pixelRatioFor(width, height);
+        if (ratio !== applied) this.native.setPixelRatio(ratio);
+        applied = ratio;
+      };
+      // Not every change of density is announced (an emulated one is not): frames look too.
+      this.followDensity = apply;
+      let query = null;
+      const watch = () => {
+        if (query) query.removeEventListener('change', watch);
+        query = window.matchMedia(`(resolution: ${Number(window.devicePixelRatio) || 1}dppx)`);
+        query.addEventListener('change', watch);
+        apply();
+      };
+      window.addEventListener('resize', apply);
+      const sizes = new ResizeObserver(apply);
+      sizes.observe(this.area);
+      watch();
+      this.stopFollowingPixelRatio = () => {
+        sizes.disconnect();
+        window.removeEventListener('resize', apply);
+        if (query) query.removeEventListener('change', watch);
+      };
+    },
+
+    // The current view as a PNG: drawn now so that the canvas holds it when it is read.
+    async captureView() {
+      await this.element.viewerReady;
+      if (!this.native || this.contextLost) throw new Error('The view cannot be captured: no graphics.');
+      this.native.redraw();
+      return new Promise((resolve, reject) => {
+        this.canvas.toBlob((blob) => (blob ? resolve(blob) : reject(new Error('The view cannot be captured.'))),
+          'image/png');
+      });
+    },
+
+    // A lost context takes all of the viewer's GL objects with it: the viewer goes (its GL calls
+    // do nothing now), keeping its scenario and camera; questions answer as before a load and
+    // actions wait. On restore a new viewer on the same canvas loads the same scenario again and
+    // returns to that camera.
+    loseGraphics() {
+      this.contextLost = true;
+      if (!this.native) return;
+      this.lostView = { camera: safely('camera', () => this.native.cameraView()), load: this.lastLoad };
+      this.native.delete();
+      this.native = null;
+    },
+
+    restoreGraphics() {
+      this.contextLost = false;
+      const lost = this.lostView;
+      if (!lost || this.destroyed || !this.module) return;
+      this.lostView = null;
+      const [width, height] = this.size();
+      this.native = new this.module.WebViewer(this.pageSide(), width, height);
+      this.native.setPixelRatio(pixelRatioFor(width, height));
+      if (this.followDensity) this.followDensity();
+      const { camera, load } = lost;
+      if (camera) {
+        this.element.addEventListener('scenarioloaded', () => safely('camera', () => {
+          this.call('setLookAt', camera.slice(3, 6));
+          this.call('setCameraPos', camera.slice(0, 3));
+        }), { once: true });
+      }
+      if (load) safely(load[0], () => this.call(load[0], load[1]));
+      for (const [name, args] of this.queued.splice(0)) safely(name, () => this.call(name, args));
+    },
+  });
 
   // ---------------------------------------------------------------------------------------------
   // Elements present now and added later

@@ -21,6 +21,9 @@ public:
     /// Size of the area in pixels (the position rectangle's size).
     std::uint32_t width() const { return positionRect().width(); }
     std::uint32_t height() const { return positionRect().height(); }
+    /// Drawing-buffer pixels per pixel of the area: above 1 on a high-density display, where the
+    /// surface is drawn sharper than the area's size. Input and overlays stay in the area's pixels.
+    virtual float pixelRatio() const { return 1.0f; }
     /// Asks the host for a refresh event soon; several requests before it comes give one event.
     virtual void invalidate() = 0;
     /// Where frames are copied; null while the host has none to offer (before the first paint).

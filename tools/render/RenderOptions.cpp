@@ -86,6 +86,10 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
             options.scenario = arg;
             continue;
         }
+        if (arg == "--help") {
+            options.help = true;
+            return true;
+        }
         if (!hasValue) {
             error = arg + " needs a value";
             return false;

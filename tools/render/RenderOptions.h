@@ -18,6 +18,7 @@ struct RenderOptions {
     std::string framesFolder;
     std::optional<std::vector<float>> camera; ///< eye x, y, z, look-at x, y, z
     std::optional<std::vector<double>> latLon; ///< latitude, longitude, height
+    bool help = false; ///< --help: the usage is wanted, nothing is rendered
 };
 
 /// Parses the arguments after the program name. False with a reason in error when they make no

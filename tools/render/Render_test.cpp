@@ -42,6 +42,7 @@ TEST(RenderOptionsTest, ArgumentsTable)
         {"city --out a.png --camera 1,2,3,4,5,6", true, "a camera"},
         {"city --out a.png --latlon 48.1,11.5,300", true, "a geographic point"},
         {"city --sequence 1 --fps 10 --frames out", true, "a sequence needs no --out"},
+        {"city --size 1x1 --help", true, "the usage, nothing else checked"},
         {"--out a.png", false, "no folder"},
         {"city", false, "no --out"},
         {"city a --out a.png", false, "two folders"},
@@ -73,6 +74,9 @@ TEST(RenderOptionsTest, ArgumentsTable)
     EXPECT_EQ(options.width, 640);
     EXPECT_EQ(options.height, 480);
     EXPECT_EQ((*options.camera)[5], 6.0f);
+    EXPECT_FALSE(options.help);
+    ASSERT_TRUE(ParseRenderOptions(split("--help"), options, error));
+    EXPECT_TRUE(options.help);
 }
 
 // Decoded RGBA pixels of a PNG, rows top first.

@@ -16,6 +16,10 @@ int main(int argc, char** argv)
         std::cerr << error << "\n" << RenderUsage();
         return BadArguments;
     }
+    if (options.help) {
+        std::cout << RenderUsage();
+        return 0;
+    }
     try {
         return RunRender(options, std::cout, std::cerr);
     } catch (const std::exception& e) {

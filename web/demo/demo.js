@@ -226,11 +226,18 @@
     message.textContent = `Scene position ${x.toFixed(0)}, ${y.toFixed(0)}.`;
   });
 
-  // Loading indicator and sequence controls follow the viewer.
+  // The loading indicator follows the viewer's progress events: on while requests are on their
+  // way, off once the view is complete.
+  viewer.addEventListener('loadprogress', (event) => {
+    byId('requests').textContent = event.detail.outstanding;
+    byId('loading').hidden = event.detail.outstanding === 0;
+  });
+  viewer.addEventListener('viewcomplete', () => {
+    byId('loading').hidden = true;
+  });
+
+  // The sequence controls follow the viewer.
   setInterval(() => {
-    const requests = viewer.runningRequests() || 0;
-    byId('requests').textContent = requests;
-    byId('loading').hidden = requests === 0;
     const playing = viewer.playingSequence();
     // Also a sequence started by the scenario's auto-play or by another script.
     if (playing >= 0) current = playing;

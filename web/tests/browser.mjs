@@ -1,4 +1,9 @@
-// Headless Chromium (Debian's, never a downloaded one) against the demo site served by serve.mjs.
+// The browsers of the tests, against the demo site served by serve.mjs: Debian's Chromium driven by
+// playwright-core, and Debian's Firefox ESR driven by puppeteer-core over WebDriver BiDi (playwright
+// cannot drive a stock Firefox) on a private Xvfb display (Firefox has WebGL only with an X
+// display, even headless). Never a downloaded browser. Tests written for Chromium use Playwright's
+// page; a Firefox page offers the part of that interface the tests use (see FirefoxPage).
+import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -8,40 +13,173 @@ import { startServer } from '../serve.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const SITE = process.env.TAMO_WEB_SITE || path.join(ROOT, 'build/web-site');
+/// The engines every test that makes sense in both runs in (TAMO_ENGINES=chromium for one of them).
+export const ENGINES = process.env.TAMO_ENGINES ? process.env.TAMO_ENGINES.split(',') : ['chromium', 'firefox'];
+const VIEWPORT = { width: 1280, height: 720 };
 
 // WebGL through SwiftShader, without the network and first-run chatter.
 const CHROMIUM_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--enable-unsafe-swiftshader',
   '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic'];
 
-export async function startBrowser() {
+export async function startBrowser(engine = 'chromium') {
   const server = await startServer(SITE, 0);
+  const url = (page) => `http://127.0.0.1:${server.address().port}/${page}`;
+  const stopServer = () => new Promise((resolve) => server.close(resolve));
+  if (engine === 'firefox') {
+    try {
+      return await startFirefox(url, stopServer);
+    } catch (error) {
+      await stopServer();
+      throw error;
+    }
+  }
   const profile = mkdtempSync(path.join(tmpdir(), 'tamo-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.TAMO_CHROMIUM || '/usr/bin/chromium',
     args: CHROMIUM_ARGS,
-    viewport: { width: 1280, height: 720 },
+    viewport: VIEWPORT,
   });
   return {
+    engine,
     context,
-    url: (page) => `http://127.0.0.1:${server.address().port}/${page}`,
+    url,
+    newPage: () => context.newPage(),
+    // The display's density, as a zoom or another screen changes it.
+    async setDevicePixelRatio(page, ratio) {
+      const session = await context.newCDPSession(page);
+      await session.send('Emulation.setDeviceMetricsOverride', { ...VIEWPORT, deviceScaleFactor: ratio, mobile: false });
+    },
     async close() {
       await context.close();
-      await new Promise((resolve) => server.close(resolve));
+      await stopServer();
       rmSync(profile, { recursive: true, force: true });
     },
   };
 }
 
+// An X server of its own on a free display number, which it writes to file descriptor 3.
+function startXvfb() {
+  return new Promise((resolve, reject) => {
+    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+      { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
+    let number = '';
+    let errors = '';
+    xvfb.stderr.on('data', (chunk) => { errors += chunk; });
+    xvfb.on('error', reject);
+    xvfb.on('exit', (code) => reject(new Error(`Xvfb ended (${code}): ${errors.trim()}`)));
+    xvfb.stdio[3].on('data', (chunk) => {
+      number += chunk;
+      if (number.includes('\n')) resolve({ display: `:${number.trim()}`, process: xvfb });
+    });
+  });
+}
+
+async function startFirefox(url, stopServer) {
+  const { default: puppeteer } = await import('puppeteer-core');
+  const xvfb = await startXvfb();
+  const stopXvfb = () => new Promise((resolve) => {
+    if (xvfb.process.exitCode !== null) return resolve();
+    xvfb.process.removeAllListeners('exit');
+    xvfb.process.on('exit', resolve);
+    xvfb.process.kill();
+  });
+  let browser;
+  try {
+    browser = await puppeteer.launch({
+      browser: 'firefox',
+      executablePath: process.env.TAMO_FIREFOX || '/usr/bin/firefox-esr',
+      headless: true,
+      protocol: 'webDriverBiDi',
+      defaultViewport: VIEWPORT,
+      env: { ...process.env, DISPLAY: xvfb.display },
+    });
+  } catch (error) {
+    await stopXvfb();
+    throw error;
+  }
+  return {
+    engine: 'firefox',
+    url,
+    newPage: async () => new FirefoxPage(await browser.newPage()),
+    async setDevicePixelRatio(page, ratio) {
+      await page.raw.setViewport({ ...VIEWPORT, deviceScaleFactor: ratio });
+    },
+    async close() {
+      await browser.close();
+      await stopXvfb();
+      await stopServer();
+    },
+  };
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/// A puppeteer page with the part of Playwright's page interface that the tests use.
+class FirefoxPage {
+  constructor(page) {
+    this.raw = page;
+    this.mouse = {
+      move: (x, y) => page.mouse.move(x, y),
+      down: () => page.mouse.down(),
+      up: () => page.mouse.up(),
+      click: (x, y) => page.mouse.click(x, y),
+      wheel: (deltaX, deltaY) => page.mouse.wheel({ deltaX, deltaY }),
+    };
+    this.keyboard = page.keyboard;
+  }
+
+  on(event, handler) { this.raw.on(event, handler); }
+  goto(url) { return this.raw.goto(url); }
+  evaluate(body, arg) { return this.raw.evaluate(body, arg); }
+  addInitScript(body) { return this.raw.evaluateOnNewDocument(body); }
+  focus(selector) { return this.raw.focus(selector); }
+  waitForTimeout(ms) { return sleep(ms); }
+  async screenshot() { return Buffer.from(await this.raw.screenshot()); }
+  waitForFunction(body, arg, options = {}) {
+    return this.raw.waitForFunction(body, { timeout: options.timeout ?? 30000, polling: 50 }, arg);
+  }
+  locator(selector, options = {}) { return new FirefoxLocator(this.raw, selector, options.hasText); }
+  setInputFiles() {
+    throw new Error('Firefox cannot set a directory on an <input webkitdirectory> from automation ("Is directory")');
+  }
+}
+
+/// Elements matching a selector (and containing a text), looked up when asked.
+class FirefoxLocator {
+  constructor(page, selector, hasText) {
+    Object.assign(this, { page, selector, hasText: hasText ?? null });
+  }
+
+  find(body) {
+    return this.page.evaluate((selector, hasText, source) => {
+      const all = [...document.querySelectorAll(selector)].filter((e) => hasText === null || e.textContent.includes(hasText));
+      return new Function('all', `return (${source})(all);`)(all);
+    }, this.selector, this.hasText, body.toString());
+  }
+
+  count() { return this.find((all) => all.length); }
+  textContent() { return this.find((all) => (all[0] ? all[0].textContent : null)); }
+  innerHTML() { return this.find((all) => (all[0] ? all[0].innerHTML : null)); }
+  async waitFor({ state = 'visible', timeout = 30000 } = {}) {
+    const wanted = state === 'detached' ? 0 : 1;
+    await this.page.waitForFunction((selector, hasText, attached) => {
+      const found = [...document.querySelectorAll(selector)].some((e) => hasText === null || e.textContent.includes(hasText));
+      return found === attached;
+    }, { timeout, polling: 50 }, this.selector, this.hasText, wanted === 1);
+  }
+}
+
 /// A new page whose console errors, uncaught exceptions and failed downloads are recorded.
 export async function openPage(browser) {
-  const page = await browser.context.newPage();
+  const page = await browser.newPage();
   const problems = { consoleErrors: [], pageErrors: [], failedUrls: [] };
   page.on('console', (message) => {
     if (message.type() === 'error') problems.consoleErrors.push(message.text());
   });
   page.on('pageerror', (error) => problems.pageErrors.push(error.message));
   page.on('response', (response) => {
-    if (response.status() >= 400) problems.failedUrls.push(response.url());
+    // Firefox asks for the site's icon on its own; that is no download of the page.
+    if (response.status() >= 400 && new URL(response.url()).pathname !== '/favicon.ico') problems.failedUrls.push(response.url());
   });
   return { page, problems };
 }

@@ -1,10 +1,10 @@
-// The viewer in a real page: the demo page with the sample city in headless Chromium. The steps
-// share one page and run in order, as a user would go through them.
+// The viewer in a real page: the demo page with the sample city in headless Chromium and Firefox.
+// The steps share one page and run in order, as a user would go through them.
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, readdirSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { SITE, openPage, startBrowser } from './browser.mjs';
+import { ENGINES, SITE, openPage, startBrowser } from './browser.mjs';
 import { changedShare, decodePng, share } from './png.mjs';
 
 const DEMO = path.join(SITE, 'scenarios/demo');
@@ -38,38 +38,43 @@ function writeHostileScenario() {
 // The viewer fills the window; the panels are hidden for pictures.
 const WHOLE = [0, 0, 1, 1];
 
-describe('the demo page with the sample city', () => {
+for (const engine of ENGINES) describe(`the demo page with the sample city (${engine})`, () => {
   let browser, page, problems;
   const viewer = (body, arg) => page.evaluate(
     ([source, value]) => new Function('viewer', 'arg', `return (${source})(viewer, arg);`)(document.getElementById('viewer'), value),
     [body.toString(), arg]);
   const picture = async () => decodePng(await page.screenshot());
-  // Loading has settled when the running requests have not changed for two seconds (a failed
-  // file can stay counted, so the count need not reach 0).
+  // The view has settled when nothing has loaded for two seconds and, if anything loaded since
+  // the call, the viewer has told that the view is complete (textures arrive before they are
+  // processed and uploaded). A count that has not moved for 20 seconds is taken as settled too.
   const settle = () => page.evaluate(() => new Promise((resolve, reject) => {
     const viewer = document.getElementById('viewer');
-    let last = -1, since = Date.now();
+    let loaded = false, complete = false, since = Date.now();
+    let count = viewer.runningRequests(), counted = Date.now();
     const start = Date.now();
+    const onProgress = () => { loaded = true; complete = false; since = Date.now(); };
+    const onComplete = () => { complete = true; };
+    viewer.addEventListener('loadprogress', onProgress);
+    viewer.addEventListener('viewcomplete', onComplete);
+    const finish = (done) => {
+      clearInterval(timer);
+      viewer.removeEventListener('loadprogress', onProgress);
+      viewer.removeEventListener('viewcomplete', onComplete);
+      done();
+    };
     const timer = setInterval(() => {
       const now = viewer.runningRequests();
-      if (now !== last) {
-        last = now;
-        since = Date.now();
-      } else if (Date.now() - since >= 2000) {
-        clearInterval(timer);
-        resolve(now);
-      }
-      if (Date.now() - start > 60000) {
-        clearInterval(timer);
-        reject(new Error(`still loading: ${now} requests`));
-      }
+      if (now !== count) [count, counted] = [now, Date.now()];
+      if ((complete || !loaded) && Date.now() - since >= 2000) finish(resolve);
+      else if (Date.now() - counted >= 20000) finish(resolve);
+      else if (Date.now() - start > 60000) finish(() => reject(new Error(`still loading: ${viewer.runningRequests()} requests, view ${complete ? "" : "not "}complete`)));
     }, 100);
   }));
   const loads = () => page.evaluate(() => window.testLoads);
 
   before(async () => {
     writeHostileScenario();
-    browser = await startBrowser();
+    browser = await startBrowser(engine);
     ({ page, problems } = await openPage(browser));
     // Counted from the start, before the page's own listeners run.
     await page.addInitScript(() => {
@@ -229,7 +234,9 @@ describe('the demo page with the sample city', () => {
     assert.deepEqual(problems.consoleErrors, []);
   });
 
-  test('a folder the user opens is loaded from the module\'s file system', { timeout: 90000 }, async () => {
+  // Firefox refuses to set a directory on an <input webkitdirectory> from automation ("Is directory").
+  const picker = engine === 'firefox' && 'Firefox cannot set a directory on the folder input from automation';
+  test('a folder the user opens is loaded from the module\'s file system', { timeout: 90000, skip: picker }, async () => {
     await page.setInputFiles('#folder-input', DEMO);
     await page.waitForFunction(() => window.testLoads === 3, null, { timeout: 60000 });
     assert.equal(await viewer((v) => v.getLayerCount()), Object.keys(scenario.layers).length);

@@ -18,4 +18,14 @@ KeyCode keyCodeOf(const std::string& code)
     return KeyCode::Unknown;
 }
 
+std::uint32_t platformCodeOf(std::uint32_t keyCode)
+{
+    switch (keyCode) {
+    case 61:
+    case 171: return 187;
+    case 173: return 189;
+    default: return keyCode;
+    }
+}
+
 } // namespace tamov::host

@@ -72,6 +72,14 @@ void WebPluginWindow::resize(std::uint32_t width, std::uint32_t height)
     send(ResizedEvent());
 }
 
+void WebPluginWindow::setPixelRatio(float ratio)
+{
+    if (!(ratio > 0.0f) || ratio == m_pixelRatio)
+        return;
+    m_pixelRatio = ratio;
+    send(ResizedEvent());
+}
+
 void WebPluginWindow::refresh()
 {
     if (!m_invalidated)

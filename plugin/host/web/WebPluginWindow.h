@@ -42,6 +42,7 @@ public:
     void invalidate() override;
     DrawingTarget* drawingTarget() override { return &m_target; }
     bool isWindowless() const override { return true; }
+    float pixelRatio() const override { return m_pixelRatio; }
 
     /// Makes this the plug-in's window and delivers the attached event; the handler's answer.
     bool attach(const std::shared_ptr<PluginCore>& plugin);
@@ -51,6 +52,8 @@ public:
     bool send(const PluginEvent& event);
     /// A new size: a resized event when it changed.
     void resize(std::uint32_t width, std::uint32_t height);
+    /// Drawing-buffer pixels per CSS pixel: a resized event when it changed.
+    void setPixelRatio(float ratio);
     /// The page's animation frame: a refresh of the whole area when one was asked for.
     void refresh();
 
@@ -58,6 +61,7 @@ private:
     emscripten::val m_page;
     Rect m_position;
     bool m_invalidated = false;
+    float m_pixelRatio = 1.0f;
     WebDrawingTarget m_target;
     PluginAttachment m_attachment;
 };

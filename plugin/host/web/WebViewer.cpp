@@ -2,6 +2,8 @@
 
 #include "plugin/PluginFactory.h"
 #include "plugin/TamoViewerWeb.h"
+#include "plugin/TamoViewerWebAPI.h"
+#include "core/camera/Camera.h"
 #include "plugin/host/ScriptableObject.h"
 #include "plugin/host/web/WebBrowserHost.h"
 #include "plugin/host/web/WebGraphicsContext.h"
@@ -87,6 +89,23 @@ val WebViewer::propertyNames() const
     return stringArray(m_plugin->rootScriptableObject()->propertyNames());
 }
 
+val WebViewer::methods() const
+{
+    val list = val::array();
+    const auto api = std::dynamic_pointer_cast<TamoViewerWebAPI>(m_plugin->rootScriptableObject());
+    if (!api)
+        return list;
+    for (const TamoViewerWebAPI::MethodInfo& method : api->methods()) {
+        val entry = val::object();
+        entry.set("name", method.name);
+        entry.set("kind", std::string(method.question ? "question" : "action"));
+        if (method.question)
+            entry.set("neutral", toJs(method.neutral));
+        list.call<void>("push", entry);
+    }
+    return list;
+}
+
 val WebViewer::invoke(const std::string& name, const val& args)
 {
     ScriptArgs list;
@@ -131,12 +150,12 @@ bool WebViewer::wheel(std::int32_t x, std::int32_t y, double dx, double dy)
 
 bool WebViewer::keyDown(const std::string& code, std::uint32_t keyCode)
 {
-    return m_window->send(KeyDownEvent(keyCodeOf(code), keyCode));
+    return m_window->send(KeyDownEvent(keyCodeOf(code), platformCodeOf(keyCode)));
 }
 
 bool WebViewer::keyUp(const std::string& code, std::uint32_t keyCode)
 {
-    return m_window->send(KeyUpEvent(keyCodeOf(code), keyCode));
+    return m_window->send(KeyUpEvent(keyCodeOf(code), platformCodeOf(keyCode)));
 }
 
 void WebViewer::resize(std::uint32_t width, std::uint32_t height)
@@ -144,9 +163,33 @@ void WebViewer::resize(std::uint32_t width, std::uint32_t height)
     m_window->resize(width, height);
 }
 
+void WebViewer::setPixelRatio(double ratio)
+{
+    m_window->setPixelRatio(static_cast<float>(ratio));
+}
+
 void WebViewer::refresh()
 {
     m_window->refresh();
+}
+
+void WebViewer::redraw()
+{
+    m_window->invalidate();
+    m_window->refresh();
+}
+
+val WebViewer::cameraView()
+{
+    Camera* camera = m_plugin->graphicsReady() ? m_plugin->camera() : nullptr;
+    if (!camera)
+        return val::null();
+    const glm::vec3 eye = camera->getEye();
+    const glm::vec3 lookAt = camera->getLookAt();
+    val view = val::array();
+    for (const float value : {eye.x, eye.y, eye.z, lookAt.x, lookAt.y, lookAt.z})
+        view.call<void>("push", value);
+    return view;
 }
 
 void WebViewer::completeDownload(std::uint32_t id, bool success, const val& body)

@@ -34,6 +34,9 @@ public:
     /// Names of the scripting object's methods and properties, as arrays of strings.
     emscripten::val methodNames() const;
     emscripten::val propertyNames() const;
+    /// Every method as [{name, kind: "question" | "action", neutral}]: neutral is a question's
+    /// answer while there is nothing to ask.
+    emscripten::val methods() const;
     /// A call of the scripting object: {value} or {error: message}. args: an array of booleans,
     /// numbers, strings and nulls.
     emscripten::val invoke(const std::string& name, const emscripten::val& args);
@@ -48,8 +51,14 @@ public:
     bool keyDown(const std::string& code, std::uint32_t keyCode);
     bool keyUp(const std::string& code, std::uint32_t keyCode);
     void resize(std::uint32_t width, std::uint32_t height);
+    /// Drawing-buffer pixels per CSS pixel (the area's size stays in CSS pixels).
+    void setPixelRatio(double ratio);
     /// The page's animation frame.
     void refresh();
+    /// Draws a frame now, in the caller's task, so that the page can read the canvas.
+    void redraw();
+    /// The camera as [eyeX, eyeY, eyeZ, lookAtX, lookAtY, lookAtZ]; null without a scenario.
+    emscripten::val cameraView();
     /// The page's answer to a fetch: body is a Uint8Array, or null on failure.
     void completeDownload(std::uint32_t id, bool success, const emscripten::val& body);
 
