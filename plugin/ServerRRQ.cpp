@@ -17,7 +17,7 @@ Resource* ServerRRQ::request(const char* name)
     char url[UrlBufferSize];
     // resolve leaves an empty string for a URL that does not fit; the resource then fails.
     resolve(name, url, UrlBufferSize);
-    return track(new ServerRes(m_host.get(), url));
+    return track(new ServerRes(m_host.get(), url, arrivals()));
 }
 
 } // namespace tamov

@@ -68,7 +68,8 @@ const char* RenderUsage()
            "  --sequence N --fps F --frames <folder>\n"
            "                          every frame of show-motion sequence N as numbered PNGs, captions\n"
            "                          with their times in <folder>/captions.txt\n"
-           "  --timeout S             give up waiting for a complete view after S seconds (default 60)\n";
+           "  --timeout S             give up waiting for a complete view (of each frame of a sequence) after\n"
+           "                          S seconds (default 60)\n";
 }
 
 bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& options, std::string& error)

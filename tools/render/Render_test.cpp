@@ -159,6 +159,8 @@ TEST(RenderJobTest, SequenceFramesAndCaptions)
         pngs += entry.path().extension() == ".png";
     EXPECT_GT(pngs, 2);
     EXPECT_TRUE(fs::exists(frames.path() / "frame_00000.png"));
+    EXPECT_NE(said.str().find("frame 0 (t = 0.00 s): complete after"), std::string::npos) << said.str();
+    EXPECT_EQ(said.str().find("TIMED OUT"), std::string::npos) << "every frame is drawn until complete";
     std::ifstream captions(frames.path() / "captions.txt");
     std::stringstream text;
     text << captions.rdbuf();

@@ -72,6 +72,8 @@ ScenarioManager::ScenarioManager(ResourceRequestQueue* queue, HtmlOverlay* overl
     m_processor = std::make_unique<ResourceProcessor>(queue);
     m_textureCache = std::make_unique<TextureCache>(m_processor.get());
     m_sceneCache = std::make_unique<SceneCache>(m_textureCache.get(), m_processor.get());
+    m_textureCache->setUploadBudget(&m_uploadBudget);
+    m_sceneCache->setUploadBudget(&m_uploadBudget);
     m_annotationCache = std::make_unique<AnnotationCache>(m_processor.get(), overlay);
     m_scenarioInfo = std::make_unique<ScenarioInfo>();
     m_heightField = std::make_unique<HeightField>();
@@ -298,6 +300,7 @@ void ScenarioManager::pinFixedTextures()
 
 void ScenarioManager::prepareDraw()
 {
+    m_uploadBudget.beginFrame();
     m_textureCache->reduce(TextureCacheBudget);
     m_sceneCache->reduce(SceneCacheBudget);
     m_processor->sort();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/resource/UploadBudget.h"
 #include "core/scenario/Watermark.h"
 #include "vis/render/FeatureInfo.h"
 #include "vis/render/Sprite.h"
@@ -131,6 +132,8 @@ public:
     ResourceProcessor* processor() { return m_processor.get(); }
     ScenarioInfo* scenarioInfo() { return m_scenarioInfo.get(); }
     TileManager* tileManager() { return m_tileManager.get(); }
+    /// Paces the uploads of the scene and texture caches; a new frame begins with each prepareDraw.
+    const UploadBudget& uploadBudget() const { return m_uploadBudget; }
 
     // Watermarks.
 
@@ -197,6 +200,7 @@ private:
     void pinFixedTextures();
     Texture* requestPinned(const std::string& name);
 
+    UploadBudget m_uploadBudget;
     std::unique_ptr<SceneManager> m_sceneManager;
     std::unique_ptr<AnnotationCache> m_annotationCache;
     std::unique_ptr<SceneCache> m_sceneCache;
