@@ -21,7 +21,6 @@ class HeightFieldHandler;
 class HtmlOverlay;
 class IAnimator;
 class Layer;
-class Mesh;
 class RenderList;
 class ResourceProcessor;
 class ResourceRequestQueue;
@@ -30,6 +29,7 @@ class ScenarioInfo;
 class ScenarioInfoHandler;
 class SceneCache;
 class SceneManager;
+class TerrainChunks;
 class ShowMotionManager;
 class Texture;
 class TextureCache;
@@ -191,11 +191,13 @@ private:
     void drawModels();
     void drawNearestTiles(const Layer* groundLayer, const Layer* poiLayer);
     void appendScene(const std::string& name, RenderList* list, const glm::mat4& model);
+    /// The terrain chunks in view, except those under ground tiles drawn in this frame.
+    void appendTerrain();
 
     // The fixed textures: requested once per load (and again after clearCaches) and pinned.
     void requestSkyTexture();
     void requestWatermarkTextures();
-    void addTerrainItem();
+    void requestTerrainTexture();
     /// Stamps the fixed textures so that no reduce evicts them, even after a scene asked for one.
     void pinFixedTextures();
     Texture* requestPinned(const std::string& name);
@@ -216,7 +218,9 @@ private:
     bool m_northern = true;
     int m_numberOfTilesToDraw = DefaultNumberOfTilesToDraw;
     std::unique_ptr<ShowMotionManager> m_showMotion;
-    std::unique_ptr<Mesh> m_terrainMesh;
+    std::unique_ptr<TerrainChunks> m_terrain;
+    // Tiles (row * cols + col) whose ground scene appended something in this frame, ascending.
+    std::vector<unsigned int> m_groundDrawn;
     bool m_watermarksDirty = true;
     std::vector<Sprite> m_watermarkSprites;
     std::vector<ScenarioCallback*> m_callbacks;
