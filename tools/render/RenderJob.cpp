@@ -1,5 +1,7 @@
 #include "RenderJob.h"
 
+#include "FlightExport.h"
+
 #include "core/base/File.h"
 #include "core/base/Logger.h"
 #include "core/camera/Camera.h"
@@ -238,6 +240,9 @@ private:
         m_manager->setAnimator(m_animator.get());
         // Paused, each frame shows exactly the time it is given, however long it takes to draw.
         m_animator->pause();
+        std::unique_ptr<FlightRecorder> flight;
+        if (!m_options.flightExport.empty())
+            flight = std::make_unique<FlightRecorder>(*m_manager, *m_queue);
         const double duration = sequence->duration();
         const int count = std::max(1, static_cast<int>(std::ceil(duration * m_options.fps)));
         int incomplete = 0;
@@ -252,6 +257,8 @@ private:
             const bool complete = settle(deadlineFromNow());
             const double seconds = std::chrono::duration<double>(Clock::now() - frameStart).count();
             slowest = std::max(slowest, seconds);
+            if (flight)
+                flight->recordFrame(t);
             if (!complete)
                 ++incomplete;
             char line[160];
@@ -269,6 +276,8 @@ private:
         }
         m_out << "Wrote " << count << " frames of sequence " << index << " (" << duration << " s at "
               << m_options.fps << " fps) into " << m_options.framesFolder << "; captions in captions.txt.\n";
+        if (flight && !flight->write(m_options.flightExport, m_out))
+            return WriteFailed;
         const double total = std::chrono::duration<double>(Clock::now() - sequenceStart).count();
         m_out << "Drawn in " << total << " s (" << m_frames << " draws in all); the slowest frame took " << slowest
               << " s.\n";

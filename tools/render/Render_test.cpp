@@ -42,6 +42,8 @@ TEST(RenderOptionsTest, ArgumentsTable)
         {"city --out a.png --camera 1,2,3,4,5,6", true, "a camera"},
         {"city --out a.png --latlon 48.1,11.5,300", true, "a geographic point"},
         {"city --sequence 1 --fps 10 --frames out", true, "a sequence needs no --out"},
+        {"city --sequence 0 --frames out --export-flight peer", true, "a sequence's flight for the peer"},
+        {"city --out a.png --export-flight peer", false, "a flight without a sequence"},
         {"--out a.png", false, "no folder"},
         {"city", false, "no --out"},
         {"city a --out a.png", false, "two folders"},
@@ -151,8 +153,18 @@ TEST(RenderJobTest, SequenceFramesAndCaptions)
     options.sequence = 0u;
     options.fps = 2;
     options.framesFolder = frames.path().string();
+    options.flightExport = frames.path().string();
     std::ostringstream said, logged;
     ASSERT_EQ(RunRender(options, said, logged), Rendered) << said.str() << logged.str();
+
+    // The flight for the three.js peer: a camera and scene list per frame, and the meshes.
+    std::ifstream flightFile(frames.path() / "flight.json");
+    std::stringstream flight;
+    flight << flightFile.rdbuf();
+    EXPECT_NE(flight.str().find("{\"frames\":[{\"t\":0,\"viewProj\":["), std::string::npos) << flight.str().substr(0, 200);
+    EXPECT_NE(flight.str().find("Ground_"), std::string::npos) << "ground tiles are among the scenes";
+    EXPECT_NE(flight.str().find("\"terrain\":{\"mesh\":"), std::string::npos);
+    EXPECT_GT(fs::file_size(frames.path() / "flight.bin"), 1000u);
 
     int pngs = 0;
     for (const auto& entry : fs::directory_iterator(frames.path()))

@@ -13,8 +13,8 @@ export const SITE = process.env.TAMO_WEB_SITE || path.join(ROOT, 'build/web-site
 const CHROMIUM_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--enable-unsafe-swiftshader',
   '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic'];
 
-export async function startBrowser() {
-  const server = await startServer(SITE, 0);
+export async function startBrowser(site = SITE) {
+  const server = await startServer(site, 0);
   const profile = mkdtempSync(path.join(tmpdir(), 'tamo-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.TAMO_CHROMIUM || '/usr/bin/chromium',

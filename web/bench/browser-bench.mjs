@@ -1,0 +1,153 @@
+// tamo bench --browser: the viewer in headless Chromium (SwiftShader), measured like a Google
+// Benchmark run: seconds and frames from page open to the complete view, the flight's frame rate with
+// and without antialiasing, draw calls and triangles per frame, and a plain three.js page drawing the
+// same meshes along the same camera path in the same browser, as a ratio.
+//
+//   node web/bench/browser-bench.mjs <site> [--baseline <site of an earlier build>] [--seconds S]
+//
+// A site holds the viewer (tamoviewer.js and the module), bench.html, peer.html, peer.mjs,
+// three.module.js, DDSLoader.js, scenarios/demo/ and flight/ (tamo render --export-flight); ./tamo
+// bench --browser assembles it.
+import { readdirSync, readFileSync } from 'node:fs';
+import path from 'node:path';
+import { startBrowser } from '../tests/browser.mjs';
+
+const args = process.argv.slice(2);
+const option = (name, fallback) => {
+  const i = args.indexOf(name);
+  return i >= 0 ? args[i + 1] : fallback;
+};
+const site = path.resolve(args[0] || 'build/web-bench');
+const baseline = option('--baseline', null);
+const flightSeconds = Number(option('--seconds', '10'));
+const instrument = readFileSync(new URL('./instrument.js', import.meta.url), 'utf8');
+
+// The fraction of fingerprint pixels that differ by more than 48 in a channel.
+function difference(a, b) {
+  let differing = 0;
+  for (let i = 0; i < a.length; i += 4) {
+    if (Math.max(Math.abs(a[i] - b[i]), Math.abs(a[i + 1] - b[i + 1]), Math.abs(a[i + 2] - b[i + 2])) > 48) differing += 1;
+  }
+  return differing / (a.length / 4);
+}
+
+async function withBrowser(root, run) {
+  const browser = await startBrowser(root);
+  await browser.context.addInitScript(instrument);
+  try {
+    return await run(browser.context, browser.url);
+  } finally {
+    await browser.close();
+  }
+}
+
+// Opens the viewer and waits until loading has settled (no request for three seconds); the complete
+// view is the first frame from which every frame looks like the last one.
+async function openViewer(context, url, aa) {
+  const page = await context.newPage();
+  await page.goto(url(`bench.html?aa=${aa}`));
+  await page.waitForFunction(() => typeof document.getElementById('viewer').runningRequests === 'function' &&
+    document.getElementById('viewer').runningRequests() !== undefined, null, { timeout: 120000 });
+  await page.evaluate(() => new Promise((resolve) => {
+    const viewer = document.getElementById('viewer');
+    let quietSince = performance.now();
+    const timer = setInterval(() => {
+      if (viewer.runningRequests() > 0 || window.__bench.frames.length < 2) quietSince = performance.now();
+      if (performance.now() - quietSince > 3000) {
+        clearInterval(timer);
+        resolve();
+      }
+    }, 100);
+  }));
+  const frames = await page.evaluate(() => {
+    window.__bench.fingerprints = false;
+    return window.__bench.frames.filter((f) => f.print);
+  });
+  const last = frames[frames.length - 1];
+  let complete = frames.length - 1;
+  while (complete > 0 && difference(frames[complete - 1].print, last.print) < 0.005) complete -= 1;
+  const antialias = await page.evaluate(() => {
+    const gl = document.querySelector('canvas').getContext('webgl');
+    return gl ? gl.getContextAttributes().antialias : null;
+  });
+  return { page, seconds: frames[complete].t / 1000, frames: complete + 1, antialias };
+}
+
+// Frames per second and draw calls and triangles per frame over the measured seconds, after one
+// second of warm-up.
+async function measure(page, seconds) {
+  return page.evaluate(async (span) => {
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    const from = window.__bench.frames.length;
+    const t0 = performance.now();
+    await new Promise((resolve) => setTimeout(resolve, span * 1000));
+    const frames = window.__bench.frames.slice(from);
+    const elapsed = (performance.now() - t0) / 1000;
+    const sum = (key) => frames.reduce((s, f) => s + f[key], 0);
+    return { fps: frames.length / elapsed, calls: sum('calls') / Math.max(1, frames.length),
+      triangles: sum('triangles') / Math.max(1, frames.length) };
+  }, seconds);
+}
+
+async function viewerRun(root, aa) {
+  return withBrowser(root, async (context, url) => {
+    const opened = await openViewer(context, url, aa);
+    await opened.page.evaluate(() => {
+      const viewer = document.getElementById('viewer');
+      viewer.playSequence(0);
+      if (viewer.playingSequence() !== 0) viewer.playSequence(0);
+    });
+    const flight = await measure(opened.page, flightSeconds);
+    return { ...opened, page: undefined, flight };
+  });
+}
+
+async function peerRun(root, aa) {
+  return withBrowser(root, async (context, url) => {
+    const page = await context.newPage();
+    const data = readdirSync(path.join(root, 'scenarios/demo/data'))[0];
+    await page.goto(url(`peer.html?aa=${aa}&data=scenarios/demo/data/${data}/`));
+    await page.waitForFunction(() => window.peerReady === true, null, { timeout: 120000 });
+    await page.evaluate(() => { window.__bench.fingerprints = false; });
+    return { flight: await measure(page, flightSeconds) };
+  });
+}
+
+const rows = [];
+const row = (name, time, unit, counters) => rows.push({ name, time: `${time.toFixed(2)} ${unit}`, counters });
+const flightCounters = (f) => `fps=${f.fps.toFixed(2)} calls/frame=${Math.round(f.calls)} triangles/frame=${Math.round(f.triangles)}`;
+
+const results = {};
+if (baseline) results.baseline = await viewerRun(path.resolve(baseline), 'auto');
+for (const aa of ['off', 'on']) results[`viewer_${aa}`] = await viewerRun(site, aa);
+results.auto = await withBrowser(site, async (context, url) => {
+  const opened = await openViewer(context, url, 'auto');
+  return { ...opened, page: undefined };
+});
+for (const aa of ['off', 'on']) results[`three_${aa}`] = await peerRun(site, aa);
+
+if (results.baseline) {
+  const b = results.baseline;
+  row('BM_CompleteView/baseline', b.seconds, 's', `frames=${b.frames} antialias=${b.antialias}`);
+}
+for (const key of ['auto', 'viewer_off', 'viewer_on']) {
+  const r = results[key];
+  row(`BM_CompleteView/${key.replace('viewer_', 'aa:')}`, r.seconds, 's', `frames=${r.frames} antialias=${r.antialias}` +
+    (results.baseline ? ` vs_baseline=${(r.seconds / results.baseline.seconds).toFixed(2)}x` : ''));
+}
+if (results.baseline) row('BM_Flight/viewer/baseline', 1000 / results.baseline.flight.fps, 'ms', flightCounters(results.baseline.flight));
+for (const aa of ['off', 'on']) {
+  const viewer = results[`viewer_${aa}`].flight;
+  const three = results[`three_${aa}`].flight;
+  row(`BM_Flight/viewer/aa:${aa}`, 1000 / viewer.fps, 'ms', flightCounters(viewer) +
+    (results.baseline ? ` vs_baseline=${(viewer.fps / results.baseline.flight.fps).toFixed(2)}x` : ''));
+  row(`BM_Flight/three.js/aa:${aa}`, 1000 / three.fps, 'ms', `${flightCounters(three)} viewer/three=${(viewer.fps / three.fps).toFixed(2)}x`);
+}
+
+const width = Math.max(...rows.map((r) => r.name.length)) + 2;
+const line = '-'.repeat(width + 100);
+console.log(`Run in headless Chromium (SwiftShader WebGL), 1280 x 720, flight measured over ${flightSeconds} s`);
+console.log(line);
+console.log(`${'Benchmark'.padEnd(width)}${'Time'.padStart(12)}   Counters`);
+console.log(line);
+for (const r of rows) console.log(`${r.name.padEnd(width)}${r.time.padStart(12)}   ${r.counters}`);
