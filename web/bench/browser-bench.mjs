@@ -22,15 +22,6 @@ const baseline = option('--baseline', null);
 const flightSeconds = Number(option('--seconds', '10'));
 const instrument = readFileSync(new URL('./instrument.js', import.meta.url), 'utf8');
 
-// The fraction of fingerprint pixels that differ by more than 48 in a channel.
-function difference(a, b) {
-  let differing = 0;
-  for (let i = 0; i < a.length; i += 4) {
-    if (Math.max(Math.abs(a[i] - b[i]), Math.abs(a[i + 1] - b[i + 1]), Math.abs(a[i + 2] - b[i + 2])) > 48) differing += 1;
-  }
-  return differing / (a.length / 4);
-}
-
 async function withBrowser(root, run) {
   const browser = await startBrowser(root);
   await browser.context.addInitScript(instrument);
@@ -41,8 +32,10 @@ async function withBrowser(root, run) {
   }
 }
 
-// Opens the viewer and waits until loading has settled (no request for three seconds); the complete
-// view is the first frame from which every frame looks like the last one.
+// Opens the viewer and waits until loading has settled (no frame drawn for three seconds, or the
+// running requests unchanged for six). The view is complete from the frame that made the last upload
+// (textures upload as they are first drawn) or, if later, the first frame from which every frame
+// draws the calls and triangles of the last one.
 async function openViewer(context, url, aa) {
   const page = await context.newPage();
   await page.goto(url(`bench.html?aa=${aa}`));
@@ -50,22 +43,28 @@ async function openViewer(context, url, aa) {
     document.getElementById('viewer').runningRequests() !== undefined, null, { timeout: 120000 });
   await page.evaluate(() => new Promise((resolve) => {
     const viewer = document.getElementById('viewer');
-    let quietSince = performance.now();
+    let requests = -1;
+    let frames = -1;
+    let requestsSince = performance.now();
+    let framesSince = performance.now();
     const timer = setInterval(() => {
-      if (viewer.runningRequests() > 0 || window.__bench.frames.length < 2) quietSince = performance.now();
-      if (performance.now() - quietSince > 3000) {
+      const now = performance.now();
+      if (viewer.runningRequests() !== requests) [requests, requestsSince] = [viewer.runningRequests(), now];
+      if (window.__bench.frames.length !== frames) [frames, framesSince] = [window.__bench.frames.length, now];
+      if (frames > 1 && (now - framesSince > 3000 || now - requestsSince > 6000)) {
         clearInterval(timer);
         resolve();
       }
     }, 100);
   }));
-  const frames = await page.evaluate(() => {
-    window.__bench.fingerprints = false;
-    return window.__bench.frames.filter((f) => f.print);
-  });
+  const frames = await page.evaluate(() => window.__bench.frames);
   const last = frames[frames.length - 1];
   let complete = frames.length - 1;
-  while (complete > 0 && difference(frames[complete - 1].print, last.print) < 0.005) complete -= 1;
+  while (complete > 0 && frames[complete - 1].calls === last.calls && frames[complete - 1].triangles === last.triangles)
+    complete -= 1;
+  frames.forEach((frame, i) => {
+    if (frame.uploads > 0) complete = Math.max(complete, i);
+  });
   const antialias = await page.evaluate(() => {
     const gl = document.querySelector('canvas').getContext('webgl');
     return gl ? gl.getContextAttributes().antialias : null;
@@ -73,9 +72,11 @@ async function openViewer(context, url, aa) {
   return { page, seconds: frames[complete].t / 1000, frames: complete + 1, antialias };
 }
 
-// Frames per second and draw calls and triangles per frame over the measured seconds, after one
-// second of warm-up.
+// Frames per second and draw calls and triangles per frame over the measured seconds, after a warm-up
+// of three frames (the first ones compile shaders and upload) and one second.
 async function measure(page, seconds) {
+  await page.waitForFunction((from) => window.__bench.frames.length >= from + 3,
+    await page.evaluate(() => window.__bench.frames.length), { timeout: 120000 });
   return page.evaluate(async (span) => {
     await new Promise((resolve) => setTimeout(resolve, 1000));
     const from = window.__bench.frames.length;
@@ -89,7 +90,10 @@ async function measure(page, seconds) {
   }, seconds);
 }
 
+const progress = (text) => process.stderr.write(`${text}\n`);
+
 async function viewerRun(root, aa) {
+  progress(`the viewer of ${root}, antialiasing ${aa}`);
   return withBrowser(root, async (context, url) => {
     const opened = await openViewer(context, url, aa);
     await opened.page.evaluate(() => {
@@ -103,12 +107,12 @@ async function viewerRun(root, aa) {
 }
 
 async function peerRun(root, aa) {
+  progress(`three.js, antialiasing ${aa}`);
   return withBrowser(root, async (context, url) => {
     const page = await context.newPage();
     const data = readdirSync(path.join(root, 'scenarios/demo/data'))[0];
     await page.goto(url(`peer.html?aa=${aa}&data=scenarios/demo/data/${data}/`));
     await page.waitForFunction(() => window.peerReady === true, null, { timeout: 120000 });
-    await page.evaluate(() => { window.__bench.fingerprints = false; });
     return { flight: await measure(page, flightSeconds) };
   });
 }

@@ -1,9 +1,9 @@
-// Injected into the benchmark's pages before their own scripts: counts draw calls and triangles
-// per frame and, while asked to, keeps a small fingerprint of every frame's picture, read back in
-// the frame's own task (the drawing buffer is not preserved after it).
+// Injected into the benchmark's pages before their own scripts: counts, per frame (a
+// requestAnimationFrame callback that drew), the draw calls, triangles and uploads (buffer and
+// texture data). Nothing is read back: that would make the page wait for the GPU every frame.
 (() => {
   'use strict';
-  const bench = { frames: [], calls: 0, triangles: 0, fingerprints: true };
+  const bench = { frames: [], calls: 0, triangles: 0, uploads: 0 };
   window.__bench = bench;
   const TRIANGLES = 4;
   for (const proto of [window.WebGLRenderingContext, window.WebGL2RenderingContext].filter(Boolean).map((c) => c.prototype)) {
@@ -19,17 +19,13 @@
       if (mode === TRIANGLES) bench.triangles += count / 3;
       return drawArrays.call(this, mode, first, count);
     };
-  }
-
-  const small = document.createElement('canvas');
-  small.width = 80;
-  small.height = 45;
-  function fingerprint() {
-    const source = document.querySelector('canvas');
-    if (!source) return null;
-    const context = small.getContext('2d', { willReadFrequently: true });
-    context.drawImage(source, 0, 0, small.width, small.height);
-    return Array.from(context.getImageData(0, 0, small.width, small.height).data);
+    for (const name of ['bufferData', 'texImage2D', 'compressedTexImage2D']) {
+      const upload = proto[name];
+      proto[name] = function (...args) {
+        bench.uploads += 1;
+        return upload.apply(this, args);
+      };
+    }
   }
 
   const requestFrame = window.requestAnimationFrame.bind(window);
@@ -37,10 +33,9 @@
     callback(time);
     // Only callbacks that drew make a frame.
     if (bench.calls === 0) return;
-    const frame = { t: performance.now(), calls: bench.calls, triangles: bench.triangles };
+    bench.frames.push({ t: performance.now(), calls: bench.calls, triangles: bench.triangles, uploads: bench.uploads });
     bench.calls = 0;
     bench.triangles = 0;
-    if (bench.fingerprints) frame.print = fingerprint();
-    bench.frames.push(frame);
+    bench.uploads = 0;
   });
 })();

@@ -40,17 +40,24 @@ const geometries = flight.meshes.map((m) => {
   return { geometry, colours: Boolean(m.pattern & 4) };
 });
 
+// Every texture first: DXT ones as compressed textures, any other format (which the loader does not
+// read) left out.
 const loader = new DDSLoader();
 const textures = new Map();
-function texture(name) {
-  if (!name || name.startsWith('BUILTIN_WATER_SHADER')) return null;
-  if (!textures.has(name)) {
-    const t = loader.load(dataUrl + name);
-    t.wrapS = t.wrapT = THREE.RepeatWrapping;
-    textures.set(name, t);
-  }
-  return textures.get(name);
-}
+const names = new Set(Object.values(flight.scenes).flatMap((scene) => scene.items.map((item) => item.texture)));
+if (flight.terrain) names.add(flight.terrain.texture);
+await Promise.all([...names].filter((name) => name && !name.startsWith('BUILTIN_WATER_SHADER')).map(async (name) => {
+  const response = await fetch(dataUrl + name);
+  if (!response.ok) return;
+  const dds = loader.parse(await response.arrayBuffer(), true);
+  if (!dds.mipmaps || dds.mipmaps.length === 0 || !dds.format) return;
+  const t = new THREE.CompressedTexture(dds.mipmaps, dds.width, dds.height, dds.format);
+  if (dds.mipmapCount === 1) t.minFilter = THREE.LinearFilter;
+  t.wrapS = t.wrapT = THREE.RepeatWrapping;
+  t.needsUpdate = true;
+  textures.set(name, t);
+}));
+const texture = (name) => textures.get(name) || null;
 const materials = new Map();
 function material(item, colours) {
   const key = `${item.texture}|${item.color}|${colours}`;
@@ -129,7 +136,5 @@ function draw(time) {
   renderer.render(scene, camera);
   requestAnimationFrame(draw);
 }
-// Ready once every texture has arrived.
-THREE.DefaultLoadingManager.onLoad = () => { window.peerReady = true; };
-if (textures.size === 0) window.peerReady = true;
+window.peerReady = true;
 requestAnimationFrame(draw);
