@@ -4,6 +4,10 @@
 // same meshes along the same camera path in the same browser, as a ratio.
 //
 //   node web/bench/browser-bench.mjs <site> [--baseline <site of an earlier build>] [--seconds S]
+//                                           [--repeat N]
+//
+// With --repeat every run is made N times, the runs of all kinds taking turns, and each figure is the
+// median: on a shared machine single runs scatter widely.
 //
 // A site holds the viewer (tamoviewer.js and the module), bench.html, peer.html, peer.mjs,
 // three.module.js, DDSLoader.js, scenarios/demo/ and flight/ (tamo render --export-flight); ./tamo
@@ -20,6 +24,7 @@ const option = (name, fallback) => {
 const site = path.resolve(args[0] || 'build/web-bench');
 const baseline = option('--baseline', null);
 const flightSeconds = Number(option('--seconds', '10'));
+const repeat = Math.max(1, Number(option('--repeat', '1')));
 const instrument = readFileSync(new URL('./instrument.js', import.meta.url), 'utf8');
 
 async function withBrowser(root, run) {
@@ -121,14 +126,33 @@ const rows = [];
 const row = (name, time, unit, counters) => rows.push({ name, time: `${time.toFixed(2)} ${unit}`, counters });
 const flightCounters = (f) => `fps=${f.fps.toFixed(2)} calls/frame=${Math.round(f.calls)} triangles/frame=${Math.round(f.triangles)}`;
 
-const results = {};
-if (baseline) results.baseline = await viewerRun(path.resolve(baseline), 'auto');
-for (const aa of ['off', 'on']) results[`viewer_${aa}`] = await viewerRun(site, aa);
-results.auto = await withBrowser(site, async (context, url) => {
-  const opened = await openViewer(context, url, 'auto');
-  return { ...opened, page: undefined };
-});
-for (const aa of ['off', 'on']) results[`three_${aa}`] = await peerRun(site, aa);
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+// The median of every numeric member, recursively; the rest from the first run.
+function combine(runs) {
+  const out = { ...runs[0] };
+  for (const [key, value] of Object.entries(runs[0])) {
+    if (typeof value === 'number') out[key] = median(runs.map((r) => r[key]));
+    else if (value && typeof value === 'object') out[key] = combine(runs.map((r) => r[key]));
+  }
+  return out;
+}
+
+const kinds = {};
+if (baseline) kinds.baseline = () => viewerRun(path.resolve(baseline), 'auto');
+for (const aa of ['off', 'on']) kinds[`viewer_${aa}`] = () => viewerRun(site, aa);
+kinds.auto = () => {
+  progress(`the viewer of ${site}, antialiasing auto (complete view only)`);
+  return withBrowser(site, async (context, url) => ({ ...(await openViewer(context, url, 'auto')), page: undefined }));
+};
+for (const aa of ['off', 'on']) kinds[`three_${aa}`] = () => peerRun(site, aa);
+const runs = Object.fromEntries(Object.keys(kinds).map((kind) => [kind, []]));
+for (let round = 0; round < repeat; ++round)
+  for (const [kind, run] of Object.entries(kinds)) runs[kind].push(await run());
+const results = Object.fromEntries(Object.entries(runs).map(([kind, list]) => [kind, combine(list)]));
 
 if (results.baseline) {
   const b = results.baseline;
@@ -150,7 +174,8 @@ for (const aa of ['off', 'on']) {
 
 const width = Math.max(...rows.map((r) => r.name.length)) + 2;
 const line = '-'.repeat(width + 100);
-console.log(`Run in headless Chromium (SwiftShader WebGL), 1280 x 720, flight measured over ${flightSeconds} s`);
+console.log(`Run in headless Chromium (SwiftShader WebGL), 1280 x 720, flight measured over ${flightSeconds} s; ` +
+  `median of ${repeat} run${repeat > 1 ? 's' : ''} each`);
 console.log(line);
 console.log(`${'Benchmark'.padEnd(width)}${'Time'.padStart(12)}   Counters`);
 console.log(line);
