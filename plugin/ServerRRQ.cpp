@@ -20,7 +20,7 @@ Resource* ServerRRQ::request(const char* name)
     // An empty URL (a refused name, or one that does not fit) is never requested: the resource fails.
     if (acceptScenarioName(name))
         resolve(name, url, UrlBufferSize);
-    return track(new ServerRes(m_host.get(), url));
+    return track(new ServerRes(m_host.get(), url, arrivals()));
 }
 
 } // namespace tamov

@@ -1,5 +1,6 @@
 #include "plugin/ServerRes.h"
 
+#include "core/resource/ArrivalSignal.h"
 #include "plugin/GuardedCallback.h"
 #include "plugin/host/BrowserHost.h"
 
@@ -8,7 +9,7 @@
 
 namespace tamov {
 
-ServerRes::ServerRes(host::BrowserHost* host, std::string url)
+ServerRes::ServerRes(host::BrowserHost* host, std::string url, std::shared_ptr<ArrivalSignal> arrivals)
     : m_url(std::move(url)), m_guard(std::make_shared<GuardedCallback>(this))
 {
     // An empty URL would be resolved against the page and fetch the page itself.
@@ -17,7 +18,12 @@ ServerRes::ServerRes(host::BrowserHost* host, std::string url)
         return;
     }
     setState(Loading);
-    host->httpGet(m_url, [guard = m_guard](const host::HttpResult& result) { guard->callback(result); });
+    // The signal goes out after the guard has let go: its listener may request more resources.
+    host->httpGet(m_url, [guard = m_guard, arrivals = std::move(arrivals)](const host::HttpResult& result) {
+        guard->callback(result);
+        if (arrivals)
+            arrivals->notify();
+    });
 }
 
 ServerRes::~ServerRes()

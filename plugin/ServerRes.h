@@ -14,6 +14,7 @@ class BrowserHost;
 struct HttpResult;
 } // namespace host
 
+class ArrivalSignal;
 class GuardedCallback;
 
 /// A file of a remote scenario, downloaded through the browser. Loading from construction until
@@ -23,8 +24,9 @@ class GuardedCallback;
 class ServerRes : public Resource {
 public:
     /// Starts the GET of url through host at once. An empty url (a name too long for the queue's
-    /// buffer) or a missing host starts nothing and makes the resource Invalid.
-    ServerRes(host::BrowserHost* host, std::string url);
+    /// buffer) or a missing host starts nothing and makes the resource Invalid. arrivals (may be
+    /// null) is notified when the download has ended.
+    ServerRes(host::BrowserHost* host, std::string url, std::shared_ptr<ArrivalSignal> arrivals = nullptr);
 
     /// The body; null and size 0 unless Available. The bytes are read-only.
     void* getData(unsigned int& size) const override;

@@ -587,6 +587,9 @@
           mainScriptUrlOrBlob: baseUrl + 'tamoweb.js',
           print: (text) => console.log(text),
           printErr: (text) => console.warn(text),
+          // data-antialias="on" or "off" forces multisampling either way; by default the module
+          // leaves it off on software renderers and slow machines.
+          tamoAntialias: this.element.getAttribute('data-antialias') || '',
         });
         if (this.destroyed) return;
         const [width, height] = this.size();

@@ -1,5 +1,7 @@
 #include "core/resource/Cache.h"
 
+#include "core/resource/UploadBudget.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -95,6 +97,8 @@ void Cache::resetFrame()
 
 bool Cache::unpack()
 {
+    if (m_uploadBudget)
+        return m_uploadBudget->mayStart();
     if (m_unpacked)
         return false;
     m_unpacked = true;

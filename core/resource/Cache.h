@@ -7,6 +7,7 @@
 namespace tamov {
 
 class ResourceProcessor;
+class UploadBudget;
 
 /// Frame-stamped store of CachedItems with a byte budget: every request stamps its entry with the
 /// current frame, and reduce() evicts the entries requested longest ago. The unpack token lets one
@@ -39,8 +40,12 @@ public:
     void incFrame();
     /// Counter back to 0; the unpack token is untouched.
     void resetFrame();
-    /// True for the first caller after each incFrame().
+    /// Without an upload budget: true for the first caller after each incFrame(). With one: true
+    /// while the budget lets an upload start (the caller then measures it, see uploadBudget()).
     bool unpack();
+    /// Shared by the caches of a scenario; not owned, may be null (the token above).
+    void setUploadBudget(UploadBudget* budget) { m_uploadBudget = budget; }
+    UploadBudget* uploadBudget() const { return m_uploadBudget; }
 
     ResourceProcessor* getResourceProcessor() const { return m_processor; }
 
@@ -56,6 +61,7 @@ private:
     unsigned int m_frame = 0;
     bool m_unpacked = false;
     ResourceProcessor* m_processor;
+    UploadBudget* m_uploadBudget = nullptr;
 };
 
 } // namespace tamov

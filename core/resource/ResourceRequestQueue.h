@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/resource/ArrivalSignal.h"
+
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -32,6 +35,9 @@ public:
     /// Writes baseDirectory + subDir + name into out, unchanged; an empty string when that and its
     /// terminating zero do not fit into outSize bytes.
     virtual void resolve(const char* name, char* out, unsigned int outSize) const;
+    /// Notified when a resource of this queue that was Loading finishes (queues whose resources
+    /// finish within request() do not notify). Never null; a copy of a queue has its own.
+    const std::shared_ptr<ArrivalSignal>& arrivals() const { return m_arrivals; }
 
 protected:
     /// Records res as outstanding and returns it; request implementations end with this.
@@ -43,6 +49,7 @@ protected:
     std::string m_baseDirectory;
 
 private:
+    std::shared_ptr<ArrivalSignal> m_arrivals = std::make_shared<ArrivalSignal>();
     std::set<Resource*> m_outstanding;
     mutable std::mutex m_outstandingLock;
 };

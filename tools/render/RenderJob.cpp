@@ -1,5 +1,7 @@
 #include "RenderJob.h"
 
+#include "FlightExport.h"
+
 #include "core/base/File.h"
 #include "core/base/Logger.h"
 #include "core/camera/Camera.h"
@@ -15,6 +17,7 @@
 #include "vis/scenario/ScenarioManager.h"
 #include "vis/scenario/ShowMotionAnimator.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -99,8 +102,7 @@ public:
                   << " picture.\n";
             return NotLoaded;
         }
-        m_deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                        std::chrono::duration<double>(m_options.timeoutSeconds));
+        m_deadline = deadlineFromNow();
         const auto start = Clock::now();
         m_frame.context().makeCurrent();
         m_queue = std::make_unique<FileSysRRQ>(folderWithSeparator().c_str());
@@ -122,7 +124,7 @@ public:
         if (m_options.sequence)
             return renderSequence(*m_options.sequence);
 
-        const bool complete = settle();
+        const bool complete = settle(m_deadline);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         if (complete)
             m_out << "View complete after " << m_frames << " frames, " << seconds << " s.\n";
@@ -155,20 +157,25 @@ private:
         ++m_frames;
     }
 
-    // Frames until nothing of the view is missing and nothing is pending; false at the deadline.
-    bool settle()
+    // Frames until nothing of the view is missing, nothing is pending and a frame went by without an
+    // upload (textures upload while they are first drawn), so the last frame shows everything; false
+    // at the deadline.
+    bool settle(Clock::time_point deadline)
     {
-        while (Clock::now() < m_deadline) {
+        while (Clock::now() < deadline) {
             renderFrame();
-            if (!m_manager->isIncomplete() && !m_manager->processor()->hasPendingWork()) {
-                // Textures of the last scenes upload one per frame when first drawn.
-                for (int i = 0; i < 8; ++i)
-                    renderFrame();
+            if (!m_manager->isIncomplete() && !m_manager->processor()->hasPendingWork() &&
+                m_manager->uploadBudget().started() == 0)
                 return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return false;
+    }
+
+    // A frame of a sequence gets the whole time-out of its own.
+    Clock::time_point deadlineFromNow() const
+    {
+        return Clock::now() +
+               std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(m_options.timeoutSeconds));
     }
 
     void describe(ScenarioInfo& info)
@@ -233,15 +240,31 @@ private:
         m_manager->setAnimator(m_animator.get());
         // Paused, each frame shows exactly the time it is given, however long it takes to draw.
         m_animator->pause();
+        std::unique_ptr<FlightRecorder> flight;
+        if (!m_options.flightExport.empty())
+            flight = std::make_unique<FlightRecorder>(*m_manager, *m_queue);
         const double duration = sequence->duration();
         const int count = std::max(1, static_cast<int>(std::ceil(duration * m_options.fps)));
         int incomplete = 0;
+        double slowest = 0.0;
+        const auto sequenceStart = Clock::now();
         for (int k = 0; k < count; ++k) {
             const double t = k / m_options.fps;
             m_animator->setCurrentTime(static_cast<float>(t));
             m_overlay.statements.clear();
-            if (!settle())
+            const int framesBefore = m_frames;
+            const auto frameStart = Clock::now();
+            const bool complete = settle(deadlineFromNow());
+            const double seconds = std::chrono::duration<double>(Clock::now() - frameStart).count();
+            slowest = std::max(slowest, seconds);
+            if (flight)
+                flight->recordFrame(t);
+            if (!complete)
                 ++incomplete;
+            char line[160];
+            std::snprintf(line, sizeof line, "frame %d (t = %.2f s): %s after %d draws, %.3f s\n", k, t,
+                          complete ? "complete" : "TIMED OUT", m_frames - framesBefore, seconds);
+            m_out << line;
             for (const std::string& statement : m_overlay.statements)
                 captions << t << '\t' << statement << '\n';
             char name[32];
@@ -253,8 +276,14 @@ private:
         }
         m_out << "Wrote " << count << " frames of sequence " << index << " (" << duration << " s at "
               << m_options.fps << " fps) into " << m_options.framesFolder << "; captions in captions.txt.\n";
+        if (flight && !flight->write(m_options.flightExport, m_out))
+            return WriteFailed;
+        const double total = std::chrono::duration<double>(Clock::now() - sequenceStart).count();
+        m_out << "Drawn in " << total << " s (" << m_frames << " draws in all); the slowest frame took " << slowest
+              << " s.\n";
         if (incomplete)
-            m_out << incomplete << " frames timed out before their view was complete.\n";
+            m_out << incomplete << " frames timed out before their view was complete (limit " << m_options.timeoutSeconds
+                  << " s each).\n";
         return captions.good() ? Rendered : WriteFailed;
     }
 

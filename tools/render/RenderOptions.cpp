@@ -68,7 +68,10 @@ const char* RenderUsage()
            "  --sequence N --fps F --frames <folder>\n"
            "                          every frame of show-motion sequence N as numbered PNGs, captions\n"
            "                          with their times in <folder>/captions.txt\n"
-           "  --timeout S             give up waiting for a complete view after S seconds (default 60)\n";
+           "  --export-flight <folder> with --sequence: also flight.json and flight.bin, the camera and\n"
+           "                          meshes of every frame, for the three.js peer of tamo bench --browser\n"
+           "  --timeout S             give up waiting for a complete view (of each frame of a sequence) after\n"
+           "                          S seconds (default 60)\n";
 }
 
 bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& options, std::string& error)
@@ -115,6 +118,8 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
             }
         } else if (arg == "--frames") {
             options.framesFolder = value();
+        } else if (arg == "--export-flight") {
+            options.flightExport = value();
         } else if (arg == "--sequence") {
             const std::string& text = value();
             char* end = nullptr;
@@ -147,6 +152,10 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
     }
     if (options.sequence && options.framesFolder.empty()) {
         error = "--sequence needs --frames <folder>";
+        return false;
+    }
+    if (!options.flightExport.empty() && !options.sequence) {
+        error = "--export-flight needs --sequence N";
         return false;
     }
     if (!options.sequence && options.out.empty()) {

@@ -16,6 +16,8 @@ struct RenderOptions {
     std::optional<unsigned int> sequence; ///< a show-motion sequence to render frame by frame
     double fps = 25.0;
     std::string framesFolder;
+    /// With a sequence: also the flight for the browser benchmark's three.js peer into this folder.
+    std::string flightExport;
     std::optional<std::vector<float>> camera; ///< eye x, y, z, look-at x, y, z
     std::optional<std::vector<double>> latLon; ///< latitude, longitude, height
     bool help = false; ///< --help: the usage is wanted, nothing is rendered

@@ -43,6 +43,8 @@ TEST(RenderOptionsTest, ArgumentsTable)
         {"city --out a.png --latlon 48.1,11.5,300", true, "a geographic point"},
         {"city --sequence 1 --fps 10 --frames out", true, "a sequence needs no --out"},
         {"city --size 1x1 --help", true, "the usage, nothing else checked"},
+        {"city --sequence 0 --frames out --export-flight peer", true, "a sequence's flight for the peer"},
+        {"city --out a.png --export-flight peer", false, "a flight without a sequence"},
         {"--out a.png", false, "no folder"},
         {"city", false, "no --out"},
         {"city a --out a.png", false, "two folders"},
@@ -155,14 +157,26 @@ TEST(RenderJobTest, SequenceFramesAndCaptions)
     options.sequence = 0u;
     options.fps = 2;
     options.framesFolder = frames.path().string();
+    options.flightExport = frames.path().string();
     std::ostringstream said, logged;
     ASSERT_EQ(RunRender(options, said, logged), Rendered) << said.str() << logged.str();
+
+    // The flight for the three.js peer: a camera and scene list per frame, and the meshes.
+    std::ifstream flightFile(frames.path() / "flight.json");
+    std::stringstream flight;
+    flight << flightFile.rdbuf();
+    EXPECT_NE(flight.str().find("{\"frames\":[{\"t\":0,\"viewProj\":["), std::string::npos) << flight.str().substr(0, 200);
+    EXPECT_NE(flight.str().find("Ground_"), std::string::npos) << "ground tiles are among the scenes";
+    EXPECT_NE(flight.str().find("\"terrain\":{\"mesh\":"), std::string::npos);
+    EXPECT_GT(fs::file_size(frames.path() / "flight.bin"), 1000u);
 
     int pngs = 0;
     for (const auto& entry : fs::directory_iterator(frames.path()))
         pngs += entry.path().extension() == ".png";
     EXPECT_GT(pngs, 2);
     EXPECT_TRUE(fs::exists(frames.path() / "frame_00000.png"));
+    EXPECT_NE(said.str().find("frame 0 (t = 0.00 s): complete after"), std::string::npos) << said.str();
+    EXPECT_EQ(said.str().find("TIMED OUT"), std::string::npos) << "every frame is drawn until complete";
     std::ifstream captions(frames.path() / "captions.txt");
     std::stringstream text;
     text << captions.rdbuf();

@@ -1,6 +1,7 @@
 #include "vis/resource/ResourceProcessor.h"
 
 #include "core/base/Logger.h"
+#include "core/resource/ResourceRequestQueue.h"
 #include "vis/resource/RenderResource.h"
 
 #include <algorithm>
@@ -15,18 +16,21 @@ ResourceProcessor::ResourceProcessor(ResourceRequestQueue* queue) : m_queue(queu
     } catch (const std::system_error&) {
         Logger::Notify(Logger::Error, "Resource worker thread could not start.\n");
     }
+    if (m_queue)
+        m_queue->arrivals()->connect(this, [this] { arrived(); });
 }
 
 ResourceProcessor::~ResourceProcessor()
 {
+    if (m_queue)
+        m_queue->arrivals()->disconnect(this);
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         for (RenderResource* r : m_resources)
             if (r)
                 r->freeRes();
         m_stop = true;
-        m_signalled = true;
-        m_wake.notify_all();
+        signal();
     }
     if (m_worker.joinable())
         m_worker.join();
@@ -43,24 +47,42 @@ void ResourceProcessor::add(RenderResource* r)
         return;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_resources.push_back(r);
+    signal();
+}
+
+void ResourceProcessor::signal()
+{
     m_signalled = true;
     m_wake.notify_all();
+}
+
+void ResourceProcessor::arrived()
+{
+    if (std::this_thread::get_id() == m_renderThread) {
+        sort();
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    signal();
 }
 
 void ResourceProcessor::sort()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_sorting)
+        return;
+    m_sorting = true;
     m_resources.erase(std::remove(m_resources.begin(), m_resources.end(), nullptr), m_resources.end());
     std::sort(m_resources.begin(), m_resources.end(),
               [](const RenderResource* a, const RenderResource* b) { return a->priority() < b->priority(); });
 
-    // Work for the worker: a download seen complete here, or a new request (local files are
-    // complete as soon as they are requested). Signalled so it need not wait for its next look.
+    // Work for the worker: a finished download seen here, a new request (local files are complete
+    // as soon as they are requested), or a resource let go of (it may hold a file's bytes).
     bool work = false;
     int budget = MaxRequests;
     for (RenderResource* r : m_resources) {
-        if (budget <= 0)
-            break;
+        if (r->hasExpired())
+            work = true;
         const RenderResource::RenderResourceState s = r->state();
         if (s == RenderResource::Requested)
             --budget;
@@ -76,10 +98,9 @@ void ResourceProcessor::sort()
             work = true;
         }
     }
-    if (work) {
-        m_signalled = true;
-        m_wake.notify_all();
-    }
+    if (work)
+        signal();
+    m_sorting = false;
 }
 
 bool ResourceProcessor::hasPendingWork()
@@ -109,16 +130,9 @@ void ResourceProcessor::run()
             break;
 
         m_signalled = false;
-        bool idle = true;
         RenderResource* chosen = nullptr;
         for (RenderResource* r : m_resources) {
-            if (!r)
-                continue;
-            const RenderResource::RenderResourceState s = r->state();
-            if (s == RenderResource::Idle || s == RenderResource::Requested) {
-                idle = false;
-            } else if (s == RenderResource::Loaded) {
-                idle = false;
+            if (r && r->state() == RenderResource::Loaded) {
                 chosen = r;
                 break;
             }
@@ -134,13 +148,10 @@ void ResourceProcessor::run()
                 chosen->m_state.compare_exchange_strong(loaded, RenderResource::ProcessFailed);
             }
             lock.lock();
-        } else if (idle) {
-            // Nothing can change without add() or the destructor.
-            m_wake.wait(lock, [this] { return m_signalled; });
         } else {
-            // Downloads do not signal their completion: look again after a pause long enough not to
-            // keep a core busy, or at once when signalled.
-            m_wake.wait_for(lock, PollInterval, [this] { return m_signalled; });
+            // Nothing changes without add(), sort(), an arrival or the destructor, all of which
+            // signal.
+            m_wake.wait(lock, [this] { return m_signalled; });
         }
     }
 }

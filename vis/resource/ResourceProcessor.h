@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -13,16 +12,15 @@ class ResourceRequestQueue;
 
 /// Owns the live render resources of one scenario, requests at most MaxRequests of them at a time
 /// (lowest priority counter first) and processes the loaded ones on its own worker thread, which also
-/// deletes expired resources. Construction, add(), sort(), hasPendingWork() and destruction: render
-/// thread only.
+/// deletes expired resources. The worker sleeps until there is work: sort() wakes it, and so does the
+/// queue's arrival signal when a download ends; on the render thread an arrival also sends the next
+/// requests at once, so downloads and parsing go on between frames. Construction, add(), sort(),
+/// hasPendingWork() and destruction: render thread only.
 class ResourceProcessor {
 public:
     static constexpr int MaxRequests = 4;
-    /// How often the worker looks at requested resources when nothing signals it. Downloads do not
-    /// signal their completion (sort() does when it sees one); a shorter pause keeps a core busy.
-    static constexpr std::chrono::milliseconds PollInterval{2};
 
-    /// Starts the worker. queue must outlive the processor.
+    /// Starts the worker and listens to the queue's arrivals. queue must outlive the processor.
     explicit ResourceProcessor(ResourceRequestQueue* queue);
     /// Expires every resource, stops and joins the worker (which deletes them all). Waits for a
     /// process() call that is running.
@@ -46,6 +44,10 @@ protected:
 
 private:
     void run();
+    /// A raw resource of the queue finished loading (on the thread that finished it).
+    void arrived();
+    /// Wakes the worker; the caller holds m_mutex.
+    void signal();
 
     ResourceRequestQueue* const m_queue;
     bool m_stop = false;
@@ -55,6 +57,9 @@ private:
     // Set with every signal and cleared by the worker's selection pass, so that a signal given while
     // the worker is not waiting is not lost.
     bool m_signalled = false;
+    // sort() may be reached again from inside itself: a request that completes at once notifies.
+    bool m_sorting = false;
+    const std::thread::id m_renderThread = std::this_thread::get_id();
     std::thread m_worker;
 };
 

@@ -136,13 +136,15 @@ TEST_F(ResourceProcessorTest, SortRequestsAtMostFourLowestPriorityFirst)
     processor->sort();
     EXPECT_EQ(4, queue.requestCount()) << "four are still Requested: nothing more is issued";
 
-    // One download finishes: its slot frees up for the next lowest counter (r4, priority 4).
+    // One download finishes on the render thread, between frames: its slot goes at once to the next
+    // lowest counter (r4, priority 4), without waiting for the next sort().
     queue.live("r1")->complete(Resource::Available);
-    processor->sort();
     EXPECT_EQ(5, queue.requestCount());
     EXPECT_EQ("r4", queue.requested().back());
+    processor->sort();
+    EXPECT_EQ(5, queue.requestCount());
     EXPECT_TRUE(runFramesUntil(*processor, [&] { return resources[1]->state() == RenderResource::Ready; }))
-        << "the worker notices a completed download without being signalled";
+        << "the arrival wakes the worker";
 
     for (FakeResource* r : resources)
         r->freeRes();

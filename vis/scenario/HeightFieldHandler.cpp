@@ -2,11 +2,12 @@
 
 #include "core/base/Logger.h"
 #include "core/camera/HeightField.h"
-#include "vis/mesh/Mesh.h"
 #include "vis/render/RenderList.h"
 #include "vis/render/SceneManager.h"
+#include "vis/render/TerrainChunks.h"
 #include "vis/scenario/ScenarioManager.h"
 
+#include <cmath>
 #include <vector>
 
 namespace tamov {
@@ -21,21 +22,13 @@ void HeightFieldHandler::handle(const char* data, unsigned int size)
     }
 
     std::vector<float> vertices(heightField.meshVtxBufSize());
-    std::vector<unsigned short> indices(heightField.meshIdxBufSize());
     heightField.meshVtxBuf(vertices.data());
-    heightField.meshIdxBuf(indices.data());
+    const auto side = static_cast<unsigned int>(std::lround(std::sqrt(double(heightField.meshVtxCount()))));
 
-    // A terrain item of an earlier mesh would point at the one about to be replaced.
-    if (manager.m_terrainMesh)
-        manager.m_sceneManager->getTerrainList()->clear();
-    manager.m_terrainMesh = std::make_unique<Mesh>();
-    Mesh& mesh = *manager.m_terrainMesh;
-    mesh.setIndices(static_cast<int>(heightField.meshTriCount()), indices.data());
-    // Pattern 11: position, normal and uv, interleaved as the height field writes them.
-    mesh.setInterleavedVertexData(11, static_cast<int>(heightField.meshVtxCount()), vertices.data());
-    mesh.upload();
-
-    manager.addTerrainItem();
+    // The terrain items of an earlier field point at the chunks about to be replaced.
+    manager.m_sceneManager->getTerrainList()->clear();
+    manager.m_terrain = std::make_unique<TerrainChunks>(vertices.data(), side);
+    manager.requestTerrainTexture();
 }
 
 } // namespace tamov

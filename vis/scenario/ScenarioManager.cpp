@@ -9,7 +9,7 @@
 #include "core/scenario/ShowMotionManager.h"
 #include "core/scenario/TileManager.h"
 #include "vis/annotation/AnnotationCache.h"
-#include "vis/mesh/Mesh.h"
+#include "vis/render/TerrainChunks.h"
 #include "vis/render/RenderItem.h"
 #include "vis/render/RenderList.h"
 #include "vis/render/SceneManager.h"
@@ -72,6 +72,8 @@ ScenarioManager::ScenarioManager(ResourceRequestQueue* queue, HtmlOverlay* overl
     m_processor = std::make_unique<ResourceProcessor>(queue);
     m_textureCache = std::make_unique<TextureCache>(m_processor.get());
     m_sceneCache = std::make_unique<SceneCache>(m_textureCache.get(), m_processor.get());
+    m_textureCache->setUploadBudget(&m_uploadBudget);
+    m_sceneCache->setUploadBudget(&m_uploadBudget);
     m_annotationCache = std::make_unique<AnnotationCache>(m_processor.get(), overlay);
     m_scenarioInfo = std::make_unique<ScenarioInfo>();
     m_heightField = std::make_unique<HeightField>();
@@ -136,7 +138,7 @@ void ScenarioManager::clear()
     m_heightField->clear();
     m_annotationCache->removeAll();
     m_showMotion->clear();
-    m_terrainMesh.reset();
+    m_terrain.reset();
     m_tileManager.reset();
     m_sceneManager->getWatermarkRenderer()->removeAll();
     m_watermarkSprites.clear();
@@ -271,15 +273,9 @@ void ScenarioManager::requestWatermarkTextures()
     }
 }
 
-void ScenarioManager::addTerrainItem()
+void ScenarioManager::requestTerrainTexture()
 {
     m_terrainTexture = requestPinned(kTerrainTexture);
-    RenderItem item;
-    item.mesh = m_terrainMesh.get();
-    item.texture = m_terrainTexture;
-    item.model = identity();
-    item.feature = FeatureInfo();
-    m_sceneManager->getTerrainList()->add(item);
 }
 
 void ScenarioManager::pinFixedTextures()
@@ -298,6 +294,7 @@ void ScenarioManager::pinFixedTextures()
 
 void ScenarioManager::prepareDraw()
 {
+    m_uploadBudget.beginFrame();
     m_textureCache->reduce(TextureCacheBudget);
     m_sceneCache->reduce(SceneCacheBudget);
     m_processor->sort();
@@ -337,6 +334,7 @@ void ScenarioManager::prepareDraw()
     m_sceneCache->incFrame();
     m_textureCache->incFrame();
     drawNearestTiles(groundLayer, poiLayer);
+    appendTerrain();
     pinFixedTextures();
 
     groundList->sort();
@@ -393,6 +391,7 @@ void ScenarioManager::drawModels()
 
 void ScenarioManager::drawNearestTiles(const Layer* groundLayer, const Layer* poiLayer)
 {
+    m_groundDrawn.clear();
     if (m_numberOfTilesToDraw <= 0)
         return;
     const Camera* cam = camera();
@@ -406,7 +405,10 @@ void ScenarioManager::drawNearestTiles(const Layer* groundLayer, const Layer* po
             if (!layer->visible || !m_tileManager->isVisible(cam, row, col, layer))
                 continue;
             tileName(m_nameScratch, layer->name(), row, col, ".sff");
+            const unsigned int groundItems = groundList->count();
             appendScene(m_nameScratch, layer == groundLayer ? groundList : mainList, identity());
+            if (layer == groundLayer && groundList->count() > groundItems)
+                m_groundDrawn.push_back(row * m_tileManager->cols() + col);
             if (layer == poiLayer) {
                 tileName(m_nameScratch, layer->name(), row, col, ".json");
                 m_annotationCache->show(m_nameScratch.c_str());
@@ -447,9 +449,9 @@ void ScenarioManager::clearCaches()
         m_watermarkTextures[i] = requestPinned(m_watermarkTextureNames[i]);
         m_watermarkSprites[i].texture = m_watermarkTextures[i];
     }
-    if (m_terrainMesh) {
+    if (m_terrain) {
         m_sceneManager->getTerrainList()->clear();
-        addTerrainItem();
+        requestTerrainTexture();
     }
 }
 

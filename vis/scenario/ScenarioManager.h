@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/resource/UploadBudget.h"
 #include "core/scenario/Watermark.h"
 #include "vis/render/FeatureInfo.h"
 #include "vis/render/Sprite.h"
@@ -20,7 +21,6 @@ class HeightFieldHandler;
 class HtmlOverlay;
 class IAnimator;
 class Layer;
-class Mesh;
 class RenderList;
 class ResourceProcessor;
 class ResourceRequestQueue;
@@ -29,6 +29,7 @@ class ScenarioInfo;
 class ScenarioInfoHandler;
 class SceneCache;
 class SceneManager;
+class TerrainChunks;
 class ShowMotionManager;
 class Texture;
 class TextureCache;
@@ -131,6 +132,8 @@ public:
     ResourceProcessor* processor() { return m_processor.get(); }
     ScenarioInfo* scenarioInfo() { return m_scenarioInfo.get(); }
     TileManager* tileManager() { return m_tileManager.get(); }
+    /// Paces the uploads of the scene and texture caches; a new frame begins with each prepareDraw.
+    const UploadBudget& uploadBudget() const { return m_uploadBudget; }
 
     // Watermarks.
 
@@ -188,15 +191,18 @@ private:
     void drawModels();
     void drawNearestTiles(const Layer* groundLayer, const Layer* poiLayer);
     void appendScene(const std::string& name, RenderList* list, const glm::mat4& model);
+    /// The terrain chunks in view, except those under ground tiles drawn in this frame.
+    void appendTerrain();
 
     // The fixed textures: requested once per load (and again after clearCaches) and pinned.
     void requestSkyTexture();
     void requestWatermarkTextures();
-    void addTerrainItem();
+    void requestTerrainTexture();
     /// Stamps the fixed textures so that no reduce evicts them, even after a scene asked for one.
     void pinFixedTextures();
     Texture* requestPinned(const std::string& name);
 
+    UploadBudget m_uploadBudget;
     std::unique_ptr<SceneManager> m_sceneManager;
     std::unique_ptr<AnnotationCache> m_annotationCache;
     std::unique_ptr<SceneCache> m_sceneCache;
@@ -212,7 +218,9 @@ private:
     bool m_northern = true;
     int m_numberOfTilesToDraw = DefaultNumberOfTilesToDraw;
     std::unique_ptr<ShowMotionManager> m_showMotion;
-    std::unique_ptr<Mesh> m_terrainMesh;
+    std::unique_ptr<TerrainChunks> m_terrain;
+    // Tiles (row * cols + col) whose ground scene appended something in this frame, ascending.
+    std::vector<unsigned int> m_groundDrawn;
     bool m_watermarksDirty = true;
     std::vector<Sprite> m_watermarkSprites;
     std::vector<ScenarioCallback*> m_callbacks;

@@ -1,6 +1,7 @@
 #include "vis/scene/Scene.h"
 
 #include "core/base/Logger.h"
+#include "core/resource/UploadBudget.h"
 #include "vis/render/RenderItem.h"
 #include "vis/render/RenderList.h"
 #include "vis/resource/ResourceProcessor.h"
@@ -105,8 +106,10 @@ bool Scene::prepareAppendTo(RenderList* list)
 {
     if (!m_resource)
         return true;
-    if (m_cache && m_cache->unpack())
+    if (m_cache && m_cache->unpack()) {
+        const UploadBudget::Upload upload(m_cache->uploadBudget());
         unpackResource();
+    }
     if (!m_resource)
         return true;
     m_resource->incPriority();

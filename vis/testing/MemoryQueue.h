@@ -1,11 +1,13 @@
 #pragma once
 // A request queue over bytes held in memory, for tests of code that loads through a queue.
 
+#include "core/resource/ArrivalSignal.h"
 #include "core/resource/Resource.h"
 #include "core/resource/ResourceRequestQueue.h"
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,10 +15,12 @@
 namespace tamov::testing {
 
 /// A raw resource whose bytes and state the test decides. The test may complete a Loading resource
-/// from its own thread while the resource processor polls it.
+/// from its own thread, which notifies the queue's arrival signal as a download does.
 class MemoryResource : public Resource {
 public:
-    MemoryResource(std::vector<unsigned char> bytes, ResourceState state) : m_bytes(std::move(bytes))
+    MemoryResource(std::vector<unsigned char> bytes, ResourceState state,
+                   std::shared_ptr<ArrivalSignal> arrivals = nullptr)
+        : m_bytes(std::move(bytes)), m_arrivals(std::move(arrivals))
     {
         setState(state);
     }
@@ -31,12 +35,17 @@ public:
     /// Finishes a Loading resource as a download would: under the resource's mutex.
     void complete(ResourceState state)
     {
-        std::lock_guard<Mutex> lock(*getMutex());
-        setState(state);
+        {
+            std::lock_guard<Mutex> lock(*getMutex());
+            setState(state);
+        }
+        if (m_arrivals)
+            m_arrivals->notify();
     }
 
 private:
     std::vector<unsigned char> m_bytes;
+    std::shared_ptr<ArrivalSignal> m_arrivals;
 };
 
 /// Hands out MemoryResources by name: files added with addFile are Available, addEmpty ones Invalid,
@@ -69,7 +78,7 @@ public:
         m_requested.push_back(name);
         auto it = m_files.find(name);
         auto* res = it == m_files.end() ? new MemoryResource({}, Resource::Missing)
-                                        : new MemoryResource(it->second.bytes, it->second.state);
+                                        : new MemoryResource(it->second.bytes, it->second.state, arrivals());
         m_live[name] = res;
         return track(res);
     }

@@ -1,6 +1,7 @@
 #include "vis/texture/Texture.h"
 
 #include "core/base/Logger.h"
+#include "core/resource/UploadBudget.h"
 #include "vis/resource/ResourceProcessor.h"
 #include "vis/resource/TextureResource.h"
 #include "vis/texture/DdsDecoder.h"
@@ -79,8 +80,10 @@ Texture::~Texture()
 GLuint Texture::texId()
 {
     if (m_resource) {
-        if (m_cache && m_cache->unpack())
+        if (m_cache && m_cache->unpack()) {
+            const UploadBudget::Upload upload(m_cache->uploadBudget());
             unpackResource();
+        }
         if (m_resource)
             m_resource->incPriority();
     }

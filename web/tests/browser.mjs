@@ -21,8 +21,8 @@ const VIEWPORT = { width: 1280, height: 720 };
 const CHROMIUM_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--enable-unsafe-swiftshader',
   '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic'];
 
-export async function startBrowser(engine = 'chromium') {
-  const server = await startServer(SITE, 0);
+export async function startBrowser(engine = 'chromium', site = SITE) {
+  const server = await startServer(site, 0);
   const url = (page) => `http://127.0.0.1:${server.address().port}/${page}`;
   const stopServer = () => new Promise((resolve) => server.close(resolve));
   if (engine === 'firefox') {

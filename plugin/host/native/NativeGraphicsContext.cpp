@@ -1,5 +1,6 @@
 #include "plugin/host/native/NativeGraphicsContext.h"
 
+#include "plugin/host/egl/Antialiasing.h"
 #include "plugin/host/native/EglPbufferContext.h"
 #include "plugin/host/native/FrameReadBack.h"
 
@@ -29,6 +30,13 @@ bool NativeGraphicsContext::create(Multisampling multisampling)
     const EglPbufferContext::Sampling sampling =
         multisampling == Multisampling::Preferred ? EglPbufferContext::Sampling::Preferred : EglPbufferContext::Sampling::None;
     m_context = std::make_unique<EglPbufferContext>(1, 1, sampling);
+    // The renderer is known only once a context is current: a software one (Mesa's llvmpipe here)
+    // pays about twice per multisampled frame, so it gets the plain configuration instead.
+    if (m_context->samples() > 0 && m_context->makeCurrent()) {
+        const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        if (!wantsMultisampling(AntialiasRequest::Auto, renderer, -1.0))
+            m_context = std::make_unique<EglPbufferContext>(1, 1, EglPbufferContext::Sampling::None);
+    }
     return m_context->hasContext();
 }
 

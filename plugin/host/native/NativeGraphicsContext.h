@@ -9,7 +9,7 @@ namespace tamov::host {
 class EglPbufferContext;
 
 /// The native host's graphics: an EGL pixel buffer (EglPbufferContext) read back with
-/// readFrameBgraTopFirst. Thread: the one that creates it; it draws with it and releases it.
+/// readFrameBgraTopFirst. Multisampled when preferred, unless the renderer is a software one. Thread: the one that creates it; it draws with it and releases it.
 class NativeGraphicsContext : public GraphicsContext {
 public:
     NativeGraphicsContext();

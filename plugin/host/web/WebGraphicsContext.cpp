@@ -2,6 +2,7 @@
 
 #include "core/base/Logger.h"
 #include "plugin/host/egl/EglConfigChoice.h"
+#include "plugin/host/web/WebAntialiasing.h"
 
 #include <GLES2/gl2.h>
 #include <emscripten/emscripten.h>
@@ -63,7 +64,9 @@ bool WebGraphicsContext::create(Multisampling multisampling)
 
 bool WebGraphicsContext::chooseConfig(Multisampling multisampling)
 {
-    switch (chooseViewerConfig(m_display, EGL_WINDOW_BIT, 0, multisampling == Multisampling::Preferred, m_config)) {
+    // Multisampling as preferred, unless the page or the machine's capability says otherwise.
+    const bool multisampled = multisampling == Multisampling::Preferred && webWantsMultisampling();
+    switch (chooseViewerConfig(m_display, EGL_WINDOW_BIT, 0, multisampled, m_config)) {
     case EglConfigChoice::Chosen: return true;
     case EglConfigChoice::CallFailed: logFailure("choosing a configuration"); break;
     case EglConfigChoice::NoneMatched: logFailure("no RGBA8 D24S8 configuration"); break;

@@ -9,7 +9,7 @@ namespace tamov::host {
 /// The graphics of a viewer in a page: Emscripten's EGL with a window surface on the module's
 /// canvas (Module.canvas), which is what the page shows, so frames are not read back: readBack
 /// answers false and swap presents. The configuration is chosen as natively (RGBA8, depth 24,
-/// stencil 8; 16, 8, 4, 2 samples, then none). Emscripten's EGL has one context per module, hence
+/// stencil 8; 16, 8, 4, 2 samples, then none); multisampling only as webWantsMultisampling decides. Emscripten's EGL has one context per module, hence
 /// one viewer per module. Main thread only.
 class WebGraphicsContext : public GraphicsContext {
 public:
