@@ -209,10 +209,10 @@ std::vector<std::uint8_t> SffWriter::Compress(const void* data, std::size_t leng
 }
 
 std::vector<std::uint8_t> SffWriter::CompressRepeated(const std::vector<std::uint8_t>& head, const void* unit,
-                                                      std::size_t unitLength, std::size_t times)
+                                                      std::size_t unitLength, std::size_t times, int level)
 {
     z_stream zs{};
-    if (deflateInit(&zs, Z_BEST_COMPRESSION) != Z_OK)
+    if (deflateInit(&zs, level) != Z_OK)
         return {};
     std::vector<std::uint8_t> out;
     std::uint8_t buffer[65536];
@@ -228,8 +228,16 @@ std::vector<std::uint8_t> SffWriter::CompressRepeated(const std::vector<std::uin
         } while (zs.avail_out == 0);
     };
     feed(head.data(), head.size(), Z_NO_FLUSH);
-    for (std::size_t i = 0; i < times; ++i)
-        feed(unit, unitLength, Z_NO_FLUSH);
+    // Small units go in blocks of many copies: one deflate call per byte would take minutes.
+    const std::size_t copies = unitLength ? std::max<std::size_t>(1, 65536 / unitLength) : 1;
+    std::vector<std::uint8_t> block;
+    for (std::size_t i = 0; i < copies && unitLength; ++i)
+        block.insert(block.end(), static_cast<const std::uint8_t*>(unit), static_cast<const std::uint8_t*>(unit) + unitLength);
+    for (std::size_t left = times; left > 0;) {
+        const std::size_t n = std::min(left, copies);
+        feed(block.data(), n * unitLength, Z_NO_FLUSH);
+        left -= n;
+    }
     feed(nullptr, 0, Z_FINISH);
     deflateEnd(&zs);
     return out;
