@@ -88,6 +88,9 @@ async function main() {
       `renderer resident ${mib(resident)} MiB, JS heap ${mib(heap)} MiB, log messages ${await page.evaluate(() => window.soakLog.length)}`);
   }
 
+  const messages = [...new Set(await page.evaluate(() => window.soakLog))];
+  console.log(`distinct log messages: ${messages.length}`);
+  for (const message of messages.slice(0, 20)) console.log(`  ${message.trim().slice(0, 160)}`);
   let ok = problems.pageErrors.length === 0;
   if (!ok) console.log(`page errors: ${problems.pageErrors.join('; ')}`);
   const judged = figures.slice(WARM_UP);
