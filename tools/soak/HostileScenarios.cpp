@@ -163,8 +163,9 @@ std::vector<std::string> WriteHostileScenarios(const std::string& folder)
                                            annotations))
                 return {};
 
-    // No JSON at all.
-    if (scenario("garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0 not a description", 32)).empty())
+    // No JSON at all (with NUL bytes inside).
+    static const char garbage[] = "\x89PNG\r\n\x1a\n\0\0\0 not a description";
+    if (scenario("garbage", std::string(garbage, sizeof garbage - 1)).empty())
         return {};
     return written;
 }
