@@ -109,8 +109,10 @@ int RunSoak(const SoakOptions& options, std::ostream& out)
         out << "no scenario to load\n";
         return 2;
     }
-    host::EglPbufferContext context(320, 180);
-    if (!context.isValid() || !context.makeCurrent()) {
+    // Held until the process ends, as the GL tests hold theirs: Mesa's JIT leaves blocks behind
+    // when its context goes, which LeakSanitizer would charge to the soak.
+    static host::EglPbufferContext* const context = new host::EglPbufferContext(320, 180);
+    if (!context->isValid() || !context->makeCurrent()) {
         out << "no OpenGL ES 2.0 context\n";
         return 2;
     }
