@@ -171,11 +171,11 @@ int RunSoak(const SoakOptions& options, std::ostream& out)
 
     const ProcessStats end = ProcessStats::Now();
     bool ok = true;
-    // The figures between rounds move by what the driver has not yet let go of; a leak raises
-    // their floor. So the lowest of the first rounds after warm-up is held against the lowest of
-    // the last ones.
+    // The figures between rounds move by what is let go of only later (up to about 100 MiB with
+    // the large sample); a leak raises their floor. So the lowest of the first half of the rounds
+    // after warm-up is held against the lowest of the second half.
     const std::size_t judged = rounds.size() - std::min(rounds.size(), static_cast<std::size_t>(options.warmUp));
-    const std::size_t window = std::min<std::size_t>(3, judged / 2);
+    const std::size_t window = judged / 2;
     if (window > 0) {
         const auto first = rounds.begin() + options.warmUp;
         const auto last = rounds.end() - static_cast<std::ptrdiff_t>(window);

@@ -12,8 +12,8 @@ struct SoakOptions {
     int rounds = 40;
     /// Frames of flight per load.
     int frames = 10;
-    /// Rounds before the flatness check's baseline (the lowest figures of the three rounds after it,
-    /// held against the lowest of the last three).
+    /// Rounds before the flatness check, which holds the lowest figures of the first half of the
+    /// remaining rounds against the lowest of the second half.
     int warmUp = 2;
     /// Growth after warm-up that still counts as flat, in percent (plus 4 MiB for small figures).
     double maxGrowthPercent = 5.0;
