@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <exception>
 #include <limits>
+#include <new>
 #include <utility>
 
 namespace tamov {
@@ -294,7 +295,14 @@ bool TamoViewerWeb::onWindowRefresh(const host::RefreshEvent&, PluginWindow& win
             ScenarioManager& manager = *ctx->manager;
             manager.camera()->setAspect(
                 static_cast<float>(static_cast<double>(ctx->surfaceWidth) / static_cast<double>(ctx->surfaceHeight)));
-            manager.prepareDraw();
+            // Loading runs inside the frame: a scenario that needs more memory than there is goes,
+            // and the viewer stays for the next one.
+            try {
+                manager.prepareDraw();
+            } catch (const std::bad_alloc&) {
+                dropScenario(*ctx);
+                return true;
+            }
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             glViewport(0, 0, static_cast<GLsizei>(ctx->surfaceWidth), static_cast<GLsizei>(ctx->surfaceHeight));
             manager.drawMainPass();
@@ -401,6 +409,12 @@ void TamoViewerWeb::loadRemoteScenario(const std::string& url)
     loadScenario(std::make_unique<ServerRRQ>(url.c_str(), host()));
 }
 
+void TamoViewerWeb::dropScenario(WindowContext& ctx)
+{
+    logError("Out of memory: the scenario was dropped.\n");
+    releaseScenario(ctx);
+}
+
 void TamoViewerWeb::loadScenario(std::unique_ptr<ResourceRequestQueue> queue)
 {
     WindowContext* ctx = findContext(window());
@@ -408,6 +422,16 @@ void TamoViewerWeb::loadScenario(std::unique_ptr<ResourceRequestQueue> queue)
     if (!ctx || !makeCurrent(*ctx))
         return;
     releaseScenario(*ctx);
+    try {
+        startLoading(*ctx, std::move(queue));
+    } catch (const std::bad_alloc&) {
+        dropScenario(*ctx);
+    }
+}
+
+void TamoViewerWeb::startLoading(WindowContext& context, std::unique_ptr<ResourceRequestQueue> queue)
+{
+    WindowContext* ctx = &context;
     ctx->overlay = std::make_unique<HtmlOverlayWeb>(*this, host());
     ctx->queue = std::make_unique<InFlightQueue>(std::move(queue));
     ctx->manager = std::make_unique<ScenarioManager>(ctx->queue.get(), ctx->overlay.get());

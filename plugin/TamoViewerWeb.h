@@ -137,7 +137,10 @@ private:
     /// current, then the graphics.
     void releaseContext(WindowContext& ctx);
     static void releaseScenario(WindowContext& ctx);
+    /// After an allocation failed while loading: reports it and lets go of the scenario.
+    static void dropScenario(WindowContext& ctx);
     void loadScenario(std::unique_ptr<ResourceRequestQueue> queue);
+    void startLoading(WindowContext& ctx, std::unique_ptr<ResourceRequestQueue> queue);
     /// Whether the frame just drawn leaves something that changes without input.
     static bool wantsNextFrame(WindowContext& ctx);
     /// Tells the page of changed loading counts and of a view that has become complete.

@@ -1,6 +1,7 @@
 #include "core/scenario/CaptionRenderer.h"
 
 #include "core/scenario/HtmlOverlay.h"
+#include "core/scenario/OverlayLimits.h"
 #include "core/scenario/ScenarioJson.h"
 #include "core/scenario/ShowMotionSequence.h"
 
@@ -49,7 +50,7 @@ std::string elementText(std::size_t i, const CaptionRenderer::Layout& layout, do
          << "align='" << layout.horizontalAlign << "' >"
          << "<div class='canvas-overlay' id='sm_caption_content_" << i << "' "
          << "style='opacity:" << opacity << ";filter:alpha(opacity=" << opacity * 100 << ");' "
-         << ">" << caption.htmlContent << "</div>"
+         << ">" << CappedContent(caption.htmlContent) << "</div>"
          << "</td></tr></table></div>";
     return html.str();
 }
@@ -109,18 +110,26 @@ void CaptionRenderer::updateOpacityAndLayout(double time)
         // The sequence may have changed since resetContent; a flag per caption is all that counts.
         if (m_shown.size() != captions.size())
             m_shown.resize(captions.size(), false);
+        std::size_t shown = 0;
+        for (bool s : m_shown)
+            shown += s;
         for (std::size_t i = 0; i < captions.size(); ++i) {
             const double opacity = Opacity(captions[i], time);
             if (opacity <= 0.0) {
                 if (m_shown[i]) {
                     m_overlay->removeElement(elementId(i).c_str());
                     m_shown[i] = false;
+                    --shown;
                 }
             } else if (!m_shown[i]) {
+                // The page gets at most so many at once: the first of the sequence win.
+                if (shown >= OverlayLimits::MaxCaptionsShown)
+                    continue;
                 const Layout layout = LayoutOf(captions[i], width);
                 m_overlay->appendHtml(elementText(i, layout, opacity, captions[i]).c_str());
                 m_overlay->runScript(transformStatement(i, layout).c_str());
                 m_shown[i] = true;
+                ++shown;
             } else {
                 m_overlay->runScript(fadeStatement(i, opacity).c_str());
             }

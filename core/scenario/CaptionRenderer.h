@@ -9,7 +9,8 @@ class HtmlOverlay;
 struct ShowMotionSequence;
 
 /// Turns the captions of a playing sequence into page elements: creates each while its opacity is
-/// positive, fades it, and removes it. Neither the overlay nor the sequence is owned. Called on the
+/// positive (at most OverlayLimits::MaxCaptionsShown at once, their content cut to
+/// OverlayLimits::MaxContentBytes), fades it, and removes it. Neither the overlay nor the sequence is owned. Called on the
 /// thread that draws frames.
 class CaptionRenderer {
 public:

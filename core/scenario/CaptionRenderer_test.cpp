@@ -1,6 +1,7 @@
 #include "core/scenario/CaptionRenderer.h"
 
 #include "core/scenario/HtmlOverlay.h"
+#include "core/scenario/OverlayLimits.h"
 #include "core/scenario/ShowMotionSequence.h"
 
 #include <gtest/gtest.h>
@@ -300,6 +301,39 @@ TEST_F(CaptionStatementsTest, CaptionsAddedAfterResetAreHandled)
     const std::vector<std::string> calls = overlay.take();
     ASSERT_EQ(calls.size(), 4u); // both captions created, element and transform each
     EXPECT_EQ(calls[2].find("append <div class='caption' id='sm_caption_1'>"), 0u);
+}
+
+TEST_F(CaptionStatementsTest, AtMostSoManyCaptionsAtOnceTheirContentCut)
+{
+    // 40 captions at once, each with content far over the cap: the first 16 are created, and a
+    // place freed by one that ends goes to the next.
+    ShowMotionSequence crowded;
+    const std::string huge(3 * OverlayLimits::MaxContentBytes, 'w');
+    for (int i = 0; i < 40; ++i) {
+        Caption caption = timedCaption(0, i == 0 ? 1 : 10, Caption::None, 0, Caption::None, 0, 1.0f);
+        caption.htmlContent = huge;
+        crowded.captions.push_back(caption);
+    }
+    CaptionRenderer renderer(&overlay);
+    renderer.resetContent(&crowded);
+    overlay.take();
+    auto appended = [&] {
+        std::vector<std::string> ids;
+        for (const std::string& call : overlay.take()) {
+            if (call.rfind("append ", 0) != 0)
+                continue;
+            EXPECT_LT(call.size(), OverlayLimits::MaxContentBytes + 1024);
+            const std::string::size_type at = call.find("id='") + 4;
+            ids.push_back(call.substr(at, call.find('\'', at) - at));
+        }
+        return ids;
+    };
+    renderer.updateOpacityAndLayout(0.5);
+    const std::vector<std::string> created = appended();
+    ASSERT_EQ(OverlayLimits::MaxCaptionsShown, created.size());
+    EXPECT_EQ("sm_caption_15", created.back());
+    renderer.updateOpacityAndLayout(2.0); // caption 0 has ended
+    EXPECT_EQ(std::vector<std::string>{"sm_caption_16"}, appended());
 }
 
 TEST(CaptionRendererTest, WithoutOverlayNothingHappens)

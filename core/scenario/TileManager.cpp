@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tamov {
 
@@ -53,8 +54,27 @@ TileManager::TileManager(const JsonNode& tiling)
     setGrid(size, min, max);
 
     if (tiling.contains("layers") && tiling["layers"].isComplexType()) {
-        for (const auto& [name, ranges] : tiling["layers"])
-            layer(name.c_str())->readFromNode(ranges);
+        const JsonNode& layers = tiling["layers"];
+        unsigned long long tiles = 0;
+        for (const auto& [name, ranges] : layers) {
+            if (m_layers.size() >= MaxLayers && !hasLayer(name.c_str())) {
+                m_withinLimits = false;
+                break;
+            }
+            Layer* added = layer(name.c_str());
+            added->readFromNode(ranges);
+            tiles += added->tileCount();
+            if (tiles > MaxLayerTiles) {
+                m_withinLimits = false;
+                break;
+            }
+        }
+        if (!m_withinLimits) {
+            Logger::Notify(Logger::Error, "Tiling exceeds the viewer's limits: more than 1024 layers or more than "
+                                          "1048576 tiles with content in all layers together.\n");
+            m_layers.clear();
+            setGrid(0.0f, glm::vec2(0.0f), glm::vec2(0.0f), false);
+        }
     }
     rebuildTiles();
 }
@@ -66,14 +86,16 @@ TileManager::TileManager(float size, const glm::vec2& min, const glm::vec2& max)
 
 TileManager::~TileManager() = default;
 
-void TileManager::setGrid(float size, const glm::vec2& min, const glm::vec2& max)
+void TileManager::setGrid(float size, const glm::vec2& min, const glm::vec2& max, bool report)
 {
     m_size = size;
     m_min = glm::vec3(min, 1.0f);
     m_max = glm::vec3(max, -1.0f);
     m_rows = m_cols = 0;
+    m_dirty = true;
     if (!(size > 0.0f) || !std::isfinite(size) || !(max.x >= min.x) || !(max.y >= min.y)) {
-        Logger::Notify(Logger::Error, "Tiling specification is invalid.\n");
+        if (report)
+            Logger::Notify(Logger::Error, "Tiling specification is invalid.\n");
         return;
     }
     const unsigned long long cols = tileCount(min.x, max.x, size);
@@ -104,69 +126,115 @@ Layer* TileManager::layer(const char* name)
     auto found = m_layers.find(key);
     if (found != m_layers.end())
         return found->second.get();
-    m_tiles.clear();
+    m_dirty = true;
     return m_layers.emplace(key, std::make_unique<Layer>(key.c_str(), m_rows, m_cols)).first->second.get();
 }
 
 void TileManager::rebuildTiles()
 {
+    m_dirty = false;
     m_min.z = 1.0f;
     m_max.z = -1.0f;
-    m_tiles.clear();
-    m_tiles.reserve(static_cast<size_t>(m_rows) * m_cols);
-    for (unsigned int r = 0; r < m_rows; ++r) {
-        for (unsigned int c = 0; c < m_cols; ++c) {
-            TileInfo tile;
-            tile.row = r;
-            tile.col = c;
-            const float x0 = m_min.x + m_size * static_cast<float>(c);
-            const float y0 = m_min.y + m_size * static_cast<float>(r);
-            float lowest = 1.0f, highest = -1.0f;
-            for (const auto& entry : m_layers) {
-                float layerLowest, layerHighest;
-                if (entry.second->get(r, c, layerLowest, layerHighest))
-                    merge(lowest, highest, layerLowest, layerHighest);
-            }
-            if (highest >= lowest)
-                merge(m_min.z, m_max.z, lowest, highest);
-            tile.boxMin = glm::vec3(x0, y0, lowest);
-            tile.boxMax = glm::vec3(x0 + m_size, y0 + m_size, highest);
-            tile.centre = glm::vec2(x0 + m_size * 0.5f, y0 + m_size * 0.5f);
-            m_tiles.push_back(tile);
+    m_levels.clear();
+    if (m_rows == 0 || m_cols == 0)
+        return;
+
+    // Level 0: each tile's range, the union of its layers' ranges ((1, -1) without content).
+    Level tiles;
+    tiles.rows = m_rows;
+    tiles.cols = m_cols;
+    tiles.ranges.assign(static_cast<std::size_t>(m_rows) * m_cols, glm::vec2(1.0f, -1.0f));
+    for (const auto& entry : m_layers) {
+        for (const Layer::Tile& tile : entry.second->tiles()) {
+            if (tile.index >= tiles.ranges.size())
+                continue;
+            glm::vec2& range = tiles.ranges[tile.index];
+            merge(range.x, range.y, tile.lowest, tile.highest);
         }
     }
+    for (const glm::vec2& range : tiles.ranges)
+        if (range.y >= range.x)
+            merge(m_min.z, m_max.z, range.x, range.y);
+    m_levels.push_back(std::move(tiles));
+
+    // Coarser levels hold a range that surely contains every corner below: a tile without content
+    // is tested with its corners at heights 1 and -1.
+    while (m_levels.back().rows > 1 || m_levels.back().cols > 1) {
+        const Level& fine = m_levels.back();
+        Level coarse;
+        coarse.rows = (fine.rows + 1) / 2;
+        coarse.cols = (fine.cols + 1) / 2;
+        coarse.ranges.assign(static_cast<std::size_t>(coarse.rows) * coarse.cols,
+                             glm::vec2(std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()));
+        for (unsigned int r = 0; r < fine.rows; ++r) {
+            for (unsigned int c = 0; c < fine.cols; ++c) {
+                const glm::vec2& range = fine.ranges[static_cast<std::size_t>(r) * fine.cols + c];
+                glm::vec2& block = coarse.ranges[static_cast<std::size_t>(r / 2) * coarse.cols + c / 2];
+                block.x = std::min({block.x, range.x, range.y});
+                block.y = std::max({block.y, range.x, range.y});
+            }
+        }
+        m_levels.push_back(std::move(coarse));
+    }
+}
+
+void TileManager::visit(const Camera& camera, std::size_t level, unsigned int row, unsigned int col)
+{
+    const Level& at = m_levels[level];
+    const glm::vec2& range = at.ranges[static_cast<std::size_t>(row) * at.cols + col];
+    if (level == 0) {
+        // Exactly the test of one tile's box, as isVisible does it for a layer.
+        const float x0 = m_min.x + m_size * static_cast<float>(col);
+        const float y0 = m_min.y + m_size * static_cast<float>(row);
+        if (!camera.boxIntersectsFrustum(glm::vec3(x0, y0, range.x), glm::vec3(x0 + m_size, y0 + m_size, range.y)))
+            return;
+        const glm::vec3& eye = camera.getEye();
+        const float dx = x0 + m_size * 0.5f - eye.x;
+        const float dy = y0 + m_size * 0.5f - eye.y;
+        m_candidates.emplace_back(std::sqrt(dx * dx + dy * dy), row * m_cols + col);
+        return;
+    }
+    // The block's box, widened a little so that rounding cannot cut off a tile on its border.
+    const unsigned int first = 1u << level;
+    const float span = m_size * static_cast<float>(first);
+    const float magnitude = std::max({std::fabs(m_min.x), std::fabs(m_min.y), std::fabs(m_max.x), std::fabs(m_max.y)});
+    const float margin = m_size * 0.01f + magnitude * 1e-5f;
+    const float zMargin = 0.01f * (1.0f + std::max(std::fabs(range.x), std::fabs(range.y)));
+    const glm::vec3 lowCorner(m_min.x + span * static_cast<float>(col) - margin,
+                              m_min.y + span * static_cast<float>(row) - margin, range.x - zMargin);
+    const glm::vec3 highCorner(lowCorner.x + span + 2.0f * margin, lowCorner.y + span + 2.0f * margin,
+                               range.y + zMargin);
+    if (!camera.boxIntersectsFrustum(lowCorner, highCorner))
+        return;
+    const Level& finer = m_levels[level - 1];
+    for (unsigned int r = 2 * row; r < std::min(2 * row + 2, finer.rows); ++r)
+        for (unsigned int c = 2 * col; c < std::min(2 * col + 2, finer.cols); ++c)
+            visit(camera, level - 1, r, c);
 }
 
 bool TileManager::resetQuery(const Camera* camera)
 {
-    if (m_tiles.empty())
+    if (m_dirty)
         rebuildTiles();
     m_cursor = 0;
     if (!camera)
         return false;
 
-    const glm::vec3& eye = camera->getEye();
     m_candidates.clear();
-    for (unsigned int i = 0; i < m_tiles.size(); ++i) {
-        const TileInfo& tile = m_tiles[i];
-        if (!camera->boxIntersectsFrustum(tile.boxMin, tile.boxMax))
-            continue;
-        const float dx = tile.centre.x - eye.x;
-        const float dy = tile.centre.y - eye.y;
-        m_candidates.emplace_back(std::sqrt(dx * dx + dy * dy), i);
-    }
+    if (!m_levels.empty())
+        visit(*camera, m_levels.size() - 1, 0, 0);
     // Ties keep tile order, so that an unchanged view gives an unchanged query.
     std::sort(m_candidates.begin(), m_candidates.end());
 
     bool changed = m_candidates.size() != m_query.size();
     for (size_t i = 0; !changed && i < m_candidates.size(); ++i) {
-        const TileInfo& tile = m_tiles[m_candidates[i].second];
-        changed = tile.row != m_query[i].row || tile.col != m_query[i].col;
+        const unsigned int index = m_candidates[i].second;
+        changed = !(TileRef{index / m_cols, index % m_cols} == m_query[i]);
     }
     if (changed) {
         m_query.clear();
         for (const auto& candidate : m_candidates)
-            m_query.push_back(m_tiles[candidate.second]);
+            m_query.push_back(TileRef{candidate.second / m_cols, candidate.second % m_cols});
     }
     return changed;
 }

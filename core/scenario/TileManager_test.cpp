@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -202,4 +205,101 @@ TEST(TileManagerJson, WriteThenRead)
     EXPECT_EQ(lowest, 2.0f);
     EXPECT_EQ(highest, 3.0f);
     EXPECT_FALSE(again.layer("_POIS")->get(0, 1, lowest, highest)) << "written as the empty range (1, -1)";
+}
+
+namespace {
+
+// "layers" with count names, each holding one tile.
+std::string manyLayers(unsigned int count, unsigned int gridSide)
+{
+    std::string text = R"({"size":1,"min":{"x":0,"y":0},"max":{"x":)" + std::to_string(gridSide) +
+                       R"(,"y":)" + std::to_string(gridSide) + R"(},"layers":{)";
+    for (unsigned int i = 0; i < count; ++i)
+        text += (i ? ",\"L" : "\"L") + std::to_string(i) + "\":[0,1]";
+    return text + "}}";
+}
+
+} // namespace
+
+TEST(TileManagerLimits, ManySparseLayersOverALargeGridCostOnlyTheirTiles)
+{
+    // 300 layer names over a million tiles: a dense layer would cost 8 MiB each, 2.4 GB in all.
+    TileManager tiles(parse(manyLayers(300, 1024).c_str()));
+    EXPECT_TRUE(tiles.withinLimits());
+    EXPECT_EQ(tiles.rows(), 1024u);
+    EXPECT_EQ(tiles.layers(), 300u);
+    std::size_t held = 0;
+    for (unsigned int i = 0; i < tiles.layers(); ++i)
+        held += tiles.layer(i)->tiles().capacity() * sizeof(Layer::Tile);
+    EXPECT_LT(held, 300u * 64u);
+}
+
+TEST(TileManagerLimits, TooManyLayersLeaveAnEmptyGridAndAMessage)
+{
+    CaptureLogger log;
+    TileManager tiles(parse(manyLayers(static_cast<unsigned int>(TileManager::MaxLayers) + 1, 16).c_str()));
+    EXPECT_FALSE(tiles.withinLimits());
+    EXPECT_EQ(tiles.rows(), 0u);
+    EXPECT_EQ(tiles.layers(), 0u);
+    EXPECT_NE(log.text().find("Tiling exceeds the viewer's limits"), std::string::npos) << log.text();
+    Camera camera = cameraAbove(0, 0);
+    EXPECT_FALSE(tiles.resetQuery(&camera));
+    EXPECT_TRUE(drain(tiles).empty());
+}
+
+// The query descends a pyramid of height ranges; it must find exactly the tiles that testing every
+// tile's own box finds, in the same order.
+TEST(TileManagerQuery, MatchesTestingEveryTile)
+{
+    const unsigned int rows = 37, cols = 23;
+    const float size = 50.0f;
+    TileManager tiles(size, glm::vec2(-300.0f, 100.0f), glm::vec2(-300.0f + size * cols, 100.0f + size * rows));
+    Layer* low = tiles.layer("low");
+    Layer* tall = tiles.layer("tall");
+    std::uint32_t x = 7;
+    for (unsigned int r = 0; r < rows; ++r) {
+        for (unsigned int c = 0; c < cols; ++c) {
+            x = x * 1103515245u + 12345u;
+            if (x % 5 == 0)
+                continue; // some tiles without content
+            low->set(r, c, 0.0f, static_cast<float>(x % 20));
+            if (x % 7 == 0)
+                tall->set(r, c, 10.0f, 200.0f + static_cast<float>(x % 300));
+        }
+    }
+    const Camera cameras[] = {
+        Camera(glm::vec3(0, 600, 30), glm::vec3(400, 900, 0), glm::vec3(0, 0, 1), 60, 1.7f, 1, 900),
+        Camera(glm::vec3(-500, 0, 400), glm::vec3(200, 1000, 0), glm::vec3(0, 0, 1), 40, 1.3f, 1, 5000),
+        Camera(glm::vec3(100, 800, 2000), glm::vec3(100, 800, 0), glm::vec3(0, 1, 0), 20, 1.0f, 1, 3000),
+        Camera(glm::vec3(500, 1200, 5), glm::vec3(400, 1100, 150), glm::vec3(0, 0, 1), 90, 2.0f, 0.5f, 200),
+    };
+    for (const Camera& camera : cameras) {
+        std::vector<std::pair<float, unsigned int>> expected;
+        for (unsigned int r = 0; r < rows; ++r) {
+            for (unsigned int c = 0; c < cols; ++c) {
+                float lowest = 1.0f, highest = -1.0f, l, h;
+                for (const Layer* layer : {low, tall}) {
+                    if (!layer->get(r, c, l, h))
+                        continue;
+                    lowest = highest < lowest ? l : std::min(lowest, l);
+                    highest = std::max(highest, h);
+                }
+                const float x0 = -300.0f + size * static_cast<float>(c);
+                const float y0 = 100.0f + size * static_cast<float>(r);
+                if (!camera.boxIntersectsFrustum(glm::vec3(x0, y0, lowest), glm::vec3(x0 + size, y0 + size, highest)))
+                    continue;
+                const float dx = x0 + size * 0.5f - camera.getEye().x;
+                const float dy = y0 + size * 0.5f - camera.getEye().y;
+                expected.emplace_back(std::sqrt(dx * dx + dy * dy), r * cols + c);
+            }
+        }
+        std::sort(expected.begin(), expected.end());
+        std::vector<std::pair<unsigned, unsigned>> want;
+        for (const auto& e : expected)
+            want.emplace_back(e.second / cols, e.second % cols);
+        tiles.resetQuery(&camera);
+        const auto got = drain(tiles);
+        EXPECT_FALSE(got.empty());
+        EXPECT_EQ(got, want);
+    }
 }

@@ -1,6 +1,7 @@
 #include "vis/annotation/Annotation.h"
 
 #include "core/json/JsonNode.h"
+#include "core/scenario/OverlayLimits.h"
 
 #include <cstdint>
 #include <istream>
@@ -29,7 +30,7 @@ bool Annotation::readFromNode(const JsonNode& node)
     feature.featureID = static_cast<std::int64_t>(static_cast<unsigned long long>(node["FeatureID"]));
     const JsonNode& p = node["Position"];
     position = glm::vec3(static_cast<float>(p[0u]), static_cast<float>(p[1u]), static_cast<float>(p[2u]));
-    content = static_cast<const char*>(node["Content"]);
+    content = CappedContent(static_cast<const char*>(node["Content"]));
     proximity = static_cast<float>(node["Proximity"]);
     return true;
 }

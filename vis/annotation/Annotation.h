@@ -17,7 +17,8 @@ struct Annotation {
     FeatureInfo feature;
     /// Scene coordinates.
     glm::vec3 position{0.0f};
-    /// HTML when it begins with '<', plain text otherwise. Comes from the file unchanged.
+    /// HTML when it begins with '<', plain text otherwise. Comes from the file unchanged, but cut
+    /// to OverlayLimits::MaxContentBytes.
     std::string content;
     /// Largest camera distance at which the annotation shows without a selection.
     float proximity = 0.0f;

@@ -2,11 +2,13 @@
 
 #include "core/camera/Camera.h"
 #include "core/scenario/HtmlOverlay.h"
+#include "core/scenario/OverlayLimits.h"
 #include "vis/annotation/AnnotationTile.h"
 
 #include <glm/geometric.hpp>
 #include <glm/vec4.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <locale>
 #include <map>
@@ -145,6 +147,8 @@ void AnnotationCache::layout(const Camera* camera)
         }
     }
 
+    keepNearest(visible, camera->getEye());
+
     std::vector<std::uint64_t> removed;
     for (std::uint64_t id : m_shown)
         if (visible.find(id) == visible.end())
@@ -176,6 +180,21 @@ void AnnotationCache::layout(const Camera* camera)
         html += "</div>";
         m_overlay->appendHtml(html.c_str());
     }
+}
+
+void AnnotationCache::keepNearest(std::map<std::uint64_t, const Annotation*>& visible, const glm::vec3& eye)
+{
+    if (visible.size() <= OverlayLimits::MaxAnnotationsShown)
+        return;
+    // Ties by ID, so that an unchanged view keeps the same elements.
+    std::vector<std::pair<float, std::uint64_t>> byDistance;
+    byDistance.reserve(visible.size());
+    for (const auto& entry : visible)
+        byDistance.emplace_back(glm::distance(eye, entry.second->position), entry.first);
+    const auto last = byDistance.begin() + static_cast<std::ptrdiff_t>(OverlayLimits::MaxAnnotationsShown);
+    std::nth_element(byDistance.begin(), last, byDistance.end());
+    for (auto it = last; it != byDistance.end(); ++it)
+        visible.erase(it->second);
 }
 
 void AnnotationCache::removeAll()

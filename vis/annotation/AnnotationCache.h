@@ -4,7 +4,10 @@
 #include "vis/annotation/Annotation.h"
 #include "vis/render/FeatureInfo.h"
 
+#include <glm/vec3.hpp>
+
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,7 +21,9 @@ class ResourceProcessor;
 
 /// The annotation tiles of a scenario and the annotation elements of the page: every frame it
 /// collects the annotations of the tiles shown, decides which are visible (by proximity, or only
-/// the selected feature's) and adds, restyles and removes their page elements. Render thread only.
+/// the selected feature's, at most the nearest OverlayLimits::MaxAnnotationsShown) and adds, restyles
+/// and removes their page elements. Its tiles count the bytes of their annotations against the
+/// budget given to reduce(). Render thread only.
 class AnnotationCache : public Cache {
 public:
     /// overlay: not owned; without one nothing is shown.
@@ -50,6 +55,8 @@ private:
     /// Where the annotation lands on the page, as an inline style.
     std::string style(const Annotation& annotation, const Camera& camera) const;
     bool frameHasSelection() const;
+    /// Leaves the OverlayLimits::MaxAnnotationsShown annotations nearest to eye.
+    static void keepNearest(std::map<std::uint64_t, const Annotation*>& visible, const glm::vec3& eye);
 
     std::vector<Annotation> m_frameAnnotations;
     std::set<std::uint64_t> m_shown; // feature IDs whose element is in the page

@@ -1,5 +1,7 @@
 #include "vis/annotation/AnnotationCache.h"
 
+#include "core/scenario/OverlayLimits.h"
+#include "vis/annotation/Annotation.h"
 #include "vis/annotation/AnnotationTestSupport.h"
 
 #include <string>
@@ -349,6 +351,39 @@ TEST_F(AnnotationCacheTest, ATileDroppedWhileItsFileIsParsedIsNeverWritten)
     }
     settle();
     EXPECT_EQ("", log.text());
+}
+
+TEST_F(AnnotationCacheTest, OnlyTheNearestAnnotationsAreShownAndTheTileCountsItsBytes)
+{
+    // 200 annotations in a row straight ahead, feature i at distance 10 + i, all within reach; the
+    // IDs run against the distance so that order by ID is not order by distance.
+    std::vector<std::string> records;
+    const int count = 200;
+    for (int i = 0; i < count; ++i)
+        records.push_back(annotationJson(1, 1000 - i, 0, 10.0f + i, 0, "x", 500));
+    load({{"pois_0_0.json", annotationFile(records)}});
+    frame({"pois_0_0.json"});
+    ASSERT_EQ(OverlayLimits::MaxAnnotationsShown, page.elements.size());
+    for (int i = 0; i < static_cast<int>(OverlayLimits::MaxAnnotationsShown); ++i)
+        EXPECT_EQ(1u, page.elements.count("annotation_" + std::to_string(1000 - i))) << "distance " << 10 + i;
+    EXPECT_GE(cache->memSize(), count * sizeof(Annotation)) << "the tile's annotations count against the budget";
+
+    // Over the budget and not shown in this frame: the tile goes.
+    cache->incFrame();
+    EXPECT_TRUE(cache->reduce(0));
+    EXPECT_EQ(0u, cache->itemCount());
+}
+
+TEST(AnnotationContent, IsCutAtACharacterBoundary)
+{
+    // "é" is two bytes: a cut inside it leaves the whole character out.
+    std::string text(OverlayLimits::MaxContentBytes - 1, 'a');
+    text += "\xC3\xA9 and more";
+    const std::string file = annotationFile({annotationJson(1, 2, 0, 0, 0, text, 10)});
+    std::vector<Annotation> list;
+    ASSERT_TRUE(Annotation::ReadFile(file.data(), file.size(), list));
+    ASSERT_EQ(1u, list.size());
+    EXPECT_EQ(std::string(OverlayLimits::MaxContentBytes - 1, 'a'), list[0].content);
 }
 
 } // namespace

@@ -7,6 +7,19 @@
 
 namespace tamov {
 
+namespace {
+
+// What the list holds, as the cache's budget counts it.
+unsigned int bytesOf(const std::vector<Annotation>& annotations)
+{
+    std::size_t bytes = annotations.capacity() * sizeof(Annotation);
+    for (const Annotation& a : annotations)
+        bytes += a.content.capacity();
+    return bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned int>(bytes);
+}
+
+} // namespace
+
 AnnotationTile::AnnotationTile(const char* name, AnnotationCache* cache) : CachedItem(name)
 {
     ResourceProcessor* processor = cache ? cache->getResourceProcessor() : nullptr;
@@ -33,7 +46,10 @@ void AnnotationTile::appendTo(std::vector<Annotation>& list)
 {
     if (m_resource) {
         switch (m_resource->state()) {
-        case RenderResource::Ready: releaseResource(); break;
+        case RenderResource::Ready:
+            releaseResource();
+            m_size = bytesOf(m_annotations);
+            break;
         case RenderResource::LoadFailed:
         case RenderResource::ProcessFailed:
         case RenderResource::NotFound:

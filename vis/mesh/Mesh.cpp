@@ -181,8 +181,15 @@ void Mesh::setVertexData(VertexAttributes attribute, int count, const float* dat
         return;
     if (count < 0 || !data)
         count = 0;
+    // The positions decide how many vertices there are; another attribute sets the count only
+    // while no positions arrived, so that a long normal or colour array cannot make vertices
+    // (and their memory) out of nothing. Values past the positions are not kept.
+    const bool hasPositions = (m_pattern & (1u << Position)) != 0;
+    if (attribute == Position || !hasPositions)
+        m_vertexCount = count;
+    else
+        count = std::min(count, m_vertexCount);
     m_pattern |= static_cast<std::uint8_t>(1u << attribute);
-    m_vertexCount = count;
     m_attributes[attribute].assign(data, data + static_cast<std::size_t>(count) * components);
 }
 
@@ -200,7 +207,10 @@ void Mesh::setLocalIDs(int count, const std::uint32_t* ids)
 {
     if (count < 0 || !ids)
         count = 0;
-    m_vertexCount = count;
+    // IDs label vertices, they make none: the vertex count stays what the positions gave, and IDs
+    // past those vertices would label nothing.
+    if (m_pattern & (1u << Position))
+        count = std::min(count, m_vertexCount);
     m_localIDs.assign(ids, ids + count);
 }
 

@@ -74,8 +74,12 @@ public:
     /// Floats per vertex of a vertex pattern (bit i set: attribute i present).
     static int VertexSize(std::uint8_t pattern);
 
+    /// Positions set the vertex count; another attribute sets it only while there are no positions,
+    /// and keeps no more values than there are positions.
     virtual void setVertexData(VertexAttributes attribute, int count, const float* data);
     virtual void setInterleavedVertexData(unsigned char pattern, int count, const float* data);
+    /// Feature list entries per vertex; never changes the vertex count (IDs past the positions are
+    /// dropped).
     void setLocalIDs(int count, const std::uint32_t* ids);
     virtual void setIndices(int triangles, const unsigned char* data);
     virtual void setIndices(int triangles, const unsigned short* data);

@@ -1,8 +1,6 @@
 #include "vis/resource/SffResource.h"
 
-#include "vis/sff/SffReadCallback.h"
-#include "vis/sff/sff_buff_is.h"
-#include "vis/sff/sff_reader.h"
+#include "vis/sff/SffSceneReader.h"
 
 namespace tamov {
 
@@ -12,12 +10,7 @@ bool SffResource::parse(void* data, unsigned int size)
 {
     if (!m_sceneData)
         return false;
-    SffReadCallback builder(m_sceneData.get());
-    sff_buff_is stream(data, size);
-    sff_reader reader(&stream);
-    const bool ok = reader.parse(builder);
-    builder.finish();
-    return ok;
+    return ReadSceneFile(data, size, *m_sceneData) == SffReadResult::Read;
 }
 
 } // namespace tamov

@@ -6,6 +6,7 @@
 #include "vis/scenario/ScenarioManager.h"
 
 #include <mutex>
+#include <new>
 
 namespace tamov {
 
@@ -16,6 +17,8 @@ ResourceHandler::ResourceHandler(ScenarioManager* manager, const char* name)
     if (queue)
         m_resource = queue->request(m_name.c_str());
 }
+
+void ResourceHandler::abandon() {}
 
 ResourceHandler::~ResourceHandler()
 {
@@ -28,6 +31,7 @@ bool ResourceHandler::process()
     if (!m_resource)
         return false;
     bool complete = false;
+    bool outOfMemory = false;
     {
         std::lock_guard<Resource::Mutex> lock(*m_resource->getMutex());
         switch (m_resource->getState()) {
@@ -39,7 +43,12 @@ bool ResourceHandler::process()
                 data = "";
                 size = 0;
             }
-            handle(data, size);
+            // A file that asks for more memory than there is fails its load, not the viewer.
+            try {
+                handle(data, size);
+            } catch (const std::bad_alloc&) {
+                outOfMemory = true;
+            }
             complete = true;
             break;
         }
@@ -57,6 +66,11 @@ bool ResourceHandler::process()
     // Outside the lock: giving the resource back destroys it and its mutex.
     if (complete)
         m_manager->rrq()->freeRes(m_resource);
+    if (outOfMemory) {
+        const std::string message = "Out of memory while loading '" + m_name + "'.";
+        Logger::Notify(Logger::Error, message.c_str());
+        abandon();
+    }
     return complete;
 }
 

@@ -29,6 +29,9 @@ public:
 protected:
     /// The bytes of the arrived resource; called with the resource's mutex held.
     virtual void handle(const char* data, unsigned int size) = 0;
+    /// handle() ran out of memory (already reported): drops what it left half-done. Called
+    /// without the resource's mutex.
+    virtual void abandon();
 
     ScenarioManager* m_manager;
     std::string m_name;

@@ -6,6 +6,7 @@
 #include "vis/testing/MemoryQueue.h"
 
 #include <memory>
+#include <new>
 #include <mutex>
 #include <string>
 
@@ -141,6 +142,27 @@ TEST_F(ResourceHandlerTest, AnEmptyFileIsHandledAsNoBytes)
     EXPECT_TRUE(handler.process());
     EXPECT_EQ(1, handler.handled);
     EXPECT_EQ("", handler.data);
+}
+
+// A handler whose file needs more memory than there is: its allocation fails part-way.
+class HungryHandler : public ResourceHandler {
+public:
+    using ResourceHandler::ResourceHandler;
+    int abandoned = 0;
+
+protected:
+    void handle(const char*, unsigned int) override { throw std::bad_alloc(); }
+    void abandon() override { ++abandoned; }
+};
+
+TEST_F(ResourceHandlerTest, RunningOutOfMemoryIsReportedAndTheLoadAbandoned)
+{
+    queue.addFile("huge", {'x'});
+    HungryHandler handler(manager.get(), "huge");
+    EXPECT_TRUE(handler.process()) << "done with the file";
+    EXPECT_EQ(1, handler.abandoned);
+    EXPECT_EQ("Out of memory while loading 'huge'.", log.text());
+    EXPECT_EQ(0u, queue.requests()) << "the resource went back";
 }
 
 } // namespace

@@ -57,6 +57,11 @@ void ScenarioInfoHandler::handle(const char* data, unsigned int size)
         manager.m_tileManager = std::make_unique<TileManager>(tiling);
     else
         Logger::Notify(Logger::Error, "Tiling specification is invalid.");
+    if (manager.m_tileManager && !manager.m_tileManager->withinLimits()) {
+        // Already reported by the tile manager.
+        abandon();
+        return;
+    }
 
     const char* cs = description.getCS();
     if (cs && *cs) {
@@ -96,6 +101,12 @@ void ScenarioInfoHandler::handle(const char* data, unsigned int size)
     }
 
     manager.requestSkyTexture();
+}
+
+void ScenarioInfoHandler::abandon()
+{
+    Logger::Notify(Logger::Error, "The scenario was not loaded.");
+    m_manager->clear();
 }
 
 } // namespace tamov

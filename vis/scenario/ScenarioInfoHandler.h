@@ -12,6 +12,8 @@ public:
 
 protected:
     void handle(const char* data, unsigned int size) override;
+    /// The scenario is dropped: the viewer stays ready for the next load.
+    void abandon() override;
 };
 
 } // namespace tamov

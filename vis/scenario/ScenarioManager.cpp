@@ -297,6 +297,7 @@ void ScenarioManager::prepareDraw()
     m_uploadBudget.beginFrame();
     m_textureCache->reduce(TextureCacheBudget);
     m_sceneCache->reduce(SceneCacheBudget);
+    m_annotationCache->reduce(AnnotationCacheBudget);
     m_processor->sort();
     pollLoading();
     if (!m_tileManager)
@@ -355,23 +356,21 @@ void ScenarioManager::appendScene(const std::string& name, RenderList* list, con
 void ScenarioManager::drawAlwaysDrawnLayers(const Layer* groundLayer)
 {
     const Camera* cam = camera();
-    const unsigned int rows = m_tileManager->rows();
-    const unsigned int cols = m_tileManager->cols();
     RenderList* mainList = m_sceneManager->getMainList();
+    // A layer's box lies within its tile's box, so every tile of a layer in view is in the query;
+    // its first tiles are drawn with the nearest tiles, once. Walking the query, not the grid,
+    // keeps the cost with the view.
+    const std::vector<TileManager::TileRef>& query = m_tileManager->query();
+    const std::size_t first = static_cast<std::size_t>(std::max(m_numberOfTilesToDraw, 0));
     for (unsigned int i = 0; i < m_tileManager->layers(); ++i) {
         const Layer* layer = m_tileManager->layer(i);
-        if (layer == groundLayer || !layer->alwaysDraw || !layer->visible || rows == 0)
+        if (layer == groundLayer || !layer->alwaysDraw || !layer->visible)
             continue;
-        for (unsigned int row = 0; row < rows; ++row) {
-            for (unsigned int col = 0; col < cols; ++col) {
-                // Tiles of the query are drawn with the nearest tiles, once. Visibility first: it
-                // fails at once on the many tiles without content of a sparse layer.
-                if (!m_tileManager->isVisible(cam, row, col, layer) ||
-                    m_tileManager->isInQuery(static_cast<unsigned int>(m_numberOfTilesToDraw), row, col))
-                    continue;
-                tileName(m_nameScratch, layer->name(), row, col, ".sff");
-                appendScene(m_nameScratch, mainList, identity());
-            }
+        for (std::size_t q = first; q < query.size(); ++q) {
+            if (!m_tileManager->isVisible(cam, query[q].row, query[q].col, layer))
+                continue;
+            tileName(m_nameScratch, layer->name(), query[q].row, query[q].col, ".sff");
+            appendScene(m_nameScratch, mainList, identity());
         }
     }
 }

@@ -49,6 +49,7 @@ public:
     /// Cache budgets held at the start of every frame, in the caches' own size accounting.
     static constexpr unsigned int TextureCacheBudget = 83886080; // 80 MiB
     static constexpr unsigned int SceneCacheBudget = 52428800;   // 50 MiB
+    static constexpr unsigned int AnnotationCacheBudget = 8388608; // 8 MiB
 
     /// A model file placed in the scene; an empty name marks a free slot.
     struct Model {

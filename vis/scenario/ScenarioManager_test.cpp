@@ -626,6 +626,32 @@ TEST_F(ScenarioManagerTest, LoadingAgainStartsFromNothing)
     EXPECT_EQ(2.0, y);
 }
 
+TEST_F(ScenarioManagerTest, ADescriptionOverTheTileLimitsIsRefusedAndTheNextLoadWorks)
+{
+    // One layer name more than allowed, each over the grid: refused as a whole.
+    ScenarioFixture hostile;
+    hostile.setTiling(10.0f, glm::vec2(0.0f), 4, 4);
+    for (std::size_t i = 0; i <= TileManager::MaxLayers; ++i)
+        hostile.addLayer("L" + std::to_string(i), 0.0f, 1.0f);
+    ASSERT_TRUE(hostile.writeDescription());
+    std::ifstream in(hostile.dir() + "/scenario.json", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(scenario.writeText("scenario.json", text));
+    createAndLoad();
+    frames(3);
+    EXPECT_TRUE(log.has("Tiling exceeds the viewer's limits")) << log.text();
+    EXPECT_TRUE(log.has("The scenario was not loaded."));
+    EXPECT_EQ(nullptr, manager->tileManager());
+    EXPECT_EQ(0u, mainList().count());
+
+    tiledScenario(1, 1, {"Buildings"});
+    ASSERT_TRUE(scenario.writeDescription());
+    manager->loadScenario();
+    settle();
+    EXPECT_EQ(1u, manager->layers());
+    EXPECT_EQ(1u, mainList().count());
+}
+
 // docs/formats/scenario-json.md, "cs".
 TEST_F(ScenarioManagerTest, CoordinateSystemGivesZoneAndHemisphere)
 {

@@ -9,6 +9,7 @@
 #include "vis/scene/SceneCache.h"
 #include "vis/texture/TextureCache.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tamov {
@@ -94,8 +95,16 @@ void Scene::unpackResource()
         Logger::Notify(Logger::Error, "Scene unpacking failed: ");
         Logger::Notify(Logger::Error, id());
         Logger::Notify(Logger::Error, "\n");
-        // Its meshes are never uploaded and so never drawn; instances already read still are.
+        // Its meshes are never drawn, so they are not kept either (a file refused for its size may
+        // have read up to its limit); instances already read still are drawn.
         m_data = m_resource->transferSceneData();
+        if (m_data) {
+            m_data->meshes.clear();
+            m_data->materials.clear();
+            m_data->root = SceneData::Node();
+            m_size = static_cast<unsigned int>(
+                std::min<std::size_t>(m_data->instances.size() * sizeof(SceneData::Instance), 0xFFFFFFFFu));
+        }
         releaseResource();
         break;
     default: break;

@@ -12,9 +12,28 @@ constexpr std::uint32_t kInstanceTag = 69;
 constexpr std::uint32_t kOtherGroupTag = 127;
 constexpr char kWaterShader[] = "BUILTIN_WATER_SHADER";
 
+// An element appended to a vector may cost twice its size while the vector doubles.
+template <typename T>
+constexpr std::size_t kAppendCost = 2 * sizeof(T);
+
 } // namespace
 
 SffReadCallback::SffReadCallback(SceneData* target) : m_target(target) {}
+
+bool SffReadCallback::take(std::size_t bytes)
+{
+    if (m_overBudget || bytes > m_limit - m_held) {
+        m_overBudget = true;
+        return false;
+    }
+    m_held += bytes;
+    return true;
+}
+
+bool SffReadCallback::takeArray(int count, std::size_t size)
+{
+    return count <= 0 || take(static_cast<std::size_t>(count) * size);
+}
 
 Mesh* SffReadCallback::currentMesh()
 {
@@ -52,7 +71,7 @@ void SffReadCallback::begin_feature(std::uint64_t value)
 void SffReadCallback::begin_mesh(std::uint64_t)
 {
     m_tags.push_back(kMeshTag);
-    if (!m_target || m_currentMesh >= 0)
+    if (!m_target || m_currentMesh >= 0 || !take(kAppendCost<Mesh>))
         return;
     m_target->meshes.emplace_back();
     m_currentMesh = static_cast<std::ptrdiff_t>(m_target->meshes.size()) - 1;
@@ -61,7 +80,7 @@ void SffReadCallback::begin_mesh(std::uint64_t)
 void SffReadCallback::begin_material(std::uint64_t)
 {
     m_tags.push_back(68);
-    if (m_target)
+    if (m_target && take(kAppendCost<SceneData::Material>))
         m_target->materials.emplace_back();
 }
 
@@ -99,8 +118,16 @@ void SffReadCallback::endMesh()
     Mesh* mesh = currentMesh();
     if (!mesh)
         return;
-    if (mesh->getVtxCount() != 0) {
+    const bool hasVertices = mesh->getVtxCount() != 0;
+    // Optimising interleaves the vertices into one more array; the feature ranges are counted once
+    // they exist (at most one per drawn index, so a small multiple of the indices counted).
+    const std::size_t interleaved = static_cast<std::size_t>(mesh->getVtxCount()) * mesh->getVtxSize() * sizeof(float);
+    const bool kept = hasVertices ? take(interleaved + kAppendCost<std::pair<std::int32_t, std::int32_t>> +
+                                         kAppendCost<SceneData::Material>)
+                                  : take(kAppendCost<FeatureInfo>);
+    if (kept && hasVertices) {
         mesh->optimize(&m_features);
+        take(mesh->ranges().size() * sizeof(Mesh::Range));
         // A mesh before any material would name material -1: it gets the default material.
         if (m_target->materials.empty())
             m_target->materials.emplace_back();
@@ -108,7 +135,8 @@ void SffReadCallback::endMesh()
                                                static_cast<std::int32_t>(m_target->materials.size() - 1));
     } else {
         // A mesh group without vertices declares the next entry of the file's feature list.
-        m_features.emplace_back(static_cast<std::int16_t>(m_classID), static_cast<std::int64_t>(m_featureID));
+        if (kept)
+            m_features.emplace_back(static_cast<std::int16_t>(m_classID), static_cast<std::int64_t>(m_featureID));
         m_target->meshes.pop_back();
     }
     m_currentMesh = -1;
@@ -121,7 +149,7 @@ void SffReadCallback::finish()
 
 void SffReadCallback::endInstance()
 {
-    if (m_target && !m_pendingName.empty()) {
+    if (m_target && !m_pendingName.empty() && take(kAppendCost<SceneData::Instance> + m_pendingName.size())) {
         SceneData::Instance instance;
         instance.transform = m_pendingTransform;
         instance.name = m_pendingName;
@@ -134,13 +162,15 @@ void SffReadCallback::endInstance()
 
 void SffReadCallback::positions(const float* xyz, int count)
 {
-    if (Mesh* mesh = currentMesh())
+    Mesh* mesh = currentMesh();
+    if (mesh && takeArray(count, 3 * sizeof(float)))
         mesh->setVertexData(Position, count, xyz);
 }
 
 void SffReadCallback::normals(const float* xyz, int count)
 {
-    if (Mesh* mesh = currentMesh())
+    Mesh* mesh = currentMesh();
+    if (mesh && takeArray(count, 3 * sizeof(float)))
         mesh->setVertexData(Normal, count, xyz);
 }
 
@@ -151,14 +181,16 @@ void SffReadCallback::texcoords(const float* uv, int count, int channel)
     const SceneData::Material* material = lastMaterial();
     if (!material || material->name.empty())
         return;
-    if (Mesh* mesh = currentMesh())
+    Mesh* mesh = currentMesh();
+    if (mesh && takeArray(count, 2 * sizeof(float)))
         mesh->setVertexData(Uv, count, uv);
 }
 
 void SffReadCallback::colors(const std::uint8_t* rgba, int count)
 {
     Mesh* mesh = currentMesh();
-    if (!mesh || count < 0)
+    // The scratch array and the mesh's copy.
+    if (!mesh || count < 0 || !takeArray(count, 2 * 4 * sizeof(float)))
         return;
     const std::size_t n = static_cast<std::size_t>(count) * 4;
     m_colorScratch.resize(n);
@@ -171,27 +203,29 @@ void SffReadCallback::local_ids(const std::uint32_t* ids, int count)
 {
     if (m_features.empty() || count == 0)
         return;
-    if (Mesh* mesh = currentMesh())
+    Mesh* mesh = currentMesh();
+    if (mesh && takeArray(count, sizeof(std::uint32_t)))
         mesh->setLocalIDs(count, ids);
 }
 
 void SffReadCallback::indices(const std::uint32_t* values, int count)
 {
-    if (Mesh* mesh = currentMesh())
+    Mesh* mesh = currentMesh();
+    if (mesh && takeArray(count, sizeof(std::uint32_t)))
         mesh->setIndices(count / 3, values);
 }
 
 void SffReadCallback::shader_name(const char* text)
 {
     SceneData::Material* material = lastMaterial();
-    if (material && std::strncmp(text, kWaterShader, sizeof kWaterShader - 1) == 0)
+    if (material && std::strncmp(text, kWaterShader, sizeof kWaterShader - 1) == 0 && take(std::strlen(text)))
         material->name = text;
 }
 
 void SffReadCallback::texture_name(const char* text)
 {
     SceneData::Material* material = lastMaterial();
-    if (m_textureSwitch != 0 || !material)
+    if (m_textureSwitch != 0 || !material || !take(std::strlen(text) + 4))
         return;
     material->name = text;
     // Textures are stored as DDS beside the name the authoring tool wrote.
@@ -199,7 +233,14 @@ void SffReadCallback::texture_name(const char* text)
         material->name += ".dds";
 }
 
-void SffReadCallback::instance_name(const char* text) { m_pendingName = text; }
+void SffReadCallback::instance_name(const char* text)
+{
+    // Held until its instance ends; counted then, with the instance.
+    if (std::strlen(text) <= m_limit - m_held)
+        m_pendingName = text;
+    else
+        m_overBudget = true;
+}
 
 void SffReadCallback::material_color(const float* rgba)
 {

@@ -6,6 +6,7 @@
 
 #include <glm/glm.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,15 @@ class SffReadCallback : public sff_read_callback {
 public:
     /// target is not owned; it receives what the file holds.
     explicit SffReadCallback(SceneData* target);
+
+    /// Most bytes the scene may hold while it is built (vertices, indices, feature ranges,
+    /// materials, meshes, instances, names). Every allocation is checked against it first; the
+    /// first that does not fit stops the file (stopped(), overBudget()). Unlimited by default.
+    void setMemoryLimit(std::size_t bytes) { m_limit = bytes; }
+    bool overBudget() const { return m_overBudget; }
+    bool stopped() const override { return m_overBudget; }
+    /// Bytes counted so far.
+    std::size_t heldBytes() const { return m_held; }
 
     void begin_group_64() override;
     void begin_group_65() override;
@@ -48,6 +58,10 @@ public:
     const std::vector<FeatureInfo>& features() const { return m_features; }
 
 private:
+    /// Counts bytes about to be allocated; false (and the file stopped) when they do not fit.
+    bool take(std::size_t bytes);
+    /// Counts an array of count values of size bytes each; false when it does not fit.
+    bool takeArray(int count, std::size_t size);
     Mesh* currentMesh();
     SceneData::Material* lastMaterial();
     void endFeature();
@@ -66,6 +80,9 @@ private:
     glm::mat4 m_pendingTransform{1.0f};
     std::uint8_t m_textureSwitch = 0;
     std::vector<float> m_colorScratch;
+    std::size_t m_limit = SIZE_MAX;
+    std::size_t m_held = 0;
+    bool m_overBudget = false;
 };
 
 } // namespace tamov

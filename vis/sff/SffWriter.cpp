@@ -208,6 +208,41 @@ std::vector<std::uint8_t> SffWriter::Compress(const void* data, std::size_t leng
     return out;
 }
 
+std::vector<std::uint8_t> SffWriter::CompressRepeated(const std::vector<std::uint8_t>& head, const void* unit,
+                                                      std::size_t unitLength, std::size_t times, int level)
+{
+    z_stream zs{};
+    if (deflateInit(&zs, level) != Z_OK)
+        return {};
+    std::vector<std::uint8_t> out;
+    std::uint8_t buffer[65536];
+    // Feeds one piece and collects what comes out; flush Z_FINISH ends the stream.
+    auto feed = [&](const void* data, std::size_t length, int flush) {
+        zs.next_in = static_cast<Bytef*>(const_cast<void*>(data));
+        zs.avail_in = static_cast<uInt>(length);
+        do {
+            zs.next_out = buffer;
+            zs.avail_out = sizeof buffer;
+            deflate(&zs, flush);
+            out.insert(out.end(), buffer, buffer + (sizeof buffer - zs.avail_out));
+        } while (zs.avail_out == 0);
+    };
+    feed(head.data(), head.size(), Z_NO_FLUSH);
+    // Small units go in blocks of many copies: one deflate call per byte would take minutes.
+    const std::size_t copies = unitLength ? std::max<std::size_t>(1, 65536 / unitLength) : 1;
+    std::vector<std::uint8_t> block;
+    for (std::size_t i = 0; i < copies && unitLength; ++i)
+        block.insert(block.end(), static_cast<const std::uint8_t*>(unit), static_cast<const std::uint8_t*>(unit) + unitLength);
+    for (std::size_t left = times; left > 0;) {
+        const std::size_t n = std::min(left, copies);
+        feed(block.data(), n * unitLength, Z_NO_FLUSH);
+        left -= n;
+    }
+    feed(nullptr, 0, Z_FINISH);
+    deflateEnd(&zs);
+    return out;
+}
+
 std::vector<std::uint8_t> SffWriter::file(Format format) const
 {
     std::vector<std::uint8_t> out;

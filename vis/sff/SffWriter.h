@@ -66,6 +66,10 @@ public:
 
     /// A zlib stream (RFC 1950) of length bytes.
     static std::vector<std::uint8_t> Compress(const void* data, std::size_t length);
+    /// A zlib stream of head followed by unit repeated times, compressed piece by piece at zlib's
+    /// level (9 packs best): files that inflate to gigabytes without the gigabytes ever being held.
+    static std::vector<std::uint8_t> CompressRepeated(const std::vector<std::uint8_t>& head, const void* unit,
+                                                      std::size_t unitLength, std::size_t times, int level = 9);
     static void AppendVar32(std::vector<std::uint8_t>& out, std::uint32_t value);
     static void AppendVar64(std::vector<std::uint8_t>& out, std::uint64_t value);
 

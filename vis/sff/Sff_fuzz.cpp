@@ -3,6 +3,7 @@
 // The first byte chooses the form: 0 the rest is the whole file, 1 the rest are plain records
 // ("SFF0"), 2 the rest are records that are compressed here ("SFZ0").
 #include "vis/sff/SceneData.h"
+#include "vis/sff/SceneDataChecks.h"
 #include "vis/sff/SffReadCallback.h"
 #include "vis/sff/SffWriter.h"
 #include "vis/sff/sff_buff_is.h"
@@ -11,41 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-namespace {
-
-template <typename T>
-void checkIndices(const std::vector<T>& indices, int vertices)
-{
-    for (T i : indices)
-        if (static_cast<std::int64_t>(i) >= vertices)
-            __builtin_trap();
-}
-
-void checkScene(const tamov::SceneData& scene)
-{
-    for (const auto& primitive : scene.root.primitives) {
-        if (primitive.first < 0 || static_cast<std::size_t>(primitive.first) >= scene.meshes.size())
-            __builtin_trap();
-        if (primitive.second < 0 || static_cast<std::size_t>(primitive.second) >= scene.materials.size())
-            __builtin_trap();
-    }
-    for (const tamov::Mesh& m : scene.meshes) {
-        if (m.interleaved().size() != static_cast<std::size_t>(m.getVtxCount()) * m.getVtxSize())
-            __builtin_trap();
-        checkIndices(m.indices8(), m.getVtxCount());
-        checkIndices(m.indices16(), m.getVtxCount());
-        checkIndices(m.indices32(), m.getVtxCount());
-        std::int64_t covered = 0;
-        for (const tamov::Mesh::Range& r : m.ranges())
-            covered += r.count;
-        const std::int64_t drawn = m.getTriCount() ? std::int64_t(m.getTriCount()) * 3 : m.getVtxCount();
-        if (!m.ranges().empty() && covered != drawn)
-            __builtin_trap();
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -76,6 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool ok = reader.parse(builder);
     builder.finish();
     if (ok)
-        checkScene(scene);
+        tamov::fuzzing::checkScene(scene);
     return 0;
 }

@@ -29,6 +29,8 @@ bool inflating_input_stream::init()
     close(State::Closed);
     *m_zs = z_stream_s();
     m_outPos = m_outAvail = 0;
+    m_inflated = 0;
+    m_overLimit = false;
     if (!m_source || inflateInit(m_zs.get()) != Z_OK) {
         m_state = State::Failed;
         return false;
@@ -62,6 +64,12 @@ bool inflating_input_stream::fillOutput()
         zs.avail_out = BufferSize;
         const int result = inflate(&zs, Z_NO_FLUSH);
         const unsigned int produced = BufferSize - zs.avail_out;
+        m_inflated += produced;
+        if (m_inflated > m_limit) {
+            m_overLimit = true;
+            close(State::Failed);
+            return false;
+        }
         if (result == Z_STREAM_END) {
             // Whatever follows the stream is ignored: nothing more will come out of it.
             m_outAvail = produced;

@@ -2,6 +2,7 @@
 
 #include "vis/sff/sff_input_stream.h"
 
+#include <cstdint>
 #include <memory>
 
 struct z_stream_s;
@@ -26,9 +27,15 @@ public:
     bool rewind() override;
     unsigned int read(void* dst, unsigned int len) override;
 
-    /// True once the inflater reported an error or the source ended inside the zlib stream; no
-    /// byte is delivered after that.
+    /// True once the inflater reported an error, the source ended inside the zlib stream or the
+    /// output grew past the limit; no byte is delivered after that.
     bool failed() const { return m_state == State::Failed; }
+
+    /// Most bytes the stream may inflate to; more fails the stream (a few bytes of zlib data can
+    /// stand for gigabytes). Counted from init(); unlimited by default.
+    void setLimit(std::uint64_t bytes) { m_limit = bytes; }
+    /// The stream failed because its output would have exceeded the limit.
+    bool overLimit() const { return m_overLimit; }
 
 private:
     enum class State { Closed, Running, Ended, Failed };
@@ -43,6 +50,9 @@ private:
     std::unique_ptr<unsigned char[]> m_in;
     std::unique_ptr<unsigned char[]> m_out;
     State m_state = State::Closed;
+    std::uint64_t m_limit = UINT64_MAX;
+    std::uint64_t m_inflated = 0;
+    bool m_overLimit = false;
 };
 
 } // namespace tamov

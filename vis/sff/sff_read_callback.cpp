@@ -4,6 +4,7 @@ namespace tamov {
 
 sff_read_callback::~sff_read_callback() = default;
 
+bool sff_read_callback::stopped() const { return false; }
 void sff_read_callback::other_record(int, int, const void*, unsigned int) {}
 void sff_read_callback::begin_group_64() {}
 void sff_read_callback::begin_group_65() {}

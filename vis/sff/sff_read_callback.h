@@ -11,6 +11,9 @@ class sff_read_callback {
 public:
     virtual ~sff_read_callback();
 
+    /// Asked after every record: true ends the parse as failed (the callback refuses the file).
+    virtual bool stopped() const;
+
     /// Any record without an event of its own (kind 7 passes its 8-byte value, kinds 4 and 5 nothing).
     virtual void other_record(int kind, int tag, const void* data, unsigned int length);
     virtual void begin_group_64();

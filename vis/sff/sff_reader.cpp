@@ -240,6 +240,7 @@ bool sff_reader::parse(sff_read_callback& cb)
         m_stream = m_base;
     } else if (std::memcmp(magic, "SFZ0", 4) == 0) {
         m_inflater.reset(new inflating_input_stream(m_base));
+        m_inflater->setLimit(m_inflatedLimit);
         if (!m_inflater->init()) {
             m_inflater.reset();
             return false;
@@ -250,7 +251,7 @@ bool sff_reader::parse(sff_read_callback& cb)
     }
 
     while (m_pos != m_end || refill()) {
-        if (!record(cb))
+        if (!record(cb) || cb.stopped())
             return false;
     }
     // Compressed data that breaks off or does not inflate is a damaged file, even when the bytes
@@ -281,7 +282,7 @@ bool sff_reader::groupRecord(sff_read_callback& cb, std::uint32_t tag)
         return true;
     }
     std::uint64_t value;
-    if (!readVar64(value))
+    if (!readVar64(value) || m_groups.size() >= MaxGroupDepth)
         return false;
     m_groups.push_back({tag, value});
     switch (tag) {

@@ -18,6 +18,8 @@ namespace tamov {
 class sff_reader {
 public:
     static constexpr unsigned int ChunkSize = 65536;
+    /// Groups open at once; deeper nesting is a damaged (or hostile) file.
+    static constexpr std::size_t MaxGroupDepth = 4096;
 
     /// base is not owned and must outlive the reader.
     explicit sff_reader(sff_input_stream* base);
@@ -27,8 +29,15 @@ public:
     sff_reader& operator=(const sff_reader&) = delete;
 
     /// True when the data was read to its end. False for a missing or wrong magic, an inflater
-    /// that cannot start or fails, an end marker with no open group, or a record cut short.
+    /// that cannot start or fails (also by inflating past the limit), an end marker with no open
+    /// group, groups nested deeper than MaxGroupDepth, a record cut short, or a callback that
+    /// asked to stop.
     bool parse(sff_read_callback& cb);
+
+    /// Most bytes an "SFZ0" file may inflate to; unlimited by default.
+    void setInflatedLimit(std::uint64_t bytes) { m_inflatedLimit = bytes; }
+    /// The last parse failed because the file inflates to more than the limit.
+    bool inflatedTooLarge() const { return m_inflater && m_inflater->overLimit(); }
 
 private:
     struct Group {
@@ -67,6 +76,7 @@ private:
     std::unique_ptr<inflating_input_stream> m_inflater;
     sff_input_stream* m_stream = nullptr;
     std::vector<Group> m_groups;
+    std::uint64_t m_inflatedLimit = UINT64_MAX;
 };
 
 } // namespace tamov
