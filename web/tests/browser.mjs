@@ -144,28 +144,48 @@ class FirefoxPage {
   }
 }
 
+// The page-side lookup of a locator: the elements matching the selector (and containing the text)
+// in the document and in every open shadow root, as Playwright's locators find them.
+const DEEP_QUERY = `(selector, hasText) => {
+  const found = [];
+  const visit = (root) => {
+    found.push(...root.querySelectorAll(selector));
+    for (const element of root.querySelectorAll('*')) if (element.shadowRoot) visit(element.shadowRoot);
+  };
+  visit(document);
+  return found.filter((e) => hasText === null || e.textContent.includes(hasText));
+}`;
+
 /// Elements matching a selector (and containing a text), looked up when asked.
 class FirefoxLocator {
   constructor(page, selector, hasText) {
     Object.assign(this, { page, selector, hasText: hasText ?? null });
   }
 
+  // Runs body(all matching elements) in the page.
   find(body) {
-    return this.page.evaluate((selector, hasText, source) => {
-      const all = [...document.querySelectorAll(selector)].filter((e) => hasText === null || e.textContent.includes(hasText));
-      return new Function('all', `return (${source})(all);`)(all);
-    }, this.selector, this.hasText, body.toString());
+    return this.page.evaluate((selector, hasText, query, source) => {
+      const all = new Function(`return (${query});`)()(selector, hasText);
+      return new Function(`return (${source});`)()(all);
+    }, this.selector, this.hasText, DEEP_QUERY, body.toString());
   }
 
   count() { return this.find((all) => all.length); }
   textContent() { return this.find((all) => (all[0] ? all[0].textContent : null)); }
   innerHTML() { return this.find((all) => (all[0] ? all[0].innerHTML : null)); }
+  // body(the first matching element), as Playwright's locator.evaluate.
+  evaluate(body) {
+    return this.page.evaluate((selector, hasText, query, source) => {
+      const all = new Function(`return (${query});`)()(selector, hasText);
+      return new Function(`return (${source});`)()(all[0]);
+    }, this.selector, this.hasText, DEEP_QUERY, body.toString());
+  }
   async waitFor({ state = 'visible', timeout = 30000 } = {}) {
     const wanted = state === 'detached' ? 0 : 1;
-    await this.page.waitForFunction((selector, hasText, attached) => {
-      const found = [...document.querySelectorAll(selector)].some((e) => hasText === null || e.textContent.includes(hasText));
+    await this.page.waitForFunction((selector, hasText, query, attached) => {
+      const found = new Function(`return (${query});`)()(selector, hasText).length > 0;
       return found === attached;
-    }, { timeout, polling: 50 }, this.selector, this.hasText, wanted === 1);
+    }, { timeout, polling: 50 }, this.selector, this.hasText, DEEP_QUERY, wanted === 1);
   }
 }
 
