@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <optional>
 #include <string>
 
 namespace tamov {
@@ -63,10 +62,10 @@ bool staysInScenarioFolder(const char* name)
     const std::string raw(name);
     if (raw.find_first_of("?#") != std::string::npos || lowered(raw).find("%2e%2e") != std::string::npos)
         return false;
-    // Checked as written and as a server or the browser decodes it; a name that does not decode is
-    // no file name of a scenario.
-    const std::optional<std::string> decoded = percentDecoded(raw);
-    return decoded && !leavesByPath(raw) && !leavesByPath(*decoded) && !hasScheme(raw) && !hasScheme(*decoded);
+    // Checked as written and as a server or the browser decodes it. A "%" without two hexadecimal
+    // digits stays a percent sign there, as in a layer named "100%".
+    const std::string decoded = percentDecodedLeniently(raw);
+    return !leavesByPath(raw) && !leavesByPath(decoded) && !hasScheme(raw) && !hasScheme(decoded);
 }
 
 bool acceptScenarioName(const char* name)

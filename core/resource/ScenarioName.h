@@ -6,8 +6,8 @@ namespace tamov {
 /// (a tile, texture, instance or watermark), stays inside that folder once the queue has put it
 /// behind its base directory and a browser or file system has read it. Refused: a ".." segment
 /// (also percent-encoded), a leading "/", "\", "?", "#", "%2e%2e" in any case, and a scheme or
-/// drive ("http:", "C:"), and a "%" that does not decode. Null or empty is harmless: it resolves to
-/// no file.
+/// drive ("http:", "C:"). A "%" without two hexadecimal digits is a percent sign of the name. Null
+/// or empty is harmless: it resolves to no file.
 bool staysInScenarioFolder(const char* name);
 
 /// staysInScenarioFolder, reporting a refused name through the Logger; request implementations

@@ -39,8 +39,11 @@ const NameCase kNames[] = {
     {"tiles\\..\\secret.txt", false},
     {"tiles%5csecret.txt", false},
     {"a.jpg%00.sff", false},
-    // Not a file name at all: a "%" without two hexadecimal digits.
-    {"a%zz.jpg", false},
+    // A "%" without two hexadecimal digits is a percent sign of the name, also next to encoded "..".
+    {"a%zz.jpg", true},
+    {"100%_d%s%n", true},
+    {"%%2e%2e/secret.txt", false},
+    {"%2e%2e%/secret.txt", false},
     // Another request than the file's.
     {"a.jpg?x=1", false},
     {"a.jpg#top", false},

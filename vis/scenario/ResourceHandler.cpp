@@ -67,7 +67,7 @@ bool ResourceHandler::process()
     if (complete)
         m_manager->rrq()->freeRes(m_resource);
     if (outOfMemory) {
-        const std::string message = "Out of memory while loading '" + m_name + "'.";
+        const std::string message = "Out of memory while loading '" + m_name + "'.\n";
         Logger::Notify(Logger::Error, message.c_str());
         abandon();
     }

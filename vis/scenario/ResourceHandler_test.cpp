@@ -161,7 +161,7 @@ TEST_F(ResourceHandlerTest, RunningOutOfMemoryIsReportedAndTheLoadAbandoned)
     HungryHandler handler(manager.get(), "huge");
     EXPECT_TRUE(handler.process()) << "done with the file";
     EXPECT_EQ(1, handler.abandoned);
-    EXPECT_EQ("Out of memory while loading 'huge'.", log.text());
+    EXPECT_EQ("Out of memory while loading 'huge'.\n", log.text());
     EXPECT_EQ(0u, queue.requests()) << "the resource went back";
 }
 

@@ -105,7 +105,7 @@ void ScenarioInfoHandler::handle(const char* data, unsigned int size)
 
 void ScenarioInfoHandler::abandon()
 {
-    Logger::Notify(Logger::Error, "The scenario was not loaded.");
+    Logger::Notify(Logger::Error, "The scenario was not loaded.\n");
     m_manager->clear();
 }
 

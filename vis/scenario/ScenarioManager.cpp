@@ -390,7 +390,6 @@ void ScenarioManager::drawModels()
 
 void ScenarioManager::drawNearestTiles(const Layer* groundLayer, const Layer* poiLayer)
 {
-    m_groundDrawn.clear();
     if (m_numberOfTilesToDraw <= 0)
         return;
     const Camera* cam = camera();
@@ -404,10 +403,7 @@ void ScenarioManager::drawNearestTiles(const Layer* groundLayer, const Layer* po
             if (!layer->visible || !m_tileManager->isVisible(cam, row, col, layer))
                 continue;
             tileName(m_nameScratch, layer->name(), row, col, ".sff");
-            const unsigned int groundItems = groundList->count();
             appendScene(m_nameScratch, layer == groundLayer ? groundList : mainList, identity());
-            if (layer == groundLayer && groundList->count() > groundItems)
-                m_groundDrawn.push_back(row * m_tileManager->cols() + col);
             if (layer == poiLayer) {
                 tileName(m_nameScratch, layer->name(), row, col, ".json");
                 m_annotationCache->show(m_nameScratch.c_str());

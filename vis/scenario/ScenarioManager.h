@@ -220,8 +220,6 @@ private:
     int m_numberOfTilesToDraw = DefaultNumberOfTilesToDraw;
     std::unique_ptr<ShowMotionManager> m_showMotion;
     std::unique_ptr<TerrainChunks> m_terrain;
-    // Tiles (row * cols + col) whose ground scene appended something in this frame, ascending.
-    std::vector<unsigned int> m_groundDrawn;
     bool m_watermarksDirty = true;
     std::vector<Sprite> m_watermarkSprites;
     std::vector<ScenarioCallback*> m_callbacks;

@@ -1,13 +1,9 @@
 // The terrain step of ScenarioManager::prepareDraw.
 
-#include "core/scenario/TileManager.h"
 #include "vis/render/RenderList.h"
 #include "vis/render/SceneManager.h"
 #include "vis/render/TerrainChunks.h"
 #include "vis/scenario/ScenarioManager.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace tamov {
 
@@ -17,30 +13,9 @@ void ScenarioManager::appendTerrain()
     list->clear();
     if (!m_terrain || !m_tileManager)
         return;
-    std::sort(m_groundDrawn.begin(), m_groundDrawn.end());
-    const float size = m_tileManager->tileSize();
-    const glm::vec2 origin(m_tileManager->min());
-    const float rows = static_cast<float>(m_tileManager->rows());
-    const float cols = static_cast<float>(m_tileManager->cols());
-    // Ground tiles hide the terrain wherever they are drawn: a chunk all of whose footprint lies
-    // under tiles drawn in this frame is left out.
-    const auto covered = [&](const glm::vec2& min, const glm::vec2& max) {
-        if (m_groundDrawn.empty() || !(size > 0.0f))
-            return false;
-        // A hair inside the footprint, so that an edge on a tile border does not reach the next tile.
-        const float inset = size * 1e-3f;
-        const glm::vec2 low = (min - origin + inset) / size;
-        const glm::vec2 high = (max - origin - inset) / size;
-        if (!(low.x >= 0.0f && low.y >= 0.0f && high.x < cols && high.y < rows))
-            return false;
-        const auto tileCols = static_cast<unsigned int>(cols);
-        for (auto row = static_cast<unsigned int>(low.y); row <= static_cast<unsigned int>(std::max(low.y, high.y)); ++row)
-            for (auto col = static_cast<unsigned int>(low.x); col <= static_cast<unsigned int>(std::max(low.x, high.x)); ++col)
-                if (!std::binary_search(m_groundDrawn.begin(), m_groundDrawn.end(), row * tileCols + col))
-                    return false;
-        return true;
-    };
-    m_terrain->appendTo(*list, m_terrainTexture, *camera(), covered);
+    // No chunk is reported covered: a ground tile need not cover the whole of its tile (a scenario
+    // may leave parts of it open), and the stencil already keeps the terrain out where it does.
+    m_terrain->appendTo(*list, m_terrainTexture, *camera(), {});
 }
 
 } // namespace tamov

@@ -49,7 +49,9 @@ Built build(const SffWriter& w)
 const float kTriangle[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
 const std::uint32_t kTriangleIndices[3] = {0, 1, 2};
 
-// The minimal file of the format description, written out byte by byte.
+// The record layout of the smallest file of docs/formats/sff.md, written out byte by byte, but its
+// positions are a 1-unit triangle at z = 0 rather than that example's 100 m triangle 5 m up
+// (vis/sff/SffFormat_test.cpp reads the example's own bytes).
 Bytes minimalFile()
 {
     Bytes f{'S', 'F', 'F', '0', 0x00, 0x44, 0x00, 0x02, 0x01};

@@ -35,12 +35,15 @@ public:
     /// Finishes a Loading resource as a download would: under the resource's mutex.
     void complete(ResourceState state)
     {
+        // Taken first: once the state is out, the worker may give the resource back and delete it
+        // before this returns, as a download's callback keeps its own reference too.
+        const std::shared_ptr<ArrivalSignal> arrivals = m_arrivals;
         {
             std::lock_guard<Mutex> lock(*getMutex());
             setState(state);
         }
-        if (m_arrivals)
-            m_arrivals->notify();
+        if (arrivals)
+            arrivals->notify();
     }
 
 private:
