@@ -29,15 +29,6 @@ void extend(TileScene& scene, const MeshData& mesh)
     scene.highest = scene.empty() ? hi : std::max(scene.highest, hi);
 }
 
-// Widens the range outwards to quarter metres: exact in JSON, and never cuts geometry.
-void roundOutwards(TileScene& scene)
-{
-    if (scene.empty())
-        return;
-    scene.lowest = std::floor(scene.lowest * 4.0f) / 4.0f;
-    scene.highest = std::ceil(scene.highest * 4.0f) / 4.0f;
-}
-
 } // namespace
 
 std::string EscapeHtml(const std::string& text)
@@ -108,7 +99,7 @@ TileScene GroundScene(const HeightField& field, const ScenarioFrame& frame, int 
     TileScene scene;
     mesh.write(scene.file, texture, glm::vec4(1.0f));
     extend(scene, mesh);
-    roundOutwards(scene);
+    scene.roundRangeOutwards();
     return scene;
 }
 
@@ -118,10 +109,7 @@ TileScene BuildingsScene(const std::vector<const Footprint*>& buildings, const H
     TileScene scene;
     if (buildings.empty())
         return scene;
-    std::vector<std::uint64_t> ids;
-    for (const Footprint* b : buildings)
-        ids.push_back(b->featureID);
-    DeclareFeatures(scene.file, BuildingClass, ids);
+    DeclareFeatures(scene.file, BuildingClass, FeatureIdsOf(buildings));
     MeshData walls(MeshData::Normals | MeshData::LocalIds), roofs(MeshData::Normals | MeshData::LocalIds);
     const glm::vec3 up(0.0f, 0.0f, 1.0f);
     for (std::size_t k = 0; k < buildings.size(); ++k) {
@@ -179,7 +167,7 @@ TileScene BuildingsScene(const std::vector<const Footprint*>& buildings, const H
     roofs.write(scene.file, {}, glm::vec4(0.62f, 0.36f, 0.30f, 1.0f));
     extend(scene, walls);
     extend(scene, roofs);
-    roundOutwards(scene);
+    scene.roundRangeOutwards();
     return scene;
 }
 
@@ -189,10 +177,7 @@ TileScene PlacesScene(const std::vector<const Place*>& places, const HeightField
     TileScene scene;
     if (places.empty() && annotations.empty())
         return scene;
-    std::vector<std::uint64_t> ids;
-    for (const Place* p : places)
-        ids.push_back(p->featureID);
-    DeclareFeatures(scene.file, PoiClass, ids);
+    DeclareFeatures(scene.file, PoiClass, FeatureIdsOf(places));
     MeshData poles(MeshData::Normals | MeshData::LocalIds), heads(MeshData::Normals | MeshData::LocalIds);
     std::vector<Annotation> all;
     for (std::size_t k = 0; k < places.size(); ++k) {
@@ -221,7 +206,7 @@ TileScene PlacesScene(const std::vector<const Place*>& places, const HeightField
         scene.lowest = scene.empty() ? z - 1.0f : std::min(scene.lowest, z - 1.0f);
         scene.highest = scene.empty() ? z + 1.0f : std::max(scene.highest, z + 1.0f);
     }
-    roundOutwards(scene);
+    scene.roundRangeOutwards();
 
     JsonNode document;
     JsonNode& list = document["Annotations"];

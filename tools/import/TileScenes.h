@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Geo.h"
+#include "TileScene.h"
 #include "Vectors.h"
 
 #include "core/camera/HeightField.h"
@@ -10,18 +11,6 @@
 #include <vector>
 
 namespace tamov::import {
-
-/// One tile of one layer: its scene file, the height range of what it draws, and (points of
-/// interest) its annotation file.
-struct TileScene {
-    SffWriter file;
-    /// The empty range (1, -1) when the tile has no content.
-    float lowest = 1.0f;
-    float highest = -1.0f;
-    std::string annotations;
-
-    bool empty() const { return highest < lowest; }
-};
 
 /// An annotation of the points-of-interest layer.
 struct Annotation {

@@ -130,20 +130,11 @@ private:
     std::unique_ptr<MeshData> m_meshes[static_cast<int>(Material::Count)];
 };
 
-// Widens a height range outwards to quarter metres: exact in JSON, and never cuts geometry.
-void roundOutwards(TileScene& scene)
-{
-    if (scene.empty())
-        return;
-    scene.lowest = std::floor(scene.lowest * 4.0f) / 4.0f;
-    scene.highest = std::ceil(scene.highest * 4.0f) / 4.0f;
-}
-
 void finish(TileScene& scene, const SceneBuilder& builder)
 {
     builder.write(scene.file);
     builder.extend(glm::mat4(1.0f), scene.lowest, scene.highest);
-    roundOutwards(scene);
+    scene.roundRangeOutwards();
 }
 
 bool inTile(const DemoWorld& world, const glm::vec3& p, int row, int col)
@@ -373,7 +364,7 @@ TileScene GroundScene(const DemoWorld& world, int row, int col)
             scene.highest = std::max(scene.highest, hi);
         }
     }
-    roundOutwards(scene);
+    scene.roundRangeOutwards();
     return scene;
 }
 
@@ -422,10 +413,7 @@ TileScene LandmarksScene(const DemoWorld& world, int row, int col)
             here.push_back(&l);
     if (here.empty())
         return scene;
-    std::vector<std::uint64_t> ids;
-    for (const Landmark* l : here)
-        ids.push_back(l->featureID);
-    DeclareFeatures(scene.file, LandmarkClass, ids);
+    DeclareFeatures(scene.file, LandmarkClass, FeatureIdsOf(here));
     SceneBuilder s(true);
     for (size_t k = 0; k < here.size(); ++k) {
         s.setLocalId(static_cast<std::uint32_t>(k));
@@ -452,7 +440,7 @@ TileScene ArchModelsScene(const DemoWorld& world, int row, int col)
     scene.file.endGroup().endGroup().endGroup();
     bridgeParts(world).extend(transform, scene.lowest, scene.highest);
     scene.features = 1;
-    roundOutwards(scene);
+    scene.roundRangeOutwards();
     return scene;
 }
 
@@ -472,7 +460,7 @@ TileScene TreesScene(const std::vector<Tree>& trees)
     }
     scene.file.endGroup();
     scene.features = static_cast<int>(trees.size());
-    roundOutwards(scene);
+    scene.roundRangeOutwards();
     return scene;
 }
 
@@ -526,10 +514,7 @@ TileScene PoisScene(const DemoWorld& world, int row, int col)
             here.push_back(&p);
     if (here.empty())
         return scene;
-    std::vector<std::uint64_t> ids;
-    for (const PointOfInterest* p : here)
-        ids.push_back(p->featureID);
-    DeclareFeatures(scene.file, PoiClass, ids);
+    DeclareFeatures(scene.file, PoiClass, FeatureIdsOf(here));
 
     SceneBuilder s(true);
     JsonNode document;

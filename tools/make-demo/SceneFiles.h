@@ -3,6 +3,7 @@
 #include "DemoWorld.h"
 #include "ScenarioNames.h"
 #include "TilePlan.h"
+#include "TileScene.h"
 
 #include "vis/sff/SffWriter.h"
 
@@ -15,21 +16,6 @@ namespace tamov::demo {
 
 /// The water surfaces' material: the viewer draws it with its animated water shader.
 constexpr const char* WaterShader = "BUILTIN_WATER_SHADER";
-
-/// One tile of one layer: its scene file, the height range of everything it draws (instanced
-/// models included) and, for points of interest, its annotation file.
-struct TileScene {
-    SffWriter file;
-    /// The empty range (1, -1) when the tile has no content.
-    float lowest = 1.0f;
-    float highest = -1.0f;
-    /// Buildings, trees or markers, one feature each.
-    int features = 0;
-    /// JSON text of the annotation file; empty when the layer has none.
-    std::string annotations;
-
-    bool empty() const { return highest < lowest; }
-};
 
 TileScene GroundScene(const DemoWorld& world, int row, int col);
 TileScene BuildingsScene(const std::vector<Building>& buildings);
