@@ -21,6 +21,9 @@ void SceneResource::process()
         // A file that asks for more memory than there is must fail its resource, not end the worker.
         try {
             parsed = parse(data, size);
+            // Measured here, on the worker, while the meshes are still on the CPU.
+            if (parsed)
+                m_sceneData->footprint = SceneFootprint::Of(*m_sceneData);
         } catch (...) {
             parsed = false;
         }

@@ -390,6 +390,7 @@ void ScenarioManager::drawModels()
 
 void ScenarioManager::drawNearestTiles(const Layer* groundLayer, const Layer* poiLayer)
 {
+    m_groundFilled.clear();
     if (m_numberOfTilesToDraw <= 0)
         return;
     const Camera* cam = camera();
@@ -403,7 +404,17 @@ void ScenarioManager::drawNearestTiles(const Layer* groundLayer, const Layer* po
             if (!layer->visible || !m_tileManager->isVisible(cam, row, col, layer))
                 continue;
             tileName(m_nameScratch, layer->name(), row, col, ".sff");
-            appendScene(m_nameScratch, layer == groundLayer ? groundList : mainList, identity());
+            if (layer == groundLayer) {
+                const unsigned int before = groundList->count();
+                Scene* ground = m_sceneCache->request(m_nameScratch.c_str());
+                ground->appendTo(groundList, identity());
+                const glm::vec2 tileMin =
+                    glm::vec2(m_tileManager->min()) + glm::vec2(float(col), float(row)) * m_tileManager->tileSize();
+                if (groundList->count() > before && ground->fills(tileMin, tileMin + m_tileManager->tileSize()))
+                    m_groundFilled.push_back(row * m_tileManager->cols() + col);
+            } else {
+                appendScene(m_nameScratch, mainList, identity());
+            }
             if (layer == poiLayer) {
                 tileName(m_nameScratch, layer->name(), row, col, ".json");
                 m_annotationCache->show(m_nameScratch.c_str());

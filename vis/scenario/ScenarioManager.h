@@ -192,7 +192,8 @@ private:
     void drawModels();
     void drawNearestTiles(const Layer* groundLayer, const Layer* poiLayer);
     void appendScene(const std::string& name, RenderList* list, const glm::mat4& model);
-    /// The terrain chunks in view, except those under ground tiles drawn in this frame.
+    /// The terrain chunks in view, except those under ground tiles drawn in this frame that fill
+    /// their tiles.
     void appendTerrain();
 
     // The fixed textures: requested once per load (and again after clearCaches) and pinned.
@@ -220,6 +221,8 @@ private:
     int m_numberOfTilesToDraw = DefaultNumberOfTilesToDraw;
     std::unique_ptr<ShowMotionManager> m_showMotion;
     std::unique_ptr<TerrainChunks> m_terrain;
+    // Tiles (row * cols + col) whose ground scene was drawn in this frame and fills its tile.
+    std::vector<unsigned int> m_groundFilled;
     bool m_watermarksDirty = true;
     std::vector<Sprite> m_watermarkSprites;
     std::vector<ScenarioCallback*> m_callbacks;

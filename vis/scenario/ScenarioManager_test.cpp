@@ -958,6 +958,51 @@ TEST_F(ScenarioManagerTest, GroundTilesGoToTheGroundListAndPointsOfInterestBring
     EXPECT_EQ(1, queue->count(percentName + "_0_0.sff"));
 }
 
+// A terrain of 2 x 2 chunks (64 cells of 1) under 2 x 2 tiles of one chunk each, seen from above:
+// the chunk under a ground tile that fills its tile is left out; under one that leaves part of
+// its tile open, the terrain stays.
+TEST_F(ScenarioManagerTest, TerrainChunksUnderGroundTilesThatFillTheirTilesAreLeftOut)
+{
+    const float tile = 32.0f;
+    struct Case {
+        const char* name;
+        glm::vec4 quad; // x0, y0, x1, y1 of the ground scene on tile (0, 0); empty: no ground tile
+        unsigned int chunksDrawn;
+    };
+    const Case cases[] = {
+        {"no ground tile", glm::vec4(0.0f), 4},
+        {"filling its tile", {0.0f, 0.0f, tile, tile}, 3},
+        {"covering half its tile", {0.0f, 0.0f, tile, tile / 2}, 4},
+        {"reaching beyond its tile", {-1.0f, -1.0f, tile + 1, tile + 1}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScenarioFixture folder;
+        ASSERT_TRUE(folder.valid());
+        folder.setTiling(tile, glm::vec2(0.0f), 2, 2);
+        const bool ground = c.quad != glm::vec4(0.0f);
+        if (ground)
+            folder.addLayer("Ground", 0.0f, 0.0f, {{0, 0}});
+        folder.info().setHomePosition(glm::vec3(tile, tile, 150.0f), glm::vec3(tile, tile + 0.01f, 0.0f));
+        ASSERT_TRUE(folder.writeDescription());
+        ASSERT_TRUE(folder.writeHeightField(65, 1.0f, 0.0f));
+        if (ground) {
+            ASSERT_TRUE(folder.writeScene("Ground_0_0.sff",
+                                          ScenarioFixture::Quad(c.quad.x, c.quad.y, c.quad.z, c.quad.w, 0.0f, kRed)));
+        }
+        queue = std::make_unique<RecordingQueue>(folder.dir());
+        manager = std::make_unique<ScenarioManager>(queue.get(), &overlay);
+        manager->camera()->setAspect(1.0f);
+        manager->loadScenario();
+        settle(500);
+        EXPECT_EQ(ground ? 1u : 0u, groundList().count());
+        EXPECT_EQ(c.chunksDrawn, manager->sceneManager()->getTerrainList()->count());
+        manager.reset();
+        EXPECT_EQ(0u, queue->requests());
+        queue.reset();
+    }
+}
+
 TEST_F(ScenarioManagerTest, ReduceCachesKeepsExactlyTheNearestTilesOfThisFrame)
 {
     tiledScenario(4, 5, {"Buildings", "_LANDMARKS"});

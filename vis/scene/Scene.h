@@ -40,6 +40,12 @@ public:
     /// Appends the scene and its instances without feature identity; while its data is not ready it
     /// appends nothing and flags list incomplete. list may be null (the scene still loads).
     void appendTo(RenderList* list, const glm::mat4& model);
+    /// Whether the scene, once its data has arrived, fills the rectangle from min to max when seen
+    /// from above (with its own surfaces; instances are not counted).
+    bool fills(const glm::vec2& min, const glm::vec2& max) const
+    {
+        return unpacked() && m_data && m_data->footprint.fills(min, max);
+    }
 
 protected:
     /// True once the scene no longer waits for its resource.

@@ -2,6 +2,7 @@
 
 #include "vis/mesh/Mesh.h"
 #include "vis/render/FeatureInfo.h"
+#include "vis/sff/SceneFootprint.h"
 
 #include <glm/glm.hpp>
 
@@ -39,6 +40,8 @@ struct SceneData {
     std::vector<Mesh> meshes;
     Node root;
     std::vector<Instance> instances;
+    /// Filled in by the reader's owner once everything else is read.
+    SceneFootprint footprint;
 };
 
 } // namespace tamov
