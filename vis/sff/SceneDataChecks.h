@@ -2,6 +2,7 @@
 // Fuzz support, header only: what every scene built from any bytes must satisfy. A violation traps.
 
 #include "vis/sff/SceneData.h"
+#include "vis/sff/SceneFootprint.h"
 #include "vis/sff/SffSceneReader.h"
 
 #include <cstddef>
@@ -41,6 +42,10 @@ inline void checkScene(const SceneData& scene)
         if (!m.ranges().empty() && covered != drawn)
             __builtin_trap();
     }
+    // Measured for every scene the viewer reads: must cope with any positions and indices.
+    const SceneFootprint footprint = SceneFootprint::Of(scene);
+    if (footprint.filled && !(footprint.min.x < footprint.max.x && footprint.min.y < footprint.max.y))
+        __builtin_trap();
 }
 
 /// The scene holds no more mesh bytes than the builder was allowed.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -25,11 +26,13 @@ public:
     }
 
     /// Marks the samples on triangle a, b, c when it faces up (counter-clockwise seen from above).
-    void cover(const glm::vec2& a, const glm::vec2& b, const glm::vec2& c)
+    /// False once the work allowed is spent: a file of many large triangles must not hold up the
+    /// worker, and the footprint then counts as open.
+    bool cover(const glm::vec2& a, const glm::vec2& b, const glm::vec2& c)
     {
         const float area = cross(b - a, c - a);
         if (!(area > 0.0f))
-            return;
+            return true;
         // Samples on a shared edge belong to both triangles: allow a hair of the triangle's size.
         const float slack = -1e-4f * area;
         const glm::vec2 low = glm::min(a, glm::min(b, c));
@@ -38,13 +41,18 @@ public:
         const unsigned int x1 = lastAtOrBelow(high.x, m_min.x, m_step.x);
         const unsigned int y0 = firstAtOrAbove(low.y, m_min.y, m_step.y);
         const unsigned int y1 = lastAtOrBelow(high.y, m_min.y, m_step.y);
+        const std::size_t rowSamples = x1 >= x0 ? x1 - x0 + 1 : 0;
         for (unsigned int y = y0; y <= y1 && y < kSide; ++y) {
+            if (m_workLeft < rowSamples)
+                return false;
+            m_workLeft -= rowSamples;
             for (unsigned int x = x0; x <= x1 && x < kSide; ++x) {
                 const glm::vec2 p = m_min + m_step * glm::vec2(float(x), float(y));
                 if (cross(b - a, p - a) >= slack && cross(c - b, p - b) >= slack && cross(a - c, p - c) >= slack)
                     m_hit[y * kSide + x] = true;
             }
         }
+        return true;
     }
 
     bool full() const { return std::all_of(m_hit.begin(), m_hit.end(), [](bool hit) { return hit; }); }
@@ -58,19 +66,21 @@ private:
         if (!(step > 0.0f))
             return 0;
         const float index = std::floor((value - origin) / step) - 1.0f;
-        return index <= 0.0f ? 0u : static_cast<unsigned int>(std::min(index, float(kSide)));
+        return !(index > 0.0f) ? 0u : static_cast<unsigned int>(std::min(index, float(kSide)));
     }
     static unsigned int lastAtOrBelow(float value, float origin, float step)
     {
         if (!(step > 0.0f))
             return kSide - 1;
         const float index = std::ceil((value - origin) / step) + 1.0f;
-        return index <= 0.0f ? 0u : static_cast<unsigned int>(std::min(index, float(kSide - 1)));
+        return !(index > 0.0f) ? 0u : static_cast<unsigned int>(std::min(index, float(kSide - 1)));
     }
 
     glm::vec2 m_min;
     glm::vec2 m_step;
     std::vector<bool> m_hit;
+    // Samples looked at, some tens of milliseconds: ample for the small triangles of a ground tile.
+    std::size_t m_workLeft = std::size_t(1) << 24;
 };
 
 /// Calls visit(mesh, model, material) for every primitive the nodes place, with valid indices only.
@@ -139,19 +149,20 @@ SceneFootprint SceneFootprint::Of(const SceneData& data)
     footprint.max = high;
 
     SampleGrid grid(low, high);
+    bool withinWork = true;
     forEachPrimitive(data, data.root, glm::mat4(1.0f),
                      [&](const Mesh& mesh, const glm::mat4& model, const SceneData::Material& material) {
                          // What shows through a translucent surface is not hidden by it.
-                         if (!hasPositions(mesh) || material.color.a < 1.0f)
+                         if (!withinWork || !hasPositions(mesh) || material.color.a < 1.0f)
                              return;
                          const std::size_t vertices = std::size_t(mesh.getVtxCount());
                          forEachTriangle(mesh, [&](std::size_t i0, std::size_t i1, std::size_t i2) {
-                             if (i0 < vertices && i1 < vertices && i2 < vertices)
-                                 grid.cover(position(mesh, model, i0), position(mesh, model, i1),
-                                            position(mesh, model, i2));
+                             if (withinWork && i0 < vertices && i1 < vertices && i2 < vertices)
+                                 withinWork = grid.cover(position(mesh, model, i0), position(mesh, model, i1),
+                                                         position(mesh, model, i2));
                          });
                      });
-    footprint.filled = grid.full();
+    footprint.filled = withinWork && grid.full();
     return footprint;
 }
 

@@ -70,6 +70,8 @@ TEST(SceneFootprint, FilledOnlyWhenOpaqueUpwardTrianglesLeaveNoOpening)
                 ring.push_back({x * t, y * t, (x + 1) * t, (y + 1) * t});
     // A slit narrower than a hundredth of the side, between two halves.
     const std::vector<Quad> slit = {{0, 0, 0.495f, 1}, {0.505f, 0, 1, 1}};
+    // The same square over and over: far more sample tests than one scene may cost.
+    const std::vector<Quad> piled(20000, Quad{0, 0, 1, 1});
 
     struct Case {
         const char* name;
@@ -84,6 +86,7 @@ TEST(SceneFootprint, FilledOnlyWhenOpaqueUpwardTrianglesLeaveNoOpening)
         {"facing down", scene(one(quads({{0, 0, 1, 1}}, true))), false},
         {"facing up once mirrored", scene(one(quads({{-1, 0, 0, 1}}, true)), 1.0f, mirror), true},
         {"translucent", scene(one(quads({{0, 0, 1, 1}})), 0.5f), false},
+        {"too much work", scene(one(quads(piled))), false},
         {"nothing placed", SceneData(), false},
     };
     for (const Case& c : cases) {
