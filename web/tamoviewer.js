@@ -887,10 +887,11 @@
       if (event.type === 'pointerdown') {
         area.focus({ preventScroll: true });
         event.preventDefault();
-        // Refused for a pointer the browser does not know (an event made by a script).
         try {
           area.setPointerCapture(event.pointerId);
-        } catch {}
+        } catch {
+          // Refused for a pointer the browser does not know (an event made by a script).
+        }
         touches.set(event.pointerId, { x, y, startX: x, startY: y });
         if (touches.size === 1) this.gesture = { kind: 'tap', x, y };
         else if (touches.size === 2) this.startPinch();
