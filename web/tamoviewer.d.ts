@@ -101,6 +101,14 @@ export interface TamoViewerElement extends HTMLElement {
   mountLocalFiles(path: string, files: Iterable<File | { path: string; file: Blob }>): Promise<string>;
   /** The current view as a PNG (drawing-buffer pixels). */
   captureView(): Promise<Blob>;
+  /**
+   * WGS 84 degrees to scene metres through the loaded scenario's UTM zone and origin; null before
+   * the module and a scenario have loaded, without a UTM coordinate system, or for arguments that
+   * are not finite numbers.
+   */
+  latLonToScene(lat: number, lon: number): { x: number; y: number } | null;
+  /** Scene metres to WGS 84 degrees; null as for latLonToScene, or outside the globe's range. */
+  sceneToLatLon(x: number, y: number): { lat: number; lon: number } | null;
 
   onscenarioloaded: (() => void) | null;
   onlog: ((level: number, message: string) => void) | null;

@@ -11,7 +11,8 @@
  * element.viewerReady is a promise for the moment it has loaded. docs/page-api.md describes it all.
  * element.mountLocalFiles(path, files) copies files the user opened (File objects with
  * webkitRelativePath, or {path, file}) into the viewer's file system under path, for
- * loadLocalScenario(path + '/<folder>/').
+ * loadLocalScenario(path + '/<folder>/'). element.latLonToScene(lat, lon) and
+ * element.sceneToLatLon(x, y) convert through the loaded scenario's coordinate system.
  * Attributes of the element: data-page-dollar (captions and annotations go through the page's own
  * jQuery-like $, with sanitised content only), data-max-download-bytes (default 256 MiB) and
  * data-download-stall-seconds (default 30), see docs/page-contract.md.
@@ -24,7 +25,9 @@
  * methodNames(), propertyNames(), methods() -> [{name, kind, neutral}], invoke(name, args) and
  * getProperty(name) -> {value} or {error}, mouseDown/mouseUp/mouseDblClick(x, y, button),
  * mouseMove(x, y), wheel(x, y, dx, dy), keyDown/keyUp(code, keyCode), resize(w, h),
- * setPixelRatio(r), refresh(), redraw(), cameraView(), completeDownload(id, ok, bytes) and delete(). page is the object made by pageSide() below: requestFrame(), evaluate(script),
+ * setPixelRatio(r), refresh(), redraw(), cameraView(), latLonToScene(lat, lon) and
+ * sceneToLatLon(x, y) -> [a, b] or null, completeDownload(id, ok, bytes) and delete(). page is the
+ * object made by pageSide() below: requestFrame(), evaluate(script),
  * fetch(id, url), fire(name, args), showMessage(text); none of them may throw into the module.
  */
 (function () {
@@ -540,6 +543,8 @@
       this.defineMethods(BEFORE_LOAD);
       Object.defineProperty(element, 'version', { configurable: true, get: () => this.property('version') });
       element.mountLocalFiles = (path, files) => this.mountLocalFiles(path, files);
+      element.latLonToScene = (lat, lon) => this.convert('latLonToScene', lat, lon, 'x', 'y');
+      element.sceneToLatLon = (x, y) => this.convert('sceneToLatLon', x, y, 'lat', 'lon');
       this.definePageExtras();
     }
 
@@ -568,6 +573,15 @@
       const result = this.native.invoke(name, args.map(toModuleArg));
       if (result.error !== undefined) throw new Error(result.error);
       return result.value === null ? undefined : result.value;
+    }
+
+    // A conversion through the loaded scenario's coordinate system, answered as {first, second};
+    // null while there is no viewer, no scenario or no UTM coordinate system.
+    convert(name, a, b, first, second) {
+      if (this.destroyed) throw new Error('The plugin is invalid');
+      if (!this.native || typeof a !== 'number' || typeof b !== 'number') return null;
+      const pair = this.native[name](a, b);
+      return pair ? { [first]: pair[0], [second]: pair[1] } : null;
     }
 
     property(name) {
@@ -887,10 +901,11 @@
       if (event.type === 'pointerdown') {
         area.focus({ preventScroll: true });
         event.preventDefault();
-        // Refused for a pointer the browser does not know (an event made by a script).
         try {
           area.setPointerCapture(event.pointerId);
-        } catch {}
+        } catch {
+          // Refused for a pointer the browser does not know (an event made by a script).
+        }
         touches.set(event.pointerId, { x, y, startX: x, startY: y });
         if (touches.size === 1) this.gesture = { kind: 'tap', x, y };
         else if (touches.size === 2) this.startPinch();

@@ -207,18 +207,16 @@
     const lat = Number(byId('goto-lat').value);
     const lon = Number(byId('goto-lon').value);
     const info = window.tamoDemo.scenarioInfo;
-    const cs = info && window.TamoUtm.parseUtmName(info.cs);
     if (!Number.isFinite(lat) || !Number.isFinite(lon) || Math.abs(lat) > 84 || Math.abs(lon) > 180) {
       message.textContent = 'Latitude and longitude in degrees, please.';
       return;
     }
-    if (!cs || !info.origin) {
+    const scene = viewer.latLonToScene(lat, lon);
+    if (!scene) {
       message.textContent = 'The scenario has no UTM coordinate system.';
       return;
     }
-    const { easting, northing } = window.TamoUtm.toUtm(lat, lon, cs.zone, cs.north);
-    const x = easting - Number(info.origin.X || 0);
-    const y = northing - Number(info.origin.Y || 0);
+    const { x, y } = scene;
     const ground = info.homePosition && info.homePosition.camLookAt ? Number(info.homePosition.camLookAt.Z) || 0 : 0;
     const height = 300;
     viewer.setLookAt(x, y, ground);

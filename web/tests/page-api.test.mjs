@@ -102,10 +102,13 @@ for (const engine of ENGINES) describe(`the page interface (${engine})`, () => {
     const early = await page.evaluate(() => window.beforeLoad.methods);
     const loaded = await viewer(async (v) => { await v.viewerReady; return v.viewerMethods.map((m) => ({ ...m })); });
     assert.deepEqual(loaded, early);
-    // The types page authors get name the same methods.
+    // The types page authors get name the same methods, besides the page script's own.
+    const pageScriptOwn = ['addEventListener', 'removeEventListener', 'mountLocalFiles', 'captureView',
+      'latLonToScene', 'sceneToLatLon'];
     const types = readFileSync(path.join(path.dirname(new URL(import.meta.url).pathname), '../tamoviewer.d.ts'), 'utf8');
-    const typed = [...types.matchAll(/^ {2}(\w+)\(/gm)].map((m) => m[1])
-      .filter((name) => !['addEventListener', 'removeEventListener', 'mountLocalFiles', 'captureView'].includes(name));
+    const typed = [...types.matchAll(/^ {2}(\w+)\(/gm)].map((m) => m[1]).filter((name) => !pageScriptOwn.includes(name));
+    assert.deepEqual(pageScriptOwn.filter((name) => !types.includes(`  ${name}(`)), [],
+      'the page script\'s own methods are typed');
     assert.deepEqual(typed.sort(), loaded.map((m) => m.name).sort());
   });
 

@@ -163,6 +163,35 @@ for (const engine of ENGINES) describe(`the demo page with the sample city (${en
     }
   });
 
+  test('the go-to box and the element convert between latitude, longitude and the scene as before', async () => {
+    // The page's own UTM conversion gave these (zone 32 north, origin 690000, 5334000), the last
+    // two outside the zone.
+    const cases = [
+      { lat: 48.13, lon: 11.55, x: -266.6152, y: -105.6104, message: 'Scene position -267, -106.' },
+      { lat: 48.1361, lon: 11.5777, x: 1771.5320, y: 641.0388, message: 'Scene position 1772, 641.' },
+      { lat: 48.2, lon: 11.7, x: 10619.9565, y: 8054.8833, message: 'Scene position 10620, 8055.' },
+      { lat: 48.14, lon: 12.4, x: 62921.6254, y: 3453.0128, message: 'Scene position 62922, 3453.' },
+      { lat: 48.13, lon: 9, x: -190000, y: -3250.6509, message: 'Scene position -190000, -3251.' },
+    ];
+    const goTo = (lat, lon) => page.evaluate(([a, b]) => {
+      document.getElementById('goto-lat').value = a;
+      document.getElementById('goto-lon').value = b;
+      document.getElementById('goto-form').requestSubmit();
+      return document.getElementById('goto-message').textContent;
+    }, [lat, lon]);
+    for (const { lat, lon, x, y, message } of cases) {
+      assert.equal(await goTo(String(lat), String(lon)), message);
+      const scene = await viewer((v, [a, b]) => v.latLonToScene(a, b), [lat, lon]);
+      assert.ok(Math.abs(scene.x - x) < 0.01 && Math.abs(scene.y - y) < 0.01, `${lat}, ${lon}: ${scene.x}, ${scene.y}`);
+      const back = await viewer((v, p) => v.sceneToLatLon(p.x, p.y), scene);
+      assert.ok(Math.abs(back.lat - lat) < 1e-7 && Math.abs(back.lon - lon) < 1e-7, `${lat}, ${lon} and back`);
+    }
+    assert.equal(await goTo('91', '11'), 'Latitude and longitude in degrees, please.');
+    // Not numbers, or a scene position beyond the poles: nothing to answer.
+    assert.deepEqual(await viewer((v) => [v.latLonToScene('48', 11), v.latLonToScene(NaN, 11),
+      v.sceneToLatLon(0, 1e8), v.sceneToLatLon(0, Infinity)]), [null, null, null, null]);
+  });
+
   test('a click on a point of interest highlights it and shows its annotation; a second click hides them', { timeout: 90000 }, async () => {
     const poi = selectOnlyAnnotation();
     const [x, y, z] = poi.Position;
@@ -254,9 +283,10 @@ for (const engine of ENGINES) describe(`the demo page with the sample city (${en
       document.body.appendChild(embed);
       await new Promise((resolve) => setTimeout(resolve, 0));
       await embed.viewerReady;
-      return [embed.version, embed.getLayerCount(), embed.getDefaultNumberOfTilesToDraw()];
+      return [embed.version, embed.getLayerCount(), embed.getDefaultNumberOfTilesToDraw(), embed.latLonToScene(48, 11)];
     });
-    assert.deepEqual(answers, ['1.0.0', 0, 9]);
+    // Without a scenario there is no coordinate system to convert through.
+    assert.deepEqual(answers, ['1.0.0', 0, 9, null]);
     assert.deepEqual(problems.pageErrors, []);
   });
 });

@@ -27,5 +27,7 @@ EMSCRIPTEN_BINDINGS(tamo_web_viewer)
         .function("refresh", &WebViewer::refresh)
         .function("redraw", &WebViewer::redraw)
         .function("cameraView", &WebViewer::cameraView)
+        .function("latLonToScene", &WebViewer::latLonToScene)
+        .function("sceneToLatLon", &WebViewer::sceneToLatLon)
         .function("completeDownload", &WebViewer::completeDownload);
 }

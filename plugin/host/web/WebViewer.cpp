@@ -4,6 +4,7 @@
 #include "plugin/TamoViewerWeb.h"
 #include "plugin/TamoViewerWebAPI.h"
 #include "core/camera/Camera.h"
+#include "vis/scenario/ScenarioManager.h"
 #include "plugin/host/ScriptableObject.h"
 #include "plugin/host/web/WebBrowserHost.h"
 #include "plugin/host/web/WebGraphicsContext.h"
@@ -12,6 +13,8 @@
 
 #include <emscripten/wire.h>
 
+#include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -27,6 +30,16 @@ val stringArray(const std::vector<std::string>& names)
     for (const std::string& name : names)
         list.call<void>("push", name);
     return list;
+}
+
+val pairOrNull(double first, double second)
+{
+    if (!std::isfinite(first) || !std::isfinite(second))
+        return val::null();
+    val pair = val::array();
+    pair.call<void>("push", first);
+    pair.call<void>("push", second);
+    return pair;
 }
 
 val resultToJs(const ScriptResult& result)
@@ -190,6 +203,35 @@ val WebViewer::cameraView()
     for (const float value : {eye.x, eye.y, eye.z, lookAt.x, lookAt.y, lookAt.z})
         view.call<void>("push", value);
     return view;
+}
+
+// The manager leaves its outputs as they are without a coordinate system: they start as NaN, and
+// NaN answers null.
+val WebViewer::latLonToScene(double lat, double lon)
+{
+    const ScenarioManager* manager = converterFor(lat, lon);
+    double x = std::numeric_limits<double>::quiet_NaN();
+    double y = x;
+    if (manager)
+        manager->latLon2scene(lat, lon, x, y);
+    return pairOrNull(x, y);
+}
+
+val WebViewer::sceneToLatLon(double x, double y)
+{
+    const ScenarioManager* manager = converterFor(x, y);
+    double lat = std::numeric_limits<double>::quiet_NaN();
+    double lon = lat;
+    if (!manager || !manager->scene2latLon(lat, lon, x, y))
+        return val::null();
+    return pairOrNull(lat, lon);
+}
+
+const ScenarioManager* WebViewer::converterFor(double first, double second)
+{
+    if (!std::isfinite(first) || !std::isfinite(second) || !m_plugin->graphicsReady())
+        return nullptr;
+    return m_plugin->scenarioManager();
 }
 
 void WebViewer::completeDownload(std::uint32_t id, bool success, const val& body)

@@ -9,6 +9,7 @@
 #include <string>
 
 namespace tamov {
+class ScenarioManager;
 class TamoViewerWeb;
 }
 
@@ -59,10 +60,19 @@ public:
     void redraw();
     /// The camera as [eyeX, eyeY, eyeZ, lookAtX, lookAtY, lookAtZ]; null without a scenario.
     emscripten::val cameraView();
+    /// Geographic WGS84 degrees to scene metres through the loaded scenario's UTM zone and origin,
+    /// as [x, y]; null without a scenario, without a UTM coordinate system or for input that
+    /// gives no finite position.
+    emscripten::val latLonToScene(double lat, double lon);
+    /// Scene metres to [lat, lon] in degrees; null as above or outside the globe's range.
+    emscripten::val sceneToLatLon(double x, double y);
     /// The page's answer to a fetch: body is a Uint8Array, or null on failure.
     void completeDownload(std::uint32_t id, bool success, const emscripten::val& body);
 
 private:
+    /// The scenario manager that converts coordinates, when both are finite; null otherwise.
+    const ScenarioManager* converterFor(double first, double second);
+
     std::shared_ptr<WebBrowserHost> m_host;
     std::shared_ptr<TamoViewerWeb> m_plugin;
     std::unique_ptr<WebPluginWindow> m_window;
