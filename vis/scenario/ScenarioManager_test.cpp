@@ -203,7 +203,7 @@ protected:
     {
         queue = std::make_unique<RecordingQueue>(scenario.dir());
         manager = std::make_unique<ScenarioManager>(queue.get(), &overlay);
-        manager->camera()->setAspect(1.0f);
+        manager->setViewportSize(256, 256);
     }
     void createAndLoad()
     {
@@ -1149,9 +1149,8 @@ TEST_F(ScenarioManagerTest, WatermarksKeepTheirProportionsOnTheViewport)
                                            glm::vec2(0.2f), glm::vec2(0.0f), glm::vec2(1.0f)));
     ASSERT_TRUE(scenario.writeDescription());
     createAndLoad();
-    glViewport(0, 0, 800, 600);
+    manager->setViewportSize(800, 600);
     manager->prepareDraw();
-    glViewport(0, 0, 256, 256);
 
     const std::size_t count = sizeof(cases) / sizeof(cases[0]);
     ASSERT_EQ(count, manager->watermarkSprites().size());

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "vis/scenario/PlacedModels.h"
+
+#include <glm/mat4x4.hpp>
+
+#include <string>
+#include <vector>
+
+namespace tamov {
+
+class AnnotationCache;
+class Camera;
+class Layer;
+class RenderList;
+class SceneCache;
+class SceneManager;
+class TerrainChunks;
+class Texture;
+class TextureCache;
+class TileManager;
+
+/// Chooses what a frame draws of the scenario into the scene manager's lists: the nearest tiles of
+/// every visible layer within the budget (ground tiles into the ground list, with the annotations
+/// of the points of interest), the tiles of always-drawn layers in view beyond them, the placed
+/// models, and the terrain chunks in view. The caches are not owned. Main (render) thread only.
+class TileStreamer {
+public:
+    static constexpr int DefaultNumberOfTilesToDraw = 9;
+
+    TileStreamer(SceneCache& scenes, TextureCache& textures, AnnotationCache& annotations);
+
+    int numberOfTilesToDraw() const { return m_numberOfTilesToDraw; }
+    /// Nearest tiles drawn per frame; values below 1 store 1.
+    void setNumberOfTilesToDraw(int count);
+    void resetNumberOfTilesToDraw() { m_numberOfTilesToDraw = DefaultNumberOfTilesToDraw; }
+
+    /// Rebuilds and sorts the main, ground and terrain lists of scene for this frame, and decides
+    /// whether the background terrain is drawn. What the always-drawn layers and the models ask
+    /// for is stamped one cache frame before the nearest tiles, so that a reduce evicts it first.
+    void stream(TileManager& tiles, const Camera& camera, const std::vector<PlacedModel>& models,
+                const TerrainChunks* terrain, Texture* terrainTexture, SceneManager& scene);
+    /// Requests the scene file name and appends it to list with the model matrix.
+    void appendScene(const char* name, RenderList& list, const glm::mat4& model);
+
+private:
+    void appendAlwaysDrawnLayers(TileManager& tiles, const Camera& camera, const Layer* groundLayer,
+                                 RenderList& mainList);
+    void appendModels(const std::vector<PlacedModel>& models, RenderList& mainList);
+    void appendNearestTiles(TileManager& tiles, const Camera& camera, const Layer* groundLayer,
+                            const Layer* poiLayer, RenderList& mainList, RenderList& groundList);
+
+    SceneCache& m_scenes;
+    TextureCache& m_textures;
+    AnnotationCache& m_annotations;
+    int m_numberOfTilesToDraw = DefaultNumberOfTilesToDraw;
+    // Reused every frame: the tile file name being built.
+    std::string m_nameScratch;
+};
+
+} // namespace tamov
