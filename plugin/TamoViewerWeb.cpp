@@ -293,8 +293,7 @@ bool TamoViewerWeb::onWindowRefresh(const host::RefreshEvent&, PluginWindow& win
             return false;
         if (ctx->manager) {
             ScenarioManager& manager = *ctx->manager;
-            manager.camera()->setAspect(
-                static_cast<float>(static_cast<double>(ctx->surfaceWidth) / static_cast<double>(ctx->surfaceHeight)));
+            manager.setViewportSize(ctx->surfaceWidth, ctx->surfaceHeight);
             // Loading runs inside the frame: a scenario that needs more memory than there is goes,
             // and the viewer stays for the next one.
             try {
@@ -304,7 +303,6 @@ bool TamoViewerWeb::onWindowRefresh(const host::RefreshEvent&, PluginWindow& win
                 return true;
             }
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            glViewport(0, 0, static_cast<GLsizei>(ctx->surfaceWidth), static_cast<GLsizei>(ctx->surfaceHeight));
             manager.drawMainPass();
             ctx->graphics->swap();
             if (window.isWindowless() &&

@@ -248,15 +248,15 @@ void TamoViewerWebAPI::registerMembers()
                            return true;
                        });
                    }));
-    registerQuestion("getNumberOfTilesToDraw", ScriptValue(std::int32_t(DefaultNumberOfTilesToDraw)), makeScriptMethod([this]() {
-                       return query(ScriptValue(std::int32_t(DefaultNumberOfTilesToDraw)), [](TamoViewerWeb&, ScenarioManager& m) {
+    registerQuestion("getNumberOfTilesToDraw", ScriptValue(std::int32_t(ScenarioManager::DefaultNumberOfTilesToDraw)), makeScriptMethod([this]() {
+                       return query(ScriptValue(std::int32_t(ScenarioManager::DefaultNumberOfTilesToDraw)), [](TamoViewerWeb&, ScenarioManager& m) {
                            return ScriptValue(std::int32_t(m.getNumberOfTilesToDraw()));
                        });
                    }));
-    registerQuestion("getDefaultNumberOfTilesToDraw", ScriptValue(std::int32_t(DefaultNumberOfTilesToDraw)), makeScriptMethod([this]() -> ScriptResult {
+    registerQuestion("getDefaultNumberOfTilesToDraw", ScriptValue(std::int32_t(ScenarioManager::DefaultNumberOfTilesToDraw)), makeScriptMethod([this]() -> ScriptResult {
                        if (!m_plugin.lock())
                            return ScriptResult::Error(InvalidPluginText);
-                       return ScriptValue(std::int32_t(DefaultNumberOfTilesToDraw));
+                       return ScriptValue(std::int32_t(ScenarioManager::DefaultNumberOfTilesToDraw));
                    }));
     registerMethod("setNumberOfTilesToDraw", makeScriptMethod([this](std::int32_t count) {
                        return act([&](TamoViewerWeb& p) {

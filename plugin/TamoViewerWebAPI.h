@@ -28,7 +28,6 @@ class TamoViewerWebAPI : public host::ScriptableObject, public Logger {
 public:
     static constexpr const char* Version = "1.0.0";
     static constexpr const char* InvalidPluginText = "The plugin is invalid";
-    static constexpr int DefaultNumberOfTilesToDraw = 9;
 
     /// Registers the methods and the property and installs the object as the logger. plugin is not
     /// kept alive by the object; host is.

@@ -1,6 +1,7 @@
 #include "core/scenario/CaptionRenderer.h"
 
 #include "core/scenario/HtmlOverlay.h"
+#include "core/scenario/OverlayAnchor.h"
 #include "core/scenario/OverlayLimits.h"
 #include "core/scenario/ScenarioJson.h"
 #include "core/scenario/ShowMotionSequence.h"
@@ -182,48 +183,20 @@ CaptionRenderer::Layout CaptionRenderer::LayoutOf(const Caption& caption, float 
     Layout layout;
     const int x = percent(caption.position.x);
     const int y = percent(caption.position.y);
-    switch (caption.anchor) {
-    case WatermarkInfoEnums::MiddleLeft:
-    case WatermarkInfoEnums::MiddleCenter:
-    case WatermarkInfoEnums::MiddleRight:
-        layout.verticalAlign = "middle";
-        layout.top = y;
-        layout.originY = 50;
-        break;
-    case WatermarkInfoEnums::BottomLeft:
-    case WatermarkInfoEnums::BottomCenter:
-    case WatermarkInfoEnums::BottomRight:
-        layout.verticalAlign = "bottom";
-        layout.bottom = y;
-        layout.originY = 100;
-        break;
-    default:
-        layout.verticalAlign = "top";
-        layout.top = y;
-        layout.originY = 0;
-        break;
-    }
-    switch (caption.anchor) {
-    case WatermarkInfoEnums::TopCenter:
-    case WatermarkInfoEnums::MiddleCenter:
-    case WatermarkInfoEnums::BottomCenter:
-        layout.horizontalAlign = "center";
-        layout.left = x;
-        layout.originX = 50;
-        break;
-    case WatermarkInfoEnums::TopRight:
-    case WatermarkInfoEnums::MiddleRight:
-    case WatermarkInfoEnums::BottomRight:
-        layout.horizontalAlign = "right";
-        layout.right = x;
-        layout.originX = 100;
-        break;
-    default:
-        layout.horizontalAlign = "left";
-        layout.left = x;
-        layout.originX = 0;
-        break;
-    }
+    // Offsets count from the edge the anchor keeps to, from the top or the left for the middle;
+    // the scaling keeps that point in place.
+    static const char* const kVertical[] = {"top", "middle", "bottom"};
+    static const char* const kHorizontal[] = {"left", "center", "right"};
+    static const int kOrigin[] = {0, 50, 100};
+    const AnchorSides sides = SidesOf(caption.anchor);
+    const int v = static_cast<int>(sides.vertical);
+    const int h = static_cast<int>(sides.horizontal);
+    layout.verticalAlign = kVertical[v];
+    (sides.vertical == AnchorSide::End ? layout.bottom : layout.top) = y;
+    layout.originY = kOrigin[v];
+    layout.horizontalAlign = kHorizontal[h];
+    (sides.horizontal == AnchorSide::End ? layout.right : layout.left) = x;
+    layout.originX = kOrigin[h];
     layout.width = 100 - layout.right - layout.left;
     layout.height = 100 - layout.bottom - layout.top;
     layout.scale = overlayWidth * caption.size.x / 600.0f;

@@ -149,7 +149,8 @@ private:
 
     void renderFrame()
     {
-        m_manager->camera()->setAspect(static_cast<float>(m_frame.width()) / static_cast<float>(m_frame.height()));
+        m_manager->setViewportSize(static_cast<unsigned int>(m_frame.width()),
+                                   static_cast<unsigned int>(m_frame.height()));
         m_frame.render([this](int, int) {
             m_manager->prepareDraw();
             m_manager->drawMainPass();

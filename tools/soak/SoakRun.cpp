@@ -140,7 +140,7 @@ int RunSoak(const SoakOptions& options, std::ostream& out)
                     manager.reset();
                     queue = std::make_unique<FileSysRRQ>(folder.c_str());
                     manager = std::make_unique<ScenarioManager>(queue.get(), &overlay);
-                    manager->camera()->setAspect(320.0f / 180.0f);
+                    manager->setViewportSize(320, 180);
                 } else {
                     queue->setBaseDirectory(folder.c_str());
                 }

@@ -1,5 +1,6 @@
 #include "vis/mesh/Mesh.h"
 
+#include "vis/render/ShaderProgram.h"
 #include "vis/testing/GlTestContext.h"
 
 #include <gtest/gtest.h>
@@ -286,42 +287,24 @@ protected:
             "  v = mode < 0.5 ? perVertexColor : (mode < 1.5 ? vec4(normal, 1.0) : vec4(uv, 0.0, 1.0));\n"
             "}\n";
         const char* fs = "precision mediump float; varying vec4 v; void main() { gl_FragColor = v; }\n";
-        m_program = glCreateProgram();
-        glAttachShader(m_program, compile(GL_VERTEX_SHADER, vs));
-        glAttachShader(m_program, compile(GL_FRAGMENT_SHADER, fs));
-        const char* names[4] = {"position", "normal", "perVertexColor", "uv"};
-        for (GLuint i = 0; i < 4; ++i)
-            glBindAttribLocation(m_program, i, names[i]);
-        glLinkProgram(m_program);
-        GLint linked = 0;
-        glGetProgramiv(m_program, GL_LINK_STATUS, &linked);
-        ASSERT_TRUE(linked);
-        glUseProgram(m_program);
+        m_program = ShaderProgram({&fs, 1}, {&vs, 1},
+                                  {{0, "position"}, {1, "normal"}, {2, "perVertexColor"}, {3, "uv"}});
+        ASSERT_TRUE(m_program.linked());
+        glUseProgram(m_program.name());
     }
 
     void TearDown() override
     {
         glUseProgram(0);
-        glDeleteProgram(m_program);
+        m_program = ShaderProgram();
         GlTest::TearDown();
-    }
-
-    static GLuint compile(GLenum type, const char* source)
-    {
-        GLuint s = glCreateShader(type);
-        glShaderSource(s, 1, &source, nullptr);
-        glCompileShader(s);
-        GLint ok = 0;
-        glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-        EXPECT_TRUE(ok) << source;
-        return s;
     }
 
     // Draws the way the shaders do: by indices when there are triangles, else over the vertices.
     Rgba draw(const Mesh& m, float mode)
     {
         glClear(GL_COLOR_BUFFER_BIT);
-        glUniform1f(glGetUniformLocation(m_program, "mode"), mode);
+        glUniform1f(m_program.uniform("mode"), mode);
         m.setup();
         if (m.getTriCount())
             glDrawElements(GL_TRIANGLES, m.getTriCount() * 3, m.getIndexType(), nullptr);
@@ -332,7 +315,7 @@ protected:
         return GlTestContext::readPixel(m_width / 2, m_height / 2);
     }
 
-    GLuint m_program = 0;
+    ShaderProgram m_program;
 };
 
 TEST_F(MeshGl, EveryAttributeReachesItsLocation)

@@ -120,16 +120,14 @@ BasicMaterialShader::BasicMaterialShader(unsigned char pattern, bool opaque, uns
     vertex[count] = kVertexBody;
     ++count;
 
-    if (compileShader(fragment, vertex, count, count)) {
-        glBindAttribLocation(program, Position, "position");
-        if (pattern & kNormalBit)
-            glBindAttribLocation(program, Normal, "normal");
-        if (pattern & kColorBit)
-            glBindAttribLocation(program, PerVertexColor, "perVertexColor");
-        if (pattern & kUvBit)
-            glBindAttribLocation(program, Uv, "uv");
-        linkProgram();
-    }
+    std::vector<AttributeBinding> attributes = {{Position, "position"}};
+    if (pattern & kNormalBit)
+        attributes.push_back({Normal, "normal"});
+    if (pattern & kColorBit)
+        attributes.push_back({PerVertexColor, "perVertexColor"});
+    if (pattern & kUvBit)
+        attributes.push_back({Uv, "uv"});
+    build({fragment, count}, {vertex, count}, attributes);
     vpMatLocation = uniformLocation("vpMat");
     modelMatLocation = uniformLocation("modelMat");
     locations[Diffuse] = uniformLocation("diffuse");
@@ -143,9 +141,9 @@ void BasicMaterialShader::bind(const glm::mat4& vpMat) const
     hasLastColor = false;
     hasLastModel = false;
     lastTexture = 0;
-    if (!linked)
+    if (!usable())
         return;
-    glUseProgram(program);
+    glUseProgram(programName());
     glBindTexture(GL_TEXTURE_2D, 0);
     if (pattern & kUvBit)
         glUniform1i(locations[Sampler], 0);
@@ -169,7 +167,7 @@ bool BasicMaterialShader::canDraw(const RenderItem* item) const
 
 void BasicMaterialShader::setMaterial(const Texture* texture, const glm::vec4& color) const
 {
-    if (!linked)
+    if (!usable())
         return;
     if (texture && locations[Sampler] != -1) {
         GLuint name = TextureName(texture);
@@ -198,7 +196,7 @@ void BasicMaterialShader::setHighlight(float factor) const
 
 void BasicMaterialShader::draw(const RenderItem* item, const FeatureInfo& highlight) const
 {
-    if (!item || !item->mesh || !linked)
+    if (!item || !item->mesh || !usable())
         return;
     const Mesh& mesh = *item->mesh;
     float factor = 0.0f;

@@ -28,11 +28,7 @@ CubeMapShader::CubeMapShader()
 {
     const char* fragment[] = {Prelude, kFragmentBody};
     const char* vertex[] = {PreludeHighMedium, kVertexBody};
-    if (compileShader(fragment, vertex, 2, 2)) {
-        glBindAttribLocation(program, 0, "position");
-        glBindAttribLocation(program, 1, "uvw");
-        linkProgram();
-    }
+    build({fragment, 2}, {vertex, 2}, {{0, "position"}, {1, "uvw"}});
     vpMatLocation = uniformLocation("vpMat");
     skyMapLocation = uniformLocation("skyMap");
 }

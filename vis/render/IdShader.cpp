@@ -29,10 +29,7 @@ IdShader::IdShader()
 {
     const char* fragment[] = {Prelude, kFragmentBody};
     const char* vertex[] = {Prelude, kVertexBody};
-    if (compileShader(fragment, vertex, 2, 2)) {
-        glBindAttribLocation(program, 0, "position");
-        linkProgram();
-    }
+    build({fragment, 2}, {vertex, 2}, {{0, "position"}});
     vpMatLocation = uniformLocation("vpMat");
     modelMatLocation = uniformLocation("modelMat");
     localIDLocation = uniformLocation("localID");
@@ -41,9 +38,9 @@ IdShader::IdShader()
 void IdShader::bind(const glm::mat4& vpMat) const
 {
     hasLastModel = false;
-    if (!linked)
+    if (!usable())
         return;
-    glUseProgram(program);
+    glUseProgram(programName());
     glUniformMatrix4fv(vpMatLocation, 1, GL_FALSE, glm::value_ptr(vpMat));
 }
 
@@ -72,7 +69,7 @@ void IdShader::tag(const FeatureInfo& feature, std::vector<FeatureInfo>& pickLis
 
 void IdShader::draw(const Mesh* mesh, const FeatureInfo* feature, std::vector<FeatureInfo>* pickList) const
 {
-    if (!mesh || !pickList || !linked)
+    if (!mesh || !pickList || !usable())
         return;
     if (feature && feature->isValid()) {
         tag(*feature, *pickList);

@@ -17,7 +17,7 @@ void MaterialShader::unbind() const
 
 void MaterialShader::setLight(const glm::vec3& lightPos) const
 {
-    if (!linked)
+    if (!usable())
         return;
     glUniform3f(locations[LightPos], lightPos.x, lightPos.y, lightPos.z);
 }

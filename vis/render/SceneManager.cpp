@@ -99,6 +99,19 @@ void SceneManager::setupContext()
     skyRenderer.clearColor();
 }
 
+void SceneManager::setViewportSize(unsigned int width, unsigned int height)
+{
+    m_viewportWidth = width;
+    m_viewportHeight = height;
+}
+
+void SceneManager::restoreViewport(unsigned int fallbackWidth, unsigned int fallbackHeight) const
+{
+    const bool known = m_viewportWidth > 0 && m_viewportHeight > 0;
+    glViewport(0, 0, static_cast<GLsizei>(known ? m_viewportWidth : fallbackWidth),
+               static_cast<GLsizei>(known ? m_viewportHeight : fallbackHeight));
+}
+
 void SceneManager::setAnimator(IAnimator* newAnimator)
 {
     if (animator)
@@ -196,6 +209,8 @@ void SceneManager::draw(const RenderList& list, bool opaque) const
 
 void SceneManager::drawMainPass()
 {
+    if (m_viewportWidth > 0 && m_viewportHeight > 0)
+        restoreViewport(m_viewportWidth, m_viewportHeight);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glDisable(GL_BLEND);
@@ -275,8 +290,6 @@ void SceneManager::pickAt(unsigned int x, unsigned int y, unsigned int width, un
 {
     std::vector<FeatureInfo> pickList;
 
-    GLint viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, viewport);
     GLfloat clearColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
 
@@ -308,7 +321,7 @@ void SceneManager::pickAt(unsigned int x, unsigned int y, unsigned int width, un
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    restoreViewport(width, height);
     glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
 }
 

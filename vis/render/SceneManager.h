@@ -65,6 +65,12 @@ public:
     void highlightFeature(const FeatureInfo& feature) { highlight = feature; }
     const FeatureInfo& highlighted() const { return highlight; }
 
+    /// The window the frames are drawn into, in pixels: drawMainPass covers all of it and picking
+    /// gives it back afterwards. 0 x 0, the start, leaves the viewport to the caller.
+    void setViewportSize(unsigned int width, unsigned int height);
+    unsigned int viewportWidth() const { return m_viewportWidth; }
+    unsigned int viewportHeight() const { return m_viewportHeight; }
+
     /// Detaches the current animator and attaches the new one to the camera; null resets the
     /// camera's up vector to (0, 0, 1).
     void setAnimator(IAnimator* newAnimator);
@@ -72,7 +78,8 @@ public:
     void preparePass();
     void drawMainPass();
     /// The feature drawn at window pixel (x, y) (y grows downwards) of a width x height viewport;
-    /// out is left unchanged when no feature is there.
+    /// out is left unchanged when no feature is there. Afterwards the viewport is the window's
+    /// (setViewportSize), or width x height when none was given.
     void pickAt(unsigned int x, unsigned int y, unsigned int width, unsigned int height, FeatureInfo& out) const;
     /// Whether any list was flagged incomplete.
     bool isIncomplete() const;
@@ -90,6 +97,8 @@ private:
     };
 
     void createPickTarget();
+    /// The viewport over the whole window, when its size is known; else the fallback's.
+    void restoreViewport(unsigned int fallbackWidth, unsigned int fallbackHeight) const;
     void draw(const RenderList& list, bool opaque) const;
     void drawIds(const RenderList& list, std::vector<FeatureInfo>& pickList, const glm::mat4& matrix) const;
 
@@ -110,6 +119,8 @@ private:
     bool pickingEnabled = true;
     FeatureInfo highlight;
     PickTarget pickTarget;
+    unsigned int m_viewportWidth = 0;
+    unsigned int m_viewportHeight = 0;
 };
 
 } // namespace tamov

@@ -282,6 +282,26 @@ TEST_F(SceneManagerTest, PickReportsTheFeatureUnderThePixelAndNothingOnEmptyBack
     }
 }
 
+// The window size given is the frame's viewport and the one a pick gives back, whatever viewport
+// someone else left set (no read-back of GL state).
+TEST_F(SceneManagerTest, FramesAndPicksUseTheWindowSizeGiven)
+{
+    scene->getMainList()->add(item(quad(-1, -1, 1, 1), {1, 0, 0, 1}, FeatureInfo(1, 1)));
+    scene->setViewportSize(64, 64);
+    glViewport(0, 0, 8, 8);
+    const std::vector<Rgba> pixels = frame();
+    EXPECT_EQ(255, at(pixels, 63, 63).r) << "the frame covers the whole window";
+
+    glViewport(0, 0, 8, 8);
+    FeatureInfo out;
+    scene->pickAt(40, 40, 64, 64, out);
+    EXPECT_EQ(FeatureInfo(1, 1), out);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(64, viewport[2]);
+    EXPECT_EQ(64, viewport[3]);
+}
+
 TEST_F(SceneManagerTest, ThreeHundredFeaturesStackedPickTheLastDrawn)
 {
     // Same quad and depth for all; distinct reds fix the sorted order. With a depth test of less

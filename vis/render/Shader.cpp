@@ -1,6 +1,5 @@
 #include "vis/render/Shader.h"
 
-#include "core/base/Logger.h"
 #include "vis/mesh/Mesh.h"
 #include "vis/texture/Texture.h"
 
@@ -32,12 +31,6 @@ const char* const Shader::PreludeHighMedium = "#ifdef GL_ES\n"
 
 namespace {
 
-void logInfo(const std::vector<char>& log)
-{
-    if (!log.empty() && log[0] != '\0')
-        Logger::Notify(Logger::Error, log.data());
-}
-
 int indexBytes(GLenum type)
 {
     switch (type) {
@@ -50,82 +43,19 @@ int indexBytes(GLenum type)
 
 } // namespace
 
-Shader::Shader(const char** fragmentSources, const char** vertexSources)
-{
-    compileShader(fragmentSources, vertexSources, 1, 1);
-}
-
-Shader::~Shader()
-{
-    if (program)
-        glDeleteProgram(program);
-    if (fragmentShader)
-        glDeleteShader(fragmentShader);
-    if (vertexShader)
-        glDeleteShader(vertexShader);
-}
-
-bool Shader::CompileSources(GLuint shader, const char* const* sources, unsigned int count)
-{
-    glShaderSource(shader, static_cast<GLsizei>(count), sources, nullptr);
-    glCompileShader(shader);
-    GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok)
-        return true;
-    GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    std::vector<char> log(static_cast<size_t>(std::max(length, 1)), '\0');
-    glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
-    logInfo(log);
-    return false;
-}
-
-bool Shader::LinkAndReport(GLuint program)
-{
-    glLinkProgram(program);
-    GLint ok = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (ok)
-        return true;
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    std::vector<char> log(static_cast<size_t>(std::max(length, 1)), '\0');
-    glGetProgramInfoLog(program, static_cast<GLsizei>(log.size()), nullptr, log.data());
-    logInfo(log);
-    return false;
-}
-
 GLuint Shader::TextureName(const Texture* texture)
 {
     return texture ? const_cast<Texture*>(texture)->texId() : 0;
 }
 
-bool Shader::compileShader(const char** fragmentSources, const char** vertexSources, unsigned int fragmentCount,
-                           unsigned int vertexCount)
+void Shader::build(ShaderSources fragment, ShaderSources vertex, const std::vector<AttributeBinding>& attributes)
 {
-    fragmentShader = glCreateShader(GL_FRAGMENT_SHADER);
-    if (!CompileSources(fragmentShader, fragmentSources, fragmentCount))
-        return false;
-    vertexShader = glCreateShader(GL_VERTEX_SHADER);
-    if (!CompileSources(vertexShader, vertexSources, vertexCount))
-        return false;
-    program = glCreateProgram();
-    glAttachShader(program, fragmentShader);
-    glAttachShader(program, vertexShader);
-    return true;
-}
-
-void Shader::linkProgram()
-{
-    if (!program)
-        return;
-    linked = LinkAndReport(program);
+    m_program = ShaderProgram(fragment, vertex, attributes);
 }
 
 GLint Shader::uniformLocation(const char* name) const
 {
-    return linked ? glGetUniformLocation(program, name) : -1;
+    return m_program.uniform(name);
 }
 
 void Shader::unbind() const
@@ -135,7 +65,7 @@ void Shader::unbind() const
 
 void Shader::setModelMat(const glm::mat4& m) const
 {
-    if (!linked || (hasLastModel && lastModel == m))
+    if (!usable() || (hasLastModel && lastModel == m))
         return;
     glUniformMatrix4fv(modelMatLocation, 1, GL_FALSE, glm::value_ptr(m));
     lastModel = m;
@@ -157,7 +87,7 @@ void Shader::draw(const Mesh* mesh) const
 void Shader::drawElements(const Mesh& mesh, int first, int count) const
 {
     // Without buffers GL would take the offset as a client-memory address.
-    if (!linked || !mesh.gpuResident())
+    if (!usable() || !mesh.gpuResident())
         return;
     const int total = ElementCount(mesh);
     if (first < 0 || count <= 0 || first >= total)

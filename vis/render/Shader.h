@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vis/render/ShaderProgram.h"
+
 #include <GLES2/gl2.h>
 
 #include <glm/mat4x4.hpp>
@@ -21,7 +23,7 @@ public:
     static const char* const PreludeHighMedium;
 
     Shader() = default;
-    virtual ~Shader();
+    virtual ~Shader() = default;
 
     // Owns GL objects.
     Shader(const Shader&) = delete;
@@ -37,29 +39,16 @@ public:
     virtual void draw(const Mesh* mesh) const;
 
     /// Whether the program compiled and linked.
-    bool usable() const { return linked; }
-    GLuint programName() const { return program; }
+    bool usable() const { return m_program.linked(); }
+    GLuint programName() const { return m_program.name(); }
 
-    /// Compiles count strings (concatenated in order) into shader; false, with the driver's log
-    /// text sent to Logger::Notify at level 1, when compilation fails.
-    static bool CompileSources(GLuint shader, const char* const* sources, unsigned int count);
-    /// Links program; false, with the driver's log text logged at level 1, when linking fails.
-    static bool LinkAndReport(GLuint program);
     /// The GL name of a texture, uploading it on first ask (which is why it takes a const object:
     /// the upload is a cache side effect, invisible to the texture's users). 0 for null.
     static GLuint TextureName(const Texture* texture);
 
 protected:
-    /// One source string per shader, fragment first: compiles both and attaches them to a new
-    /// program. The subclass then binds attributes, calls linkProgram() and looks up uniforms.
-    Shader(const char** fragmentSources, const char** vertexSources);
-
-    /// As the constructor, with several strings per shader. False when either fails to compile
-    /// (no program is created then).
-    bool compileShader(const char** fragmentSources, const char** vertexSources, unsigned int fragmentCount,
-                       unsigned int vertexCount);
-    /// Links the program, if there is one.
-    void linkProgram();
+    /// Builds the program (see ShaderProgram); the subclass then looks up its uniforms.
+    void build(ShaderSources fragment, ShaderSources vertex, const std::vector<AttributeBinding>& attributes);
     /// uniform location, or -1 when the program is not usable.
     GLint uniformLocation(const char* name) const;
 
@@ -71,12 +60,11 @@ protected:
 
     mutable bool hasLastModel = false;
     mutable glm::mat4 lastModel{1.0f};
-    GLuint fragmentShader = 0;
-    GLuint vertexShader = 0;
-    GLuint program = 0;
     GLint vpMatLocation = 0;
     GLint modelMatLocation = 0;
-    bool linked = false;
+
+private:
+    ShaderProgram m_program;
 };
 
 } // namespace tamov

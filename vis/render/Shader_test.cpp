@@ -24,12 +24,9 @@ const char* const kWhite = "void main() { gl_FragColor = vec4(1.0); }\n";
 // A program from the test's own sources, built the way every program of the library is.
 class RawShader : public Shader {
 public:
-    RawShader(const char* fragment, const char* vertex) : Shader(&fragment, &vertex)
+    RawShader(const char* fragment, const char* vertex)
     {
-        if (program) {
-            glBindAttribLocation(program, 0, "position");
-            linkProgram();
-        }
+        build({&fragment, 1}, {&vertex, 1}, {{0, "position"}});
         vpMatLocation = uniformLocation("vpMat");
         modelMatLocation = uniformLocation("modelMat");
     }
@@ -38,7 +35,7 @@ public:
         hasLastModel = false;
         if (!usable())
             return;
-        glUseProgram(program);
+        glUseProgram(programName());
         glUniformMatrix4fv(vpMatLocation, 1, GL_FALSE, glm::value_ptr(vpMat));
     }
     void unbind() const override

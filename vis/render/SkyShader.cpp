@@ -7,9 +7,9 @@ namespace tamov {
 void SkyShader::bindOn(GLenum target, const glm::mat4& vpMat) const
 {
     lastTexture = 0;
-    if (!linked)
+    if (!usable())
         return;
-    glUseProgram(program);
+    glUseProgram(programName());
     glBindTexture(target, 0);
     glUniform1i(skyMapLocation, 0);
     glUniformMatrix4fv(vpMatLocation, 1, GL_FALSE, glm::value_ptr(vpMat));

@@ -29,11 +29,7 @@ SphereMapShader::SphereMapShader()
 {
     const char* fragment[] = {Prelude, kFragmentBody};
     const char* vertex[] = {PreludeHighMedium, kVertexBody};
-    if (compileShader(fragment, vertex, 2, 2)) {
-        glBindAttribLocation(program, 0, "position");
-        glBindAttribLocation(program, 3, "uv");
-        linkProgram();
-    }
+    build({fragment, 2}, {vertex, 2}, {{0, "position"}, {3, "uv"}});
     vpMatLocation = uniformLocation("vpMat");
     skyMapLocation = uniformLocation("skyMap");
 }

@@ -37,20 +37,11 @@ SpriteRenderer::SpriteRenderer()
 {
     const char* fragment[] = {Shader::PreludeHighMedium, kFragmentBody};
     const char* vertex[] = {Shader::PreludeHighMedium, kVertexBody};
-    fragmentShader = glCreateShader(GL_FRAGMENT_SHADER);
-    const bool fragmentOk = Shader::CompileSources(fragmentShader, fragment, 2);
-    vertexShader = glCreateShader(GL_VERTEX_SHADER);
-    const bool vertexOk = Shader::CompileSources(vertexShader, vertex, 2);
-    program = glCreateProgram();
-    glAttachShader(program, fragmentShader);
-    glAttachShader(program, vertexShader);
-    glBindAttribLocation(program, 0, "position");
-    // Linking shaders that did not compile only repeats their failure.
-    linked = fragmentOk && vertexOk && Shader::LinkAndReport(program);
-    if (linked) {
-        spriteTexLocation = glGetUniformLocation(program, "spriteTex");
-        scaleOffsetLocation = glGetUniformLocation(program, "scale_offset");
-        opacityLocation = glGetUniformLocation(program, "opacity");
+    program = ShaderProgram({fragment, 2}, {vertex, 2}, {{0, "position"}});
+    if (program.linked()) {
+        spriteTexLocation = program.uniform("spriteTex");
+        scaleOffsetLocation = program.uniform("scale_offset");
+        opacityLocation = program.uniform("opacity");
     }
 
     glGenBuffers(1, &quadBuffer);
@@ -62,9 +53,6 @@ SpriteRenderer::SpriteRenderer()
 SpriteRenderer::~SpriteRenderer()
 {
     glDeleteBuffers(1, &quadBuffer);
-    glDeleteProgram(program);
-    glDeleteShader(fragmentShader);
-    glDeleteShader(vertexShader);
 }
 
 void SpriteRenderer::addSprite(const Sprite* sprite)
@@ -85,9 +73,9 @@ void SpriteRenderer::removeAll()
 
 void SpriteRenderer::draw()
 {
-    if (!linked)
+    if (!program.linked())
         return;
-    glUseProgram(program);
+    glUseProgram(program.name());
     glUniform1i(spriteTexLocation, 0);
     glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
     glEnableVertexAttribArray(0);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vis/render/ShaderProgram.h"
+
 #include <GLES2/gl2.h>
 
 #include <set>
@@ -29,10 +31,7 @@ public:
 
 private:
     std::set<const Sprite*> sprites;
-    GLuint program = 0;
-    GLuint fragmentShader = 0;
-    GLuint vertexShader = 0;
-    bool linked = false;
+    ShaderProgram program;
     GLint spriteTexLocation = -1;
     GLint scaleOffsetLocation = -1;
     GLint opacityLocation = -1;

@@ -26,18 +26,9 @@ VpFadingRenderer::VpFadingRenderer()
 {
     const char* fragment[] = {Shader::PreludeHighMedium, kFragmentBody};
     const char* vertex[] = {Shader::PreludeHighMedium, kVertexBody};
-    fragmentShader = glCreateShader(GL_FRAGMENT_SHADER);
-    const bool fragmentOk = Shader::CompileSources(fragmentShader, fragment, 2);
-    vertexShader = glCreateShader(GL_VERTEX_SHADER);
-    const bool vertexOk = Shader::CompileSources(vertexShader, vertex, 2);
-    program = glCreateProgram();
-    glAttachShader(program, fragmentShader);
-    glAttachShader(program, vertexShader);
-    glBindAttribLocation(program, 0, "position");
-    // Linking shaders that did not compile only repeats their failure.
-    linked = fragmentOk && vertexOk && Shader::LinkAndReport(program);
-    if (linked)
-        colorLocation = glGetUniformLocation(program, "color");
+    program = ShaderProgram({fragment, 2}, {vertex, 2}, {{0, "position"}});
+    if (program.linked())
+        colorLocation = program.uniform("color");
 
     glGenBuffers(1, &quadBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
@@ -48,16 +39,13 @@ VpFadingRenderer::VpFadingRenderer()
 VpFadingRenderer::~VpFadingRenderer()
 {
     glDeleteBuffers(1, &quadBuffer);
-    glDeleteProgram(program);
-    glDeleteShader(fragmentShader);
-    glDeleteShader(vertexShader);
 }
 
 void VpFadingRenderer::draw()
 {
-    if (!linked)
+    if (!program.linked())
         return;
-    glUseProgram(program);
+    glUseProgram(program.name());
     glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vis/render/ShaderProgram.h"
+
 #include <GLES2/gl2.h>
 
 namespace tamov {
@@ -25,10 +27,7 @@ public:
     void draw();
 
 private:
-    GLuint program = 0;
-    GLuint fragmentShader = 0;
-    GLuint vertexShader = 0;
-    bool linked = false;
+    ShaderProgram program;
     unsigned int color = DefaultColor;
     GLint colorLocation = -1;
     GLuint quadBuffer = 0;

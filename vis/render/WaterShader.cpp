@@ -154,16 +154,12 @@ WaterShader::WaterShader() : MaterialShader(true), startTime(Time::GetTime())
 {
     const char* fragment[] = {Prelude, kFragmentBody};
     const char* vertex[] = {Prelude, kVertexBody};
-    const bool compiled = compileShader(fragment, vertex, 2, 2);
+    build({fragment, 2}, {vertex, 2}, {{0, "position"}});
 
     const std::vector<unsigned char> pixels = NoiseMap();
     waves.reset(new Texture("waves.rgba.dds", NoiseEdge, NoiseEdge, GL_RGBA, false, pixels.data(),
                             static_cast<int>(pixels.size()), 32, 1, NoiseLevels, false));
 
-    if (compiled) {
-        glBindAttribLocation(program, 0, "position");
-        linkProgram();
-    }
     vpMatLocation = uniformLocation("vpMat");
     modelMatLocation = uniformLocation("modelMat");
     locations[Sampler] = uniformLocation("noiseTexture");
@@ -177,9 +173,9 @@ WaterShader::~WaterShader() = default;
 void WaterShader::bind(const glm::mat4& vpMat) const
 {
     hasLastModel = false;
-    if (!linked)
+    if (!usable())
         return;
-    glUseProgram(program);
+    glUseProgram(programName());
     glUniformMatrix4fv(vpMatLocation, 1, GL_FALSE, glm::value_ptr(vpMat));
     glBindTexture(GL_TEXTURE_2D, 0);
     glUniform1i(locations[Sampler], 0);
@@ -200,14 +196,14 @@ bool WaterShader::canDraw(const RenderItem* item) const
 
 void WaterShader::incTimer() const
 {
-    if (!linked)
+    if (!usable())
         return;
     glUniform1f(timeLocation, Phase(Time::GetTime() - startTime));
 }
 
 void WaterShader::setCamDirection(const glm::vec3& dir) const
 {
-    if (!linked)
+    if (!usable())
         return;
     const float length = glm::length(dir);
     // A zero direction would normalise to NaNs and blank every water fragment.

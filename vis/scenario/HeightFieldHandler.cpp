@@ -1,34 +1,23 @@
 #include "vis/scenario/HeightFieldHandler.h"
 
-#include "core/base/Logger.h"
-#include "core/camera/HeightField.h"
-#include "vis/render/RenderList.h"
-#include "vis/render/SceneManager.h"
-#include "vis/render/TerrainChunks.h"
-#include "vis/scenario/ScenarioManager.h"
-
 #include <cmath>
-#include <vector>
 
 namespace tamov {
 
+HeightFieldHandler::HeightFieldHandler(ResourceRequestQueue* queue) : ResultHandler(queue, "hf.grd") {}
+
 void HeightFieldHandler::handle(const char* data, unsigned int size)
 {
-    ScenarioManager& manager = *m_manager;
-    HeightField& heightField = *manager.m_heightField;
-    if (!heightField.fromBuffer(data, size)) {
-        Logger::Notify(Logger::Error, "Failed to read height field.");
+    HeightField& field = m_result.field;
+    m_result.read = true;
+    if (!field.fromBuffer(data, size)) {
+        m_messages.emplace_back("Failed to read height field.");
         return;
     }
-
-    std::vector<float> vertices(heightField.meshVtxBufSize());
-    heightField.meshVtxBuf(vertices.data());
-    const auto side = static_cast<unsigned int>(std::lround(std::sqrt(double(heightField.meshVtxCount()))));
-
-    // The terrain items of an earlier field point at the chunks about to be replaced.
-    manager.m_sceneManager->getTerrainList()->clear();
-    manager.m_terrain = std::make_unique<TerrainChunks>(vertices.data(), side);
-    manager.requestTerrainTexture();
+    std::vector<float> vertices(field.meshVtxBufSize());
+    field.meshVtxBuf(vertices.data());
+    m_result.meshSide = static_cast<unsigned int>(std::lround(std::sqrt(double(field.meshVtxCount()))));
+    m_result.meshVertices = std::move(vertices);
 }
 
 } // namespace tamov

@@ -1,21 +1,18 @@
 #include "vis/scenario/ResourceHandler.h"
 
-#include "core/base/Logger.h"
 #include "core/resource/Resource.h"
 #include "core/resource/ResourceRequestQueue.h"
-#include "vis/scenario/ScenarioManager.h"
 
 #include <mutex>
 #include <new>
 
 namespace tamov {
 
-ResourceHandler::ResourceHandler(ScenarioManager* manager, const char* name)
-    : m_manager(manager), m_name(name ? name : "")
+ResourceHandler::ResourceHandler(ResourceRequestQueue* queue, const char* name)
+    : m_queue(queue), m_name(name ? name : "")
 {
-    ResourceRequestQueue* queue = m_manager ? m_manager->rrq() : nullptr;
-    if (queue)
-        m_resource = queue->request(m_name.c_str());
+    if (m_queue)
+        m_resource = m_queue->request(m_name.c_str());
 }
 
 void ResourceHandler::abandon() {}
@@ -23,7 +20,7 @@ void ResourceHandler::abandon() {}
 ResourceHandler::~ResourceHandler()
 {
     if (m_resource)
-        m_manager->rrq()->freeRes(m_resource);
+        m_queue->freeRes(m_resource);
 }
 
 bool ResourceHandler::process()
@@ -55,8 +52,7 @@ bool ResourceHandler::process()
         case Resource::Invalid:
         case Resource::Missing: {
             // Sized to the name: a name of any length is reported whole.
-            const std::string message = "Failed to access resource '" + m_name + "'.";
-            Logger::Notify(Logger::Error, message.c_str());
+            m_messages.push_back("Failed to access resource '" + m_name + "'.");
             complete = true;
             break;
         }
@@ -65,10 +61,9 @@ bool ResourceHandler::process()
     }
     // Outside the lock: giving the resource back destroys it and its mutex.
     if (complete)
-        m_manager->rrq()->freeRes(m_resource);
+        m_queue->freeRes(m_resource);
     if (outOfMemory) {
-        const std::string message = "Out of memory while loading '" + m_name + "'.\n";
-        Logger::Notify(Logger::Error, message.c_str());
+        m_messages.push_back("Out of memory while loading '" + m_name + "'.\n");
         abandon();
     }
     return complete;

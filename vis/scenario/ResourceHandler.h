@@ -1,19 +1,25 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tamov {
 
 class Resource;
-class ScenarioManager;
+class ResourceRequestQueue;
+
+/// The messages of one load in the order they arose, each to be reported as an error by whoever
+/// adopts what was loaded.
+using LoadMessages = std::vector<std::string>;
 
 /// One file the scenario manager loads itself ("scenario.json", "hf.grd"): requested at
-/// construction, polled once a frame, handled once it has arrived. Internal to the scenario
-/// manager. Main (render) thread only.
+/// construction, polled once a frame, read once it has arrived into a result of the subclass's
+/// that the manager adopts. The queue is not owned. Main (render) thread only.
 class ResourceHandler {
 public:
-    /// Requests name from the manager's queue at once.
-    ResourceHandler(ScenarioManager* manager, const char* name);
+    /// Requests name from queue (may be null: nothing is ever loaded) at once.
+    ResourceHandler(ResourceRequestQueue* queue, const char* name);
     /// Returns a resource still held to the queue.
     virtual ~ResourceHandler();
 
@@ -25,17 +31,42 @@ public:
     virtual bool process();
 
     const std::string& name() const { return m_name; }
+    /// What went wrong with the file so far.
+    const LoadMessages& messages() const { return m_messages; }
 
 protected:
     /// The bytes of the arrived resource; called with the resource's mutex held.
     virtual void handle(const char* data, unsigned int size) = 0;
-    /// handle() ran out of memory (already reported): drops what it left half-done. Called
-    /// without the resource's mutex.
+    /// handle() ran out of memory (already among the messages): drops what it left half-done.
+    /// Called without the resource's mutex.
     virtual void abandon();
 
-    ScenarioManager* m_manager;
+    ResourceRequestQueue* m_queue;
     std::string m_name;
     Resource* m_resource = nullptr;
+    /// What went wrong with this file, for the result.
+    LoadMessages m_messages;
+};
+
+/// A handler whose reading fills a Result (a record with a LoadMessages member named messages).
+template <typename Result>
+class ResultHandler : public ResourceHandler {
+public:
+    using ResourceHandler::ResourceHandler;
+
+    /// The result with the messages of the load, once process() has answered true; empty
+    /// afterwards.
+    Result takeResult()
+    {
+        Result result = std::move(m_result);
+        result.messages = std::move(m_messages);
+        m_result = Result();
+        m_messages.clear();
+        return result;
+    }
+
+protected:
+    Result m_result;
 };
 
 } // namespace tamov

@@ -1,35 +1,24 @@
 #include "vis/scenario/ResourceHandler.h"
 
-#include "core/base/Logger.h"
-#include "vis/scenario/ScenarioManager.h"
-#include "vis/testing/GlTestContext.h"
+#include "core/resource/Resource.h"
 #include "vis/testing/MemoryQueue.h"
 
-#include <memory>
+#include <gtest/gtest.h>
+
 #include <new>
-#include <mutex>
 #include <string>
 
 namespace tamov {
 namespace {
 
-class CaptureLogger : public Logger {
-public:
-    void notify(Level, const char* text) override
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_text += text;
-    }
-    std::string text()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_text;
-    }
-
-private:
-    std::mutex m_lock;
-    std::string m_text;
-};
+// The messages of a load as one text.
+std::string joined(const LoadMessages& messages)
+{
+    std::string text;
+    for (const std::string& message : messages)
+        text += message;
+    return text;
+}
 
 class RecordingHandler : public ResourceHandler {
 public:
@@ -45,25 +34,11 @@ protected:
     }
 };
 
-class ResourceHandlerTest : public testing::GlTest {
+class ResourceHandlerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        GlTest::SetUp();
-        Logger::SetLogger(&log);
-        manager = std::make_unique<ScenarioManager>(&queue, nullptr);
-    }
-    void TearDown() override
-    {
-        manager.reset();
-        EXPECT_EQ(0u, queue.requests()) << "every resource went back to the queue";
-        Logger::SetLogger(nullptr);
-        GlTest::TearDown();
-    }
+    void TearDown() override { EXPECT_EQ(0u, queue.requests()) << "every resource went back to the queue"; }
 
     testing::MemoryQueue queue;
-    CaptureLogger log;
-    std::unique_ptr<ScenarioManager> manager;
 };
 
 TEST_F(ResourceHandlerTest, CompletesOnceWhenTheResourceHasArrivedOrFailed)
@@ -88,14 +63,13 @@ TEST_F(ResourceHandlerTest, CompletesOnceWhenTheResourceHasArrivedOrFailed)
             queue.addFile(c.what, {'a', 'b', 'c'});
         else if (c.kind == Case::Empty)
             queue.addEmpty(c.what);
-        const std::string before = log.text();
-        RecordingHandler handler(manager.get(), c.what);
+        RecordingHandler handler(&queue, c.what);
         EXPECT_TRUE(handler.process());
         EXPECT_EQ(c.handled ? 1 : 0, handler.handled);
         if (c.handled) {
             EXPECT_EQ("abc", handler.data);
         }
-        EXPECT_EQ(std::string(c.message), log.text().substr(before.size()));
+        EXPECT_EQ(std::string(c.message), joined(handler.messages()));
         EXPECT_EQ(0u, queue.requests()) << "the resource went back at once";
         // Done for good.
         EXPECT_FALSE(handler.process());
@@ -106,7 +80,7 @@ TEST_F(ResourceHandlerTest, CompletesOnceWhenTheResourceHasArrivedOrFailed)
 TEST_F(ResourceHandlerTest, WaitsWhileTheResourceIsLoading)
 {
     queue.addPending("slow", {'x', 'y'});
-    RecordingHandler handler(manager.get(), "slow");
+    RecordingHandler handler(&queue, "slow");
     EXPECT_FALSE(handler.process());
     EXPECT_FALSE(handler.process());
     EXPECT_EQ(0, handler.handled);
@@ -119,7 +93,7 @@ TEST_F(ResourceHandlerTest, GivesBackAResourceStillPendingWhenDestroyed)
 {
     queue.addPending("slow", {'x'});
     {
-        RecordingHandler handler(manager.get(), "slow");
+        RecordingHandler handler(&queue, "slow");
         EXPECT_EQ(1u, queue.requests());
     }
     EXPECT_EQ(0u, queue.requests());
@@ -129,16 +103,16 @@ TEST_F(ResourceHandlerTest, ReportsNamesOfAnyLengthWhole)
 {
     // Far longer than a fixed message buffer would hold.
     const std::string name(5000, 'n');
-    RecordingHandler handler(manager.get(), name.c_str());
+    RecordingHandler handler(&queue, name.c_str());
     EXPECT_TRUE(handler.process());
-    EXPECT_EQ("Failed to access resource '" + name + "'.", log.text());
+    EXPECT_EQ("Failed to access resource '" + name + "'.", joined(handler.messages()));
 }
 
 TEST_F(ResourceHandlerTest, AnEmptyFileIsHandledAsNoBytes)
 {
     // Available without a buffer: the reader still gets valid memory of size 0.
     queue.addFile("empty", {});
-    RecordingHandler handler(manager.get(), "empty");
+    RecordingHandler handler(&queue, "empty");
     EXPECT_TRUE(handler.process());
     EXPECT_EQ(1, handler.handled);
     EXPECT_EQ("", handler.data);
@@ -158,10 +132,10 @@ protected:
 TEST_F(ResourceHandlerTest, RunningOutOfMemoryIsReportedAndTheLoadAbandoned)
 {
     queue.addFile("huge", {'x'});
-    HungryHandler handler(manager.get(), "huge");
+    HungryHandler handler(&queue, "huge");
     EXPECT_TRUE(handler.process()) << "done with the file";
     EXPECT_EQ(1, handler.abandoned);
-    EXPECT_EQ("Out of memory while loading 'huge'.\n", log.text());
+    EXPECT_EQ("Out of memory while loading 'huge'.\n", joined(handler.messages()));
     EXPECT_EQ(0u, queue.requests()) << "the resource went back";
 }
 

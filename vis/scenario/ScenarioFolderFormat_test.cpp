@@ -73,7 +73,7 @@ TEST_F(ScenarioFolderFormat, TheMinimalScenarioLoadsAndDrawsItsTile)
     queue = std::make_unique<FileSysRRQ>(folder.dir().c_str());
     // No page: this scenario has no annotations.
     manager = std::make_unique<ScenarioManager>(queue.get(), nullptr);
-    manager->camera()->setAspect(1.0f);
+    manager->setViewportSize(256, 256);
     manager->loadScenario();
     bool settled = false;
     for (int i = 0; i < 500 && !settled; ++i) {

@@ -1,52 +1,27 @@
 #include "vis/scenario/ScenarioInfoHandler.h"
 
-#include "core/base/Logger.h"
-#include "core/camera/Camera.h"
 #include "core/json/JsonNode.h"
-#include "core/resource/ResourceRequestQueue.h"
 #include "core/scenario/Layer.h"
-#include "core/scenario/ScenarioInfo.h"
-#include "core/scenario/ShowMotionManager.h"
-#include "core/scenario/TileManager.h"
-#include "vis/render/SceneManager.h"
-#include "vis/scenario/ScenarioManager.h"
 
-#include <cstring>
 #include <string>
 
 namespace tamov {
 
-namespace {
-
-// The zone is the run of digits from the seventh character of the CS code on ("UTM84-32N": 32).
-// Digits beyond any real zone saturate instead of overflowing.
-int zoneOf(const char* cs)
-{
-    if (std::strlen(cs) <= 6)
-        return 0;
-    long long zone = 0;
-    for (const char* p = cs + 6; *p >= '0' && *p <= '9'; ++p) {
-        zone = zone * 10 + (*p - '0');
-        if (zone > 0x7FFFFFFF)
-            zone = 0x7FFFFFFF;
-    }
-    return static_cast<int>(zone);
-}
-
-} // namespace
+ScenarioInfoHandler::ScenarioInfoHandler(ResourceRequestQueue* queue) : ResultHandler(queue, "scenario.json") {}
 
 void ScenarioInfoHandler::handle(const char* data, unsigned int size)
 {
-    ScenarioManager& manager = *m_manager;
-    ScenarioInfo& info = *manager.m_scenarioInfo;
+    Result& result = m_result;
+    ScenarioInfo& info = result.info;
+    result.read = true;
     if (!info.read(data, size)) {
-        Logger::Notify(Logger::Error, "Failed to parse scenario description.");
+        m_messages.emplace_back("Failed to parse scenario description.");
         return;
     }
     const unsigned int version = info.getVersion();
     if (version == ScenarioInfo::InvalidVersion()) {
-        Logger::Notify(Logger::Error,
-                       "Version information is invalid. The parsing of the scenario description will be canceled.");
+        m_messages.emplace_back(
+            "Version information is invalid. The parsing of the scenario description will be canceled.");
         return;
     }
 
@@ -54,59 +29,45 @@ void ScenarioInfoHandler::handle(const char* data, unsigned int size)
     const ScenarioInfo& description = info;
     const JsonNode& tiling = description.getTiling();
     if (tiling.isValid())
-        manager.m_tileManager = std::make_unique<TileManager>(tiling);
+        result.tiles = std::make_unique<TileManager>(tiling);
     else
-        Logger::Notify(Logger::Error, "Tiling specification is invalid.");
-    if (manager.m_tileManager && !manager.m_tileManager->withinLimits()) {
+        m_messages.emplace_back("Tiling specification is invalid.");
+    if (result.tiles && !result.tiles->withinLimits()) {
         // Already reported by the tile manager.
         abandon();
         return;
     }
 
+    glm::dvec3 origin(0.0);
+    description.getOrigin(origin);
     const char* cs = description.getCS();
-    if (cs && *cs) {
-        manager.m_utmZone = zoneOf(cs);
-        manager.m_northern = cs[std::strlen(cs) - 1] == 'N';
-    }
+    result.geoReference = GeoReference::FromCS(cs, origin);
+    if (cs && *cs && !result.geoReference.valid())
+        m_messages.push_back("Coordinate system '" + std::string(cs) +
+                             "' names no UTM zone from 1 to 60: the scenario has no geographic reference.");
 
     const JsonNode& showMotion = description.getShowMotionInfo();
     if (showMotion.isValid())
-        manager.m_showMotion->readFromNode(showMotion, version);
+        result.showMotion.readFromNode(showMotion, version);
 
-    if (const char* revision = description.getRevGuid()) {
-        if (manager.m_queue)
-            manager.m_queue->setSubDir(("data/" + std::string(revision) + "/").c_str());
-    }
+    if (const char* revision = description.getRevGuid())
+        result.subDir = "data/" + std::string(revision) + "/";
 
-    if (TileManager* tiles = manager.m_tileManager.get()) {
+    if (TileManager* tiles = result.tiles.get()) {
         for (const char* name : {"_LANDMARKS", "_ARCH_MODELS"}) {
             // hasLayer first: asking for a missing layer would create it.
             if (tiles->hasLayer(name))
                 tiles->layer(name)->alwaysDraw = true;
         }
     }
-
-    manager.camera()->setCameraLock(description.getTerrainLock());
-    manager.m_sceneManager->setDrawWatermarks(true);
-    manager.resetCamera();
-
-    std::vector<Watermark> watermarks;
-    if (info.getWatermarks(watermarks)) {
-        manager.m_watermarkTextureNames.clear();
-        for (const Watermark& watermark : watermarks)
-            manager.m_watermarkTextureNames.push_back(watermark.imagePath + ".dds");
-        manager.requestWatermarkTextures();
-        for (std::size_t i = 0; i < watermarks.size(); ++i)
-            manager.m_watermarkSprites[i].opacity = watermarks[i].opacity;
-    }
-
-    manager.requestSkyTexture();
+    result.accepted = true;
 }
 
 void ScenarioInfoHandler::abandon()
 {
-    Logger::Notify(Logger::Error, "The scenario was not loaded.\n");
-    m_manager->clear();
+    m_messages.emplace_back("The scenario was not loaded.\n");
+    m_result.abandoned = true;
+    m_result.accepted = false;
 }
 
 } // namespace tamov

@@ -1,6 +1,6 @@
 #include "vis/scenario/ScenarioManager.h"
 
-#include "core/base/CsMapper.h"
+#include "core/base/Logger.h"
 #include "core/camera/Camera.h"
 #include "core/camera/HeightField.h"
 #include "core/resource/ResourceRequestQueue.h"
@@ -9,59 +9,29 @@
 #include "core/scenario/ShowMotionManager.h"
 #include "core/scenario/TileManager.h"
 #include "vis/annotation/AnnotationCache.h"
-#include "vis/render/TerrainChunks.h"
-#include "vis/render/RenderItem.h"
 #include "vis/render/RenderList.h"
 #include "vis/render/SceneManager.h"
+#include "vis/render/TerrainChunks.h"
 #include "vis/resource/ResourceProcessor.h"
 #include "vis/scenario/HeightFieldHandler.h"
-#include "vis/scenario/ScenarioCallback.h"
 #include "vis/scenario/ScenarioInfoHandler.h"
-#include "vis/scene/Scene.h"
 #include "vis/scene/SceneCache.h"
 #include "vis/texture/Texture.h"
 #include "vis/texture/TextureCache.h"
 
-#include <GLES2/gl2.h>
-
-#include <glm/gtc/matrix_transform.hpp>
-
 #include <algorithm>
-#include <charconv>
-#include <cstring>
 
 namespace tamov {
 
 namespace {
 
-const char* const kGroundLayer = "Ground";
-const char* const kPoiLayer = "_POIS";
 const char* const kSkyTexture = "sky/sky.rgb.dds";
 const char* const kTerrainTexture = "lod.rgb.dds";
 
-const glm::mat4& identity()
+void report(const LoadMessages& messages)
 {
-    static const glm::mat4 matrix(1.0f);
-    return matrix;
-}
-
-void appendDecimal(std::string& out, int value)
-{
-    char digits[16];
-    const std::to_chars_result end = std::to_chars(digits, digits + sizeof(digits), value);
-    out.append(digits, end.ptr);
-}
-
-// "%s_%d_%d" plus extension, into a string reused from frame to frame: layer names come from the
-// description and may be of any length.
-void tileName(std::string& out, const std::string& layer, unsigned int row, unsigned int col, const char* extension)
-{
-    out.assign(layer);
-    out += '_';
-    appendDecimal(out, static_cast<int>(row));
-    out += '_';
-    appendDecimal(out, static_cast<int>(col));
-    out += extension;
+    for (const std::string& message : messages)
+        Logger::Notify(Logger::Error, message.c_str());
 }
 
 } // namespace
@@ -79,11 +49,17 @@ ScenarioManager::ScenarioManager(ResourceRequestQueue* queue, HtmlOverlay* overl
     m_heightField = std::make_unique<HeightField>();
     m_sceneManager = std::make_unique<SceneManager>();
     m_sceneManager->camera()->setHeightField(m_heightField.get());
+    m_streamer = std::make_unique<TileStreamer>(*m_sceneCache, *m_textureCache, *m_annotationCache);
+    m_watermarks = std::make_unique<WatermarkOverlay>(*m_textureCache, *m_sceneManager->getWatermarkRenderer());
+    m_picker = std::make_unique<FeaturePicker>(*m_sceneManager, *m_annotationCache);
 }
 
 ScenarioManager::~ScenarioManager()
 {
     clear();
+    m_picker.reset();
+    m_watermarks.reset();
+    m_streamer.reset();
     m_heightFieldHandler.reset();
     m_scenarioInfoHandler.reset();
     m_sceneCache.reset();
@@ -115,16 +91,8 @@ void ScenarioManager::loadScenario()
     // hide it.
     if (m_queue)
         m_queue->setSubDir("");
-    m_scenarioInfoHandler = std::make_unique<ScenarioInfoHandler>(this, "scenario.json");
-
-    ++m_runningCallbacks;
-    for (std::size_t i = 0; i < m_callbacks.size(); ++i) {
-        ScenarioCallback* callback = m_callbacks[i];
-        if (callback && !callback->startLoading())
-            dropCallback(callback);
-    }
-    --m_runningCallbacks;
-    cleanUpCallbacks();
+    m_scenarioInfoHandler = std::make_unique<ScenarioInfoHandler>(m_queue);
+    m_callbacks.startLoading();
 }
 
 void ScenarioManager::clear()
@@ -132,78 +100,79 @@ void ScenarioManager::clear()
     m_textureCache->clear();
     m_sceneCache->clear();
     m_annotationCache->removeAll();
-    m_numberOfTilesToDraw = DefaultNumberOfTilesToDraw;
-    cleanUpCallbacks();
+    m_streamer->resetNumberOfTilesToDraw();
+    m_callbacks.cleanUp();
     m_sceneManager->clear();
     m_heightField->clear();
-    m_annotationCache->removeAll();
     m_showMotion->clear();
     m_terrain.reset();
     m_tileManager.reset();
-    m_sceneManager->getWatermarkRenderer()->removeAll();
-    m_watermarkSprites.clear();
-    // The cleared cache took these along.
+    // The cleared cache took the textures along.
+    m_watermarks->clear();
     m_skyTexture = nullptr;
     m_terrainTexture = nullptr;
-    m_watermarkTextures.clear();
-    m_watermarkTextureNames.clear();
     // A zone left from the previous scenario would place the next one's coordinates wrongly.
-    m_utmZone = 0;
-    m_northern = true;
+    m_geoReference = GeoReference();
 }
 
 void ScenarioManager::addCallback(ScenarioCallback* callback)
 {
-    m_callbacks.push_back(callback);
+    m_callbacks.add(callback);
 }
 
 bool ScenarioManager::removeCallback(ScenarioCallback* callback)
 {
-    auto it = std::find(m_callbacks.begin(), m_callbacks.end(), callback);
-    if (it == m_callbacks.end() || !callback)
-        return false;
-    if (m_runningCallbacks > 0)
-        *it = nullptr;
-    else
-        m_callbacks.erase(it);
-    return true;
-}
-
-void ScenarioManager::dropCallback(ScenarioCallback* callback)
-{
-    // Registered twice, it must still be deleted once.
-    for (ScenarioCallback*& entry : m_callbacks)
-        if (entry == callback)
-            entry = nullptr;
-    delete callback;
-}
-
-void ScenarioManager::runCallbacks()
-{
-    ++m_runningCallbacks;
-    // By index: a callback may register another one while it runs.
-    for (std::size_t i = 0; i < m_callbacks.size(); ++i) {
-        ScenarioCallback* callback = m_callbacks[i];
-        if (callback && !callback->finishedLoading())
-            dropCallback(callback);
-    }
-    --m_runningCallbacks;
-}
-
-void ScenarioManager::cleanUpCallbacks()
-{
-    if (m_runningCallbacks > 0)
-        return;
-    m_callbacks.erase(std::remove(m_callbacks.begin(), m_callbacks.end(), nullptr), m_callbacks.end());
+    return m_callbacks.remove(callback);
 }
 
 void ScenarioManager::pollLoading()
 {
     if (m_scenarioInfoHandler && m_scenarioInfoHandler->process()) {
+        ScenarioInfoResult result = m_scenarioInfoHandler->takeResult();
         m_scenarioInfoHandler.reset();
-        runCallbacks();
-        cleanUpCallbacks();
+        adopt(std::move(result));
+        m_callbacks.finishedLoading();
     }
+}
+
+void ScenarioManager::adopt(ScenarioInfoResult result)
+{
+    report(result.messages);
+    if (result.read)
+        *m_scenarioInfo = std::move(result.info);
+    if (result.abandoned)
+        clear();
+    if (!result.accepted)
+        return;
+
+    m_tileManager = std::move(result.tiles);
+    m_geoReference = result.geoReference;
+    *m_showMotion = std::move(result.showMotion);
+    if (m_queue && !result.subDir.empty())
+        m_queue->setSubDir(result.subDir.c_str());
+
+    camera()->setCameraLock(m_scenarioInfo->getTerrainLock());
+    m_sceneManager->setDrawWatermarks(true);
+    resetCamera();
+
+    std::vector<Watermark> watermarks;
+    if (m_scenarioInfo->getWatermarks(watermarks))
+        m_watermarks->load(watermarks);
+
+    requestSkyTexture();
+}
+
+void ScenarioManager::adopt(HeightFieldResult result)
+{
+    report(result.messages);
+    if (result.read)
+        *m_heightField = std::move(result.field);
+    if (result.meshVertices.empty())
+        return;
+    // The terrain items of an earlier field point at the chunks about to be replaced.
+    m_sceneManager->getTerrainList()->clear();
+    m_terrain = std::make_unique<TerrainChunks>(result.meshVertices.data(), result.meshSide);
+    requestTerrainTexture();
 }
 
 void ScenarioManager::resetCamera()
@@ -239,43 +208,18 @@ unsigned int ScenarioManager::autoPlaySequence() const
     return NoAutoPlay;
 }
 
-const char* ScenarioManager::fingerPrint() const
-{
-    return m_scenarioInfo->getRevGuid();
-}
-
 // ---------------------------------------------------------------------------------------------
 // Fixed textures
 
-Texture* ScenarioManager::requestPinned(const std::string& name)
-{
-    Texture* texture = m_textureCache->request(name.c_str());
-    texture->setReqFrame(Cache::Pinned);
-    return texture;
-}
-
 void ScenarioManager::requestSkyTexture()
 {
-    m_skyTexture = requestPinned(kSkyTexture);
+    m_skyTexture = m_textureCache->requestPinned(kSkyTexture);
     m_sceneManager->getSkyRenderer()->setTexture(m_skyTexture);
-}
-
-void ScenarioManager::requestWatermarkTextures()
-{
-    // Sprites are held by address: the vector is sized once before any is added.
-    SpriteRenderer* renderer = m_sceneManager->getWatermarkRenderer();
-    m_watermarkTextures.resize(m_watermarkTextureNames.size(), nullptr);
-    m_watermarkSprites.resize(m_watermarkTextureNames.size());
-    for (std::size_t i = 0; i < m_watermarkTextureNames.size(); ++i) {
-        m_watermarkTextures[i] = requestPinned(m_watermarkTextureNames[i]);
-        m_watermarkSprites[i].texture = m_watermarkTextures[i];
-        renderer->addSprite(&m_watermarkSprites[i]);
-    }
 }
 
 void ScenarioManager::requestTerrainTexture()
 {
-    m_terrainTexture = requestPinned(kTerrainTexture);
+    m_terrainTexture = m_textureCache->requestPinned(kTerrainTexture);
 }
 
 void ScenarioManager::pinFixedTextures()
@@ -284,13 +228,20 @@ void ScenarioManager::pinFixedTextures()
         m_skyTexture->setReqFrame(Cache::Pinned);
     if (m_terrainTexture)
         m_terrainTexture->setReqFrame(Cache::Pinned);
-    for (Texture* texture : m_watermarkTextures)
-        if (texture)
-            texture->setReqFrame(Cache::Pinned);
+    m_watermarks->pinTextures();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Frames
+
+void ScenarioManager::setViewportSize(unsigned int width, unsigned int height)
+{
+    m_viewportWidth = width;
+    m_viewportHeight = height;
+    m_sceneManager->setViewportSize(width, height);
+    if (width > 0 && height > 0)
+        camera()->setAspect(static_cast<float>(static_cast<double>(width) / static_cast<double>(height)));
+}
 
 void ScenarioManager::prepareDraw()
 {
@@ -304,123 +255,18 @@ void ScenarioManager::prepareDraw()
         return;
 
     if (!m_heightFieldHandler)
-        m_heightFieldHandler = std::make_unique<HeightFieldHandler>(this, "hf.grd");
-    m_heightFieldHandler->process();
+        m_heightFieldHandler = std::make_unique<HeightFieldHandler>(m_queue);
+    if (m_heightFieldHandler->process())
+        adopt(m_heightFieldHandler->takeResult());
 
     Camera* cam = camera();
-    m_tileManager->resetQuery(cam);
-
-    const Layer* groundLayer = nullptr;
-    const Layer* poiLayer = nullptr;
-    for (unsigned int i = 0; i < m_tileManager->layers(); ++i) {
-        const Layer* layer = m_tileManager->layer(i);
-        if (layer->name() == kGroundLayer)
-            groundLayer = layer;
-        if (layer->name() == kPoiLayer)
-            poiLayer = layer;
-    }
-
-    RenderList* mainList = m_sceneManager->getMainList();
-    RenderList* groundList = m_sceneManager->getGroundList();
-    mainList->clear();
-    groundList->clear();
-    m_annotationCache->beginFrame();
-
-    // Phase one: what is stamped here counts as older than the nearest tiles at the next reduce.
-    m_sceneCache->incFrame();
-    m_textureCache->incFrame();
-    drawAlwaysDrawnLayers(groundLayer);
-    drawModels();
-
-    m_sceneCache->incFrame();
-    m_textureCache->incFrame();
-    drawNearestTiles(groundLayer, poiLayer);
-    appendTerrain();
+    m_streamer->stream(*m_tileManager, *cam, m_models.all(), m_terrain.get(), m_terrainTexture, *m_sceneManager);
     pinFixedTextures();
 
-    groundList->sort();
-    mainList->sort();
-    m_sceneManager->setDrawBackground(groundLayer && !groundLayer->alwaysDraw && groundLayer->visible);
-
-    layoutWatermarks();
+    m_watermarks->layout(*m_scenarioInfo, m_viewportWidth, m_viewportHeight);
     m_sceneManager->preparePass();
     m_annotationCache->layout(cam);
     m_sceneManager->highlightFeature(m_annotationCache->highlighted());
-}
-
-void ScenarioManager::appendScene(const std::string& name, RenderList* list, const glm::mat4& model)
-{
-    m_sceneCache->request(name.c_str())->appendTo(list, model);
-}
-
-void ScenarioManager::drawAlwaysDrawnLayers(const Layer* groundLayer)
-{
-    const Camera* cam = camera();
-    RenderList* mainList = m_sceneManager->getMainList();
-    // A layer's box lies within its tile's box, so every tile of a layer in view is in the query;
-    // its first tiles are drawn with the nearest tiles, once. Walking the query, not the grid,
-    // keeps the cost with the view.
-    const std::vector<TileManager::TileRef>& query = m_tileManager->query();
-    const std::size_t first = static_cast<std::size_t>(std::max(m_numberOfTilesToDraw, 0));
-    for (unsigned int i = 0; i < m_tileManager->layers(); ++i) {
-        const Layer* layer = m_tileManager->layer(i);
-        if (layer == groundLayer || !layer->alwaysDraw || !layer->visible)
-            continue;
-        for (std::size_t q = first; q < query.size(); ++q) {
-            if (!m_tileManager->isVisible(cam, query[q].row, query[q].col, layer))
-                continue;
-            tileName(m_nameScratch, layer->name(), query[q].row, query[q].col, ".sff");
-            appendScene(m_nameScratch, mainList, identity());
-        }
-    }
-}
-
-void ScenarioManager::drawModels()
-{
-    RenderList* mainList = m_sceneManager->getMainList();
-    for (const Model& model : m_models) {
-        // A free slot: the model was removed.
-        if (model.name.empty())
-            continue;
-        const glm::mat4 transform = glm::rotate(glm::translate(identity(), model.position), model.angle,
-                                                glm::vec3(0.0f, 0.0f, 1.0f));
-        appendScene(model.name, mainList, transform);
-    }
-}
-
-void ScenarioManager::drawNearestTiles(const Layer* groundLayer, const Layer* poiLayer)
-{
-    m_groundFilled.clear();
-    if (m_numberOfTilesToDraw <= 0)
-        return;
-    const Camera* cam = camera();
-    RenderList* mainList = m_sceneManager->getMainList();
-    RenderList* groundList = m_sceneManager->getGroundList();
-    unsigned int row = 0;
-    unsigned int col = 0;
-    for (int taken = 0; taken < m_numberOfTilesToDraw && m_tileManager->getNextTile(row, col); ++taken) {
-        for (unsigned int i = 0; i < m_tileManager->layers(); ++i) {
-            const Layer* layer = m_tileManager->layer(i);
-            if (!layer->visible || !m_tileManager->isVisible(cam, row, col, layer))
-                continue;
-            tileName(m_nameScratch, layer->name(), row, col, ".sff");
-            if (layer == groundLayer) {
-                const unsigned int before = groundList->count();
-                Scene* ground = m_sceneCache->request(m_nameScratch.c_str());
-                ground->appendTo(groundList, identity());
-                const glm::vec2 tileMin =
-                    glm::vec2(m_tileManager->min()) + glm::vec2(float(col), float(row)) * m_tileManager->tileSize();
-                if (groundList->count() > before && ground->fills(tileMin, tileMin + m_tileManager->tileSize()))
-                    m_groundFilled.push_back(row * m_tileManager->cols() + col);
-            } else {
-                appendScene(m_nameScratch, mainList, identity());
-            }
-            if (layer == poiLayer) {
-                tileName(m_nameScratch, layer->name(), row, col, ".json");
-                m_annotationCache->show(m_nameScratch.c_str());
-            }
-        }
-    }
 }
 
 void ScenarioManager::drawMainPass()
@@ -435,7 +281,7 @@ bool ScenarioManager::isIncomplete() const
 
 void ScenarioManager::setNumberOfTilesToDraw(int count)
 {
-    m_numberOfTilesToDraw = count > 0 ? count : 1;
+    m_streamer->setNumberOfTilesToDraw(count);
 }
 
 void ScenarioManager::clearCaches()
@@ -443,7 +289,7 @@ void ScenarioManager::clearCaches()
     m_textureCache->clear();
     m_sceneCache->clear();
     m_annotationCache->removeAll();
-    m_numberOfTilesToDraw = DefaultNumberOfTilesToDraw;
+    m_streamer->resetNumberOfTilesToDraw();
     // The lists point into the cleared caches until the next prepareDraw rebuilds them.
     m_sceneManager->getMainList()->clear();
     m_sceneManager->getGroundList()->clear();
@@ -451,10 +297,7 @@ void ScenarioManager::clearCaches()
     // terrain item and the sprites would keep pointers to deleted textures.
     if (m_skyTexture)
         requestSkyTexture();
-    for (std::size_t i = 0; i < m_watermarkTextures.size(); ++i) {
-        m_watermarkTextures[i] = requestPinned(m_watermarkTextureNames[i]);
-        m_watermarkSprites[i].texture = m_watermarkTextures[i];
-    }
+    m_watermarks->requestTexturesAgain();
     if (m_terrain) {
         m_sceneManager->getTerrainList()->clear();
         requestTerrainTexture();
@@ -475,9 +318,9 @@ void ScenarioManager::reduceCaches()
 
 void ScenarioManager::addToRenderList(const char* name, RenderList* list)
 {
-    if (!name)
+    if (!name || !list)
         return;
-    m_sceneCache->request(name)->appendTo(list, identity());
+    m_streamer->appendScene(name, *list, glm::mat4(1.0f));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -579,70 +422,23 @@ bool ScenarioManager::canUpdateWatermarkSettings() const
     return m_scenarioInfo->getWatermarkVisibilityOverride();
 }
 
-void ScenarioManager::layoutWatermarks()
-{
-    if (!m_watermarksDirty)
-        return;
-    m_watermarkScratch.clear();
-    if (!m_scenarioInfo->getWatermarks(m_watermarkScratch))
-        return;
-    GLfloat viewport[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    glGetFloatv(GL_VIEWPORT, viewport);
-    // An empty viewport has no shape to keep; the sprites keep their last layout.
-    if (!(viewport[2] > 0.0f && viewport[3] > 0.0f))
-        return;
-    const float aspect = viewport[2] / viewport[3];
-
-    const std::size_t count = std::min(m_watermarkScratch.size(), m_watermarkSprites.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        const Watermark& w = m_watermarkScratch[i];
-        Sprite& sprite = m_watermarkSprites[i];
-        const float ratio = (w.originalSize.x > 0.0f && w.originalSize.y > 0.0f) ? w.originalSize.x / w.originalSize.y
-                                                                                 : 1.0f;
-        sprite.width = w.size.x;
-        sprite.height = w.size.x / ratio * aspect;
-        switch (w.anchor) {
-        case WatermarkInfoEnums::MiddleLeft:
-        case WatermarkInfoEnums::MiddleCenter:
-        case WatermarkInfoEnums::MiddleRight: sprite.bottom = (1.0f - sprite.height) / 2.0f - w.position.y; break;
-        case WatermarkInfoEnums::BottomLeft:
-        case WatermarkInfoEnums::BottomCenter:
-        case WatermarkInfoEnums::BottomRight: sprite.bottom = w.position.y; break;
-        default: sprite.bottom = 1.0f - sprite.height - w.position.y; break;
-        }
-        switch (w.anchor) {
-        case WatermarkInfoEnums::TopCenter:
-        case WatermarkInfoEnums::MiddleCenter:
-        case WatermarkInfoEnums::BottomCenter: sprite.left = w.position.x + (1.0f - sprite.width) / 2.0f; break;
-        case WatermarkInfoEnums::TopRight:
-        case WatermarkInfoEnums::MiddleRight:
-        case WatermarkInfoEnums::BottomRight: sprite.left = 1.0f - sprite.width - w.position.x; break;
-        default: sprite.left = w.position.x; break;
-        }
-    }
-}
-
 // ---------------------------------------------------------------------------------------------
 // Picking
 
 void ScenarioManager::enablePicking(bool on)
 {
-    m_sceneManager->enablePicking(on);
+    m_picker->enablePicking(on);
 }
 
 void ScenarioManager::pickAt(unsigned int x, unsigned int y, unsigned int width, unsigned int height,
                              FeatureInfo& info) const
 {
-    m_sceneManager->pickAt(x, y, width, height, info);
-    if (info == m_annotationCache->highlighted())
-        m_annotationCache->select(FeatureInfo());
-    else
-        m_annotationCache->select(info);
+    m_picker->pickAt(x, y, width, height, info);
 }
 
 void ScenarioManager::highlightFeature(const FeatureInfo& feature) const
 {
-    m_sceneManager->highlightFeature(feature);
+    m_picker->highlightFeature(feature);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -650,43 +446,30 @@ void ScenarioManager::highlightFeature(const FeatureInfo& feature) const
 
 void ScenarioManager::latLon2scene(double lat, double lon, double& x, double& y) const
 {
-    if (m_utmZone == 0)
-        return;
-    double easting = 0.0;
-    double northing = 0.0;
-    CsMapper::ToUTM(lat, lon, static_cast<unsigned int>(m_utmZone), easting, northing);
-    glm::dvec3 origin(0.0);
-    m_scenarioInfo->getOrigin(origin);
-    x = easting - origin.x;
-    y = northing - origin.y;
+    m_geoReference.latLon2scene(lat, lon, x, y);
 }
 
 void ScenarioManager::latLon2scene(double lat, double lon, float& x, float& y) const
 {
     double sx = lat;
     double sy = lon;
-    latLon2scene(lat, lon, sx, sy);
+    m_geoReference.latLon2scene(lat, lon, sx, sy);
     x = static_cast<float>(sx);
     y = static_cast<float>(sy);
 }
 
 bool ScenarioManager::scene2latLon(double& lat, double& lon, double x, double y) const
 {
-    if (m_utmZone != 0) {
-        glm::dvec3 origin(0.0);
-        m_scenarioInfo->getOrigin(origin);
-        CsMapper::ToWGS84(origin.x + x, origin.y + y, static_cast<unsigned int>(m_utmZone), !m_northern, lat, lon);
-    }
-    return lat >= -90.0 && lat <= 90.0 && lon >= -180.0 && lon <= 180.0;
+    return m_geoReference.scene2latLon(lat, lon, x, y);
 }
 
 void ScenarioManager::setCameraPositionLL(double lat, double lon, double height)
 {
-    if (m_utmZone == 0)
+    if (!m_geoReference.valid())
         return;
     double x = 0.0;
     double y = 0.0;
-    latLon2scene(lat, lon, x, y);
+    m_geoReference.latLon2scene(lat, lon, x, y);
     camera()->setEye(glm::vec3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(height)));
 }
 
@@ -695,40 +478,25 @@ void ScenarioManager::setCameraPositionLL(double lat, double lon, double height)
 
 unsigned int ScenarioManager::addModel(const char* name)
 {
-    const char* text = name ? name : "";
-    for (std::size_t i = 0; i < m_models.size(); ++i) {
-        if (m_models[i].name.empty()) {
-            m_models[i].name = text;
-            return static_cast<unsigned int>(i);
-        }
-    }
-    Model model;
-    model.name = text;
-    m_models.push_back(model);
-    return static_cast<unsigned int>(m_models.size() - 1);
+    return m_models.add(name);
 }
 
 void ScenarioManager::removeModel(unsigned int index)
 {
-    if (index >= m_models.size())
-        return;
-    if (index + 1 == m_models.size())
-        m_models.pop_back();
-    else
-        m_models[index].name.clear();
+    m_models.remove(index);
 }
 
 void ScenarioManager::setModelPosition(unsigned int index, double lat, double lon, float angle)
 {
-    if (index >= m_models.size())
+    PlacedModel* model = m_models.at(index);
+    if (!model)
         return;
-    Model& model = m_models[index];
-    model.angle = angle;
+    model->angle = angle;
     float x = 0.0f;
     float y = 0.0f;
     latLon2scene(lat, lon, x, y);
     const float z = m_heightField->valid() ? m_heightField->query(x, y) : 0.0f;
-    model.position = glm::vec3(x, y, z);
+    model->position = glm::vec3(x, y, z);
 }
 
 } // namespace tamov

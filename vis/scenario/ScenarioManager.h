@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/resource/UploadBudget.h"
-#include "core/scenario/Watermark.h"
+#include "core/scenario/GeoReference.h"
 #include "vis/render/FeatureInfo.h"
 #include "vis/render/Sprite.h"
-
-#include <glm/mat4x4.hpp>
-#include <glm/vec3.hpp>
+#include "vis/scenario/FeaturePicker.h"
+#include "vis/scenario/PlacedModels.h"
+#include "vis/scenario/ScenarioCallbacks.h"
+#include "vis/scenario/TileStreamer.h"
+#include "vis/scenario/WatermarkOverlay.h"
 
 #include <memory>
 #include <string>
@@ -20,7 +22,6 @@ class HeightField;
 class HeightFieldHandler;
 class HtmlOverlay;
 class IAnimator;
-class Layer;
 class RenderList;
 class ResourceProcessor;
 class ResourceRequestQueue;
@@ -35,29 +36,26 @@ class Texture;
 class TextureCache;
 class TileManager;
 class VpFadingRenderer;
+struct HeightFieldResult;
+struct ScenarioInfoResult;
 struct ShowMotionSequence;
 
 /// Everything of one loaded scenario: its description, tile grid, terrain, caches, resource processor
-/// and scene manager. Loads "scenario.json" and "hf.grd" by polling, streams the tiles the camera sees
-/// every frame, lays out watermarks, answers picks and converts geographic coordinates. Neither the
-/// request queue nor the page overlay is owned. Needs a current GL context from construction to
-/// destruction. Main (render) thread only.
+/// and scene manager. Loads "scenario.json" and "hf.grd" by polling and adopts what their handlers
+/// read; every frame its parts stream the tiles the camera sees (TileStreamer) and lay out the
+/// watermarks (WatermarkOverlay); they answer picks (FeaturePicker) and convert geographic
+/// coordinates (GeoReference). Neither the request queue nor the page overlay is owned. Needs a
+/// current GL context from construction to destruction. Main (render) thread only.
 class ScenarioManager {
 public:
     static constexpr unsigned int NoAutoPlay = 0xFFFFFFFFu;
-    static constexpr int DefaultNumberOfTilesToDraw = 9;
+    static constexpr int DefaultNumberOfTilesToDraw = TileStreamer::DefaultNumberOfTilesToDraw;
     /// Cache budgets held at the start of every frame, in the caches' own size accounting.
     static constexpr unsigned int TextureCacheBudget = 83886080; // 80 MiB
     static constexpr unsigned int SceneCacheBudget = 52428800;   // 50 MiB
     static constexpr unsigned int AnnotationCacheBudget = 8388608; // 8 MiB
 
-    /// A model file placed in the scene; an empty name marks a free slot.
-    struct Model {
-        std::string name;
-        glm::vec3 position{0.0f};
-        /// Radians about the vertical axis.
-        float angle = 0.0f;
-    };
+    using Model = PlacedModel;
 
     ScenarioManager(ResourceRequestQueue* queue, HtmlOverlay* overlay);
     ~ScenarioManager();
@@ -83,12 +81,16 @@ public:
 
     // Frames.
 
+    /// The size in pixels of the window the frames are drawn into: the viewport of drawMainPass and
+    /// of the watermark layout, and the camera's aspect ratio. Until it is given, drawMainPass
+    /// leaves the viewport as it is and the watermarks are not laid out.
+    void setViewportSize(unsigned int width, unsigned int height);
     /// Once per frame before drawMainPass: loading, tile streaming, render lists, animator.
     void prepareDraw();
     void drawMainPass();
     /// Some scene of this frame's lists is still loading.
     bool isIncomplete() const;
-    int getNumberOfTilesToDraw() const { return m_numberOfTilesToDraw; }
+    int getNumberOfTilesToDraw() const { return m_streamer->numberOfTilesToDraw(); }
     /// Nearest tiles drawn per frame; values below 1 store 1.
     void setNumberOfTilesToDraw(int count);
     /// Drops every cached scene, texture and annotation tile; the budget goes back to 9.
@@ -140,9 +142,9 @@ public:
 
     /// Whether the page may switch the watermarks off.
     bool canUpdateWatermarkSettings() const;
-    void relayoutWatermarks() { m_watermarksDirty = true; }
+    void relayoutWatermarks() { m_watermarks->relayout(); }
     /// One per watermark of the description, laid out by the last prepareDraw.
-    const std::vector<Sprite>& watermarkSprites() const { return m_watermarkSprites; }
+    const std::vector<Sprite>& watermarkSprites() const { return m_watermarks->sprites(); }
 
     // Picking.
 
@@ -173,36 +175,21 @@ public:
     /// Places the model on the terrain at (lat, lon), turned by angle; an index without a record is
     /// ignored.
     void setModelPosition(unsigned int index, double lat, double lon, float angle);
-    const std::vector<Model>& models() const { return m_models; }
+    const std::vector<Model>& models() const { return m_models.all(); }
 
 private:
-    friend class ScenarioInfoHandler;
-    friend class HeightFieldHandler;
-
-    void runCallbacks();
-    void cleanUpCallbacks();
-    /// Deletes callback and clears every entry holding it.
-    void dropCallback(ScenarioCallback* callback);
     void pollLoading();
-    void layoutWatermarks();
-    const char* fingerPrint() const;
+    /// Takes over what the description gave: the scenario starts from it.
+    void adopt(ScenarioInfoResult result);
+    /// Takes over the terrain: height field, terrain mesh and its texture.
+    void adopt(HeightFieldResult result);
 
-    // Steps of prepareDraw.
-    void drawAlwaysDrawnLayers(const Layer* groundLayer);
-    void drawModels();
-    void drawNearestTiles(const Layer* groundLayer, const Layer* poiLayer);
-    void appendScene(const std::string& name, RenderList* list, const glm::mat4& model);
-    /// The terrain chunks in view, except those under ground tiles drawn in this frame that fill
-    /// their tiles.
-    void appendTerrain();
-
-    // The fixed textures: requested once per load (and again after clearCaches) and pinned.
+    // The sky and terrain textures: requested once per load (and again after clearCaches) and
+    // pinned, as are the watermarks'.
     void requestSkyTexture();
-    void requestWatermarkTextures();
     void requestTerrainTexture();
     /// Stamps the fixed textures so that no reduce evicts them, even after a scene asked for one.
     void pinFixedTextures();
-    Texture* requestPinned(const std::string& name);
 
     UploadBudget m_uploadBudget;
     std::unique_ptr<SceneManager> m_sceneManager;
@@ -216,29 +203,20 @@ private:
     std::unique_ptr<HeightFieldHandler> m_heightFieldHandler;
     std::unique_ptr<ScenarioInfoHandler> m_scenarioInfoHandler;
     std::unique_ptr<ScenarioInfo> m_scenarioInfo;
-    int m_utmZone = 0;
-    bool m_northern = true;
-    int m_numberOfTilesToDraw = DefaultNumberOfTilesToDraw;
+    GeoReference m_geoReference;
     std::unique_ptr<ShowMotionManager> m_showMotion;
     std::unique_ptr<TerrainChunks> m_terrain;
-    // Tiles (row * cols + col) whose ground scene was drawn in this frame and fills its tile.
-    std::vector<unsigned int> m_groundFilled;
-    bool m_watermarksDirty = true;
-    std::vector<Sprite> m_watermarkSprites;
-    std::vector<ScenarioCallback*> m_callbacks;
-    std::vector<Model> m_models;
+    std::unique_ptr<TileStreamer> m_streamer;
+    std::unique_ptr<WatermarkOverlay> m_watermarks;
+    std::unique_ptr<FeaturePicker> m_picker;
+    ScenarioCallbacks m_callbacks;
+    PlacedModels m_models;
+    unsigned int m_viewportWidth = 0;
+    unsigned int m_viewportHeight = 0;
 
     // The fixed textures as requested (owned by the texture cache), to pin them again every frame.
     Texture* m_skyTexture = nullptr;
     Texture* m_terrainTexture = nullptr;
-    std::vector<Texture*> m_watermarkTextures;
-    std::vector<std::string> m_watermarkTextureNames;
-    // Depth of callback loops running (a callback may load again): while above 0 entries are
-    // cleared rather than erased, so that no running loop skips one.
-    int m_runningCallbacks = 0;
-    // Reused every frame: the watermark records and the tile file name being built.
-    std::vector<Watermark> m_watermarkScratch;
-    std::string m_nameScratch;
 };
 
 } // namespace tamov

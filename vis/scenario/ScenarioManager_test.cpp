@@ -203,7 +203,7 @@ protected:
     {
         queue = std::make_unique<RecordingQueue>(scenario.dir());
         manager = std::make_unique<ScenarioManager>(queue.get(), &overlay);
-        manager->camera()->setAspect(1.0f);
+        manager->setViewportSize(256, 256);
     }
     void createAndLoad()
     {
@@ -671,8 +671,11 @@ TEST_F(ScenarioManagerTest, CoordinateSystemGivesZoneAndHemisphere)
         {"UTM84-N", 0, true},
         // Only the leading run of digits counts.
         {"UTM84-7x9N", 7, true},
-        // Digits beyond any zone saturate rather than overflow.
-        {"UTM84-99999999999999999999999N", 0x7FFFFFFF, true},
+        // A number that is no UTM zone, such as the digits of a code of another kind: no zone.
+        {"UTM84-61N", 0, true},
+        {"UTM84-0N", 0, true},
+        {"EPSG:4326", 0, true},
+        {"UTM84-99999999999999999999999N", 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cs);
@@ -690,14 +693,15 @@ TEST_F(ScenarioManagerTest, CoordinateSystemGivesZoneAndHemisphere)
         if (c.zone == 0) {
             EXPECT_EQ(-1.0, x);
             EXPECT_EQ(-2.0, y);
+            const std::string reported = "Coordinate system '" + std::string(c.cs) +
+                                         "' names no UTM zone from 1 to 60: the scenario has no geographic reference.";
+            EXPECT_NE(std::string::npos, log.text().find(reported)) << log.text();
             continue;
         }
         double easting = 0.0, northing = 0.0;
         CsMapper::ToUTM(45.0, 9.0, c.zone, easting, northing);
         EXPECT_DOUBLE_EQ(easting - 500000.0, x);
         EXPECT_DOUBLE_EQ(northing - 1000000.0, y);
-        if (c.zone > 60)
-            continue;
         // Northing 1000000 lies about 9 degrees from the equator, north or south of it by the
         // hemisphere letter.
         double lat = 0.0, lon = 0.0;
@@ -992,7 +996,7 @@ TEST_F(ScenarioManagerTest, TerrainChunksUnderGroundTilesThatFillTheirTilesAreLe
         }
         queue = std::make_unique<RecordingQueue>(folder.dir());
         manager = std::make_unique<ScenarioManager>(queue.get(), &overlay);
-        manager->camera()->setAspect(1.0f);
+        manager->setViewportSize(256, 256);
         manager->loadScenario();
         settle(500);
         EXPECT_EQ(ground ? 1u : 0u, groundList().count());
@@ -1194,9 +1198,8 @@ TEST_F(ScenarioManagerTest, WatermarksKeepTheirProportionsOnTheViewport)
                                            glm::vec2(0.2f), glm::vec2(0.0f), glm::vec2(1.0f)));
     ASSERT_TRUE(scenario.writeDescription());
     createAndLoad();
-    glViewport(0, 0, 800, 600);
+    manager->setViewportSize(800, 600);
     manager->prepareDraw();
-    glViewport(0, 0, 256, 256);
 
     const std::size_t count = sizeof(cases) / sizeof(cases[0]);
     ASSERT_EQ(count, manager->watermarkSprites().size());

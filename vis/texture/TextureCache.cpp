@@ -11,6 +11,13 @@ Texture* TextureCache::request(const char* name)
     return static_cast<Texture*>(requestImpl(name));
 }
 
+Texture* TextureCache::requestPinned(const char* name)
+{
+    Texture* texture = request(name);
+    texture->setReqFrame(Cache::Pinned);
+    return texture;
+}
+
 CachedItem* TextureCache::produce(const char* name)
 {
     // The water shader's marker is a material name, not a file: asking the queue for it would

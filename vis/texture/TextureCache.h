@@ -16,6 +16,8 @@ public:
 
     /// The texture of that file, created (and its loading queued) on first request. Never null.
     Texture* request(const char* name);
+    /// As request, stamped so that no reduce evicts it (until someone stamps it with a frame).
+    Texture* requestPinned(const char* name);
 
 protected:
     CachedItem* produce(const char* name) override;

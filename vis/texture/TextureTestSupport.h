@@ -4,6 +4,7 @@
 
 #include "core/testing/CaptureLogger.h"
 #include "core/base/Logger.h"
+#include "vis/render/ShaderProgram.h"
 #include "vis/resource/ResourceProcessor.h"
 #include "vis/testing/GlTestContext.h"
 #include "vis/testing/MemoryQueue.h"
@@ -29,56 +30,26 @@ public:
                            "void main() { gl_FragColor = texture2D(tex, uv, bias); }";
         const char* cube = "precision mediump float; uniform samplerCube tex; uniform vec3 dir; varying vec2 uv;"
                            "void main() { gl_FragColor = textureCube(tex, dir); }";
-        m_flat = link(vertex, flat);
-        m_cube = link(vertex, cube);
-    }
-    ~TextureDrawer()
-    {
-        glDeleteProgram(m_flat);
-        glDeleteProgram(m_cube);
+        m_flat = ShaderProgram({&flat, 1}, {&vertex, 1}, {{0, "position"}});
+        m_cube = ShaderProgram({&cube, 1}, {&vertex, 1}, {{0, "position"}});
+        EXPECT_TRUE(m_flat.linked() && m_cube.linked()) << "test programs do not build";
     }
 
     // Texture row 0 (the file's first row) lands at the bottom of the viewport.
     void draw(GLuint texture, float bias = 0.0f)
     {
-        glUseProgram(m_flat);
-        glUniform1f(glGetUniformLocation(m_flat, "bias"), bias);
-        drawWith(m_flat, GL_TEXTURE_2D, texture);
+        glUseProgram(m_flat.name());
+        glUniform1f(m_flat.uniform("bias"), bias);
+        drawWith(m_flat.name(), GL_TEXTURE_2D, texture);
     }
     void drawCube(GLuint texture, float x, float y, float z)
     {
-        glUseProgram(m_cube);
-        glUniform3f(glGetUniformLocation(m_cube, "dir"), x, y, z);
-        drawWith(m_cube, GL_TEXTURE_CUBE_MAP, texture);
+        glUseProgram(m_cube.name());
+        glUniform3f(m_cube.uniform("dir"), x, y, z);
+        drawWith(m_cube.name(), GL_TEXTURE_CUBE_MAP, texture);
     }
 
 private:
-    static GLuint compile(GLenum type, const char* source)
-    {
-        GLuint shader = glCreateShader(type);
-        glShaderSource(shader, 1, &source, nullptr);
-        glCompileShader(shader);
-        GLint ok = 0;
-        glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-        EXPECT_TRUE(ok) << "test shader does not compile";
-        return shader;
-    }
-    static GLuint link(const char* vertex, const char* fragment)
-    {
-        GLuint program = glCreateProgram();
-        GLuint vs = compile(GL_VERTEX_SHADER, vertex);
-        GLuint fs = compile(GL_FRAGMENT_SHADER, fragment);
-        glAttachShader(program, vs);
-        glAttachShader(program, fs);
-        glBindAttribLocation(program, 0, "position");
-        glLinkProgram(program);
-        glDeleteShader(vs);
-        glDeleteShader(fs);
-        GLint ok = 0;
-        glGetProgramiv(program, GL_LINK_STATUS, &ok);
-        EXPECT_TRUE(ok) << "test program does not link";
-        return program;
-    }
     void drawWith(GLuint program, GLenum target, GLuint texture)
     {
         static const float quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
@@ -95,8 +66,8 @@ private:
         glUseProgram(0);
     }
 
-    GLuint m_flat = 0;
-    GLuint m_cube = 0;
+    ShaderProgram m_flat;
+    ShaderProgram m_cube;
 };
 
 // A texture cache on a processor over a memory queue, run frame by frame as the scenario manager
