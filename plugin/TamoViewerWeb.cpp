@@ -13,12 +13,9 @@
 #include "vis/resource/ResourceProcessor.h"
 #include "vis/scenario/ShowMotionAutoplayCallback.h"
 
-#include <GLES2/gl2.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <exception>
 #include <limits>
 #include <new>
@@ -58,22 +55,6 @@ private:
 
     std::unique_ptr<ScenarioCallback> m_inner;
 };
-
-/// Drops the GL errors left by the set-up, reporting them.
-void checkGlErrors(const char* where)
-{
-    // Bounded: a context that is lost may report an error on every call.
-    for (int i = 0; i < 16; ++i) {
-        const GLenum error = glGetError();
-        if (error == GL_NO_ERROR)
-            return;
-        char text[96];
-        std::snprintf(text, sizeof text, "GL error 0x%04x %s.\n", static_cast<unsigned>(error), where);
-        logError(text);
-    }
-}
-
-
 
 /// The surface size for a window: its own times its pixel ratio, or the fallback for a window without area.
 void surfaceSizeFor(const PluginWindow& window, std::uint32_t& width, std::uint32_t& height)
@@ -213,7 +194,7 @@ bool TamoViewerWeb::setupGraphics(WindowContext& ctx, PluginWindow& window)
         return false;
     if (!setupSurface(ctx, window))
         return false;
-    checkGlErrors("after the graphics set-up");
+    ctx.graphics->logErrors("after the graphics set-up");
     return true;
 }
 
@@ -226,14 +207,17 @@ bool TamoViewerWeb::setupSurface(WindowContext& ctx, const PluginWindow& window)
     surfaceSizeFor(window, width, height);
     if (!ctx.graphics || !ctx.graphics->resize(width, height))
         return false;
-    const std::uint64_t bytes = std::uint64_t(width) * height * 4u;
-    if (bytes > std::numeric_limits<std::size_t>::max())
-        return false;
-    try {
-        ctx.readBackPixels.resize(static_cast<std::size_t>(bytes));
-    } catch (const std::exception&) {
-        logError("No memory for the frame of the plug-in window.\n");
-        return false;
+    // A frame the page shows by itself is never read back: it needs no copy in memory.
+    if (!ctx.graphics->presentsDirectly()) {
+        const std::uint64_t bytes = std::uint64_t(width) * height * 4u;
+        if (bytes > std::numeric_limits<std::size_t>::max())
+            return false;
+        try {
+            ctx.readBackPixels.resize(static_cast<std::size_t>(bytes));
+        } catch (const std::exception&) {
+            logError("No memory for the frame of the plug-in window.\n");
+            return false;
+        }
     }
     ctx.surfaceWidth = width;
     ctx.surfaceHeight = height;
@@ -302,10 +286,10 @@ bool TamoViewerWeb::onWindowRefresh(const host::RefreshEvent&, PluginWindow& win
                 dropScenario(*ctx);
                 return true;
             }
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            ctx->graphics->bindSurface();
             manager.drawMainPass();
             ctx->graphics->swap();
-            if (window.isWindowless() &&
+            if (window.isWindowless() && !ctx->graphics->presentsDirectly() &&
                 ctx->graphics->readBack(ctx->readBackPixels.data(), ctx->readBackPixels.size())) {
                 if (host::DrawingTarget* target = window.drawingTarget())
                     target->copyFrame(host::FrameView{ctx->readBackPixels.data(), ctx->surfaceWidth, ctx->surfaceHeight},

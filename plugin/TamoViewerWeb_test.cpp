@@ -3,7 +3,7 @@
 #include "plugin/TamoViewerWeb.h"
 
 #include "core/camera/Camera.h"
-#include "plugin/host/native/FrameReadBack.h"
+#include "egl/FrameReadBack.h"
 #include "plugin/host/native/NativeGraphicsContext.h"
 #include "plugin/testing/EmbeddedViewer.h"
 #include "plugin/testing/PageStatements.h"
@@ -147,7 +147,7 @@ TEST_F(TamoViewerWebTest, CopiedFrameIsTheRenderedFrame)
     glViewport(0, 0, 96, 64);
     manager.drawMainPass();
     std::vector<std::uint8_t> direct(96 * 64 * 4);
-    ASSERT_TRUE(host::readFrameBgraTopFirst(96, 64, direct.data(), direct.size()));
+    ASSERT_TRUE(egl::readFrameBgraTopFirst(96, 64, direct.data(), direct.size()));
     const host::NativeDrawingTarget& target = v.window->target();
     EXPECT_TRUE(target.pixels() == direct);
     // The frame shows the city: the building in the middle differs from the sky at the top.
@@ -171,6 +171,66 @@ TEST_F(TamoViewerWebTest, WindowWithoutAreaDrawsAt640By480)
         EXPECT_EQ(ctx.readBackPixels.size(), std::size_t(c.surfaceWidth) * c.surfaceHeight * 4);
         EXPECT_TRUE(v.settle());
     }
+    EXPECT_EQ(v.logged(), "");
+}
+
+/// Graphics that show their frames to the page themselves, as a canvas does: the native pixel
+/// buffer underneath, answering that it presents directly and counting what the plug-in asks.
+class DirectlyPresentingContext : public host::GraphicsContext {
+public:
+    struct Calls {
+        int swaps = 0;
+        int readBacks = 0;
+    };
+    explicit DirectlyPresentingContext(std::shared_ptr<Calls> calls) : m_calls(std::move(calls)) {}
+
+    bool create(host::Multisampling multisampling) override { return m_inner.create(multisampling); }
+    bool resize(std::uint32_t width, std::uint32_t height) override { return m_inner.resize(width, height); }
+    bool makeCurrent() override { return m_inner.makeCurrent(); }
+    void bindSurface() override { m_inner.bindSurface(); }
+    bool swap() override
+    {
+        ++m_calls->swaps;
+        return m_inner.swap();
+    }
+    bool presentsDirectly() const override { return true; }
+    bool readBack(std::uint8_t*, std::size_t) override
+    {
+        ++m_calls->readBacks;
+        return false;
+    }
+    void logErrors(const char* where) override { m_inner.logErrors(where); }
+    void release() override { m_inner.release(); }
+
+private:
+    host::NativeGraphicsContext m_inner;
+    std::shared_ptr<Calls> m_calls;
+};
+
+TEST_F(TamoViewerWebTest, GraphicsThatPresentDirectlyGetFramesButNoReadBack)
+{
+    const auto calls = std::make_shared<DirectlyPresentingContext::Calls>();
+    Viewer v(96, 64, [calls] { return std::make_unique<DirectlyPresentingContext>(calls); });
+    ASSERT_TRUE(v.attached);
+    loadCity(v);
+    for (const std::uint32_t width : {96u, 50u}) {
+        SCOPED_TRACE(::testing::Message() << "width " << width);
+        v.window->resize(width, 40);
+        ASSERT_TRUE(v.settle());
+        const WindowContext& ctx = *v.context();
+        EXPECT_EQ(ctx.surfaceWidth, width);
+        EXPECT_EQ(ctx.readBackPixels.capacity(), 0u);
+        // The frames went into the surface: the building in the middle differs from the sky at the top.
+        std::vector<std::uint8_t> shown(std::size_t(width) * 40 * 4);
+        ASSERT_TRUE(egl::readFrameBgraTopFirst(int(width), 40, shown.data(), shown.size()));
+        EXPECT_NE(std::memcmp(&shown[(20 * width + width / 2) * 4], &shown[(1 * width + width / 2) * 4], 3), 0);
+    }
+    EXPECT_GT(calls->swaps, 0);
+    EXPECT_EQ(calls->readBacks, 0);
+    EXPECT_EQ(v.window->target().framesCopied(), 0u);
+    // The page still hears how loading goes and when the view is complete.
+    EXPECT_FALSE(v.events("onloadprogress").empty());
+    EXPECT_FALSE(v.events("onviewcomplete").empty());
     EXPECT_EQ(v.logged(), "");
 }
 

@@ -88,8 +88,9 @@ private:
     unsigned int m_issued = 0;
 };
 
-/// What the plug-in keeps for one plug-in window: its graphics, the read-back buffer, the loaded
-/// scenario with its queue, overlay and show-motion animator, and the navigation animators.
+/// What the plug-in keeps for one plug-in window: its graphics, the read-back buffer (for graphics
+/// that do not present directly), the loaded scenario with its queue, overlay and show-motion
+/// animator, and the navigation animators.
 /// The members that belong to a scenario are replaced at every load; the graphics and the
 /// navigation animators live as long as the window is attached. Main thread only.
 struct WindowContext {
@@ -98,7 +99,8 @@ struct WindowContext {
     /// resize).
     std::uint32_t surfaceWidth = 0;
     std::uint32_t surfaceHeight = 0;
-    /// One frame, surfaceWidth x surfaceHeight BGRA pixels, rows top first.
+    /// One frame, surfaceWidth x surfaceHeight BGRA pixels, rows top first, where frames are read
+    /// back; empty for graphics that present directly.
     std::vector<std::uint8_t> readBackPixels;
 
     // The loaded scenario; all null before the first load.
@@ -121,7 +123,7 @@ struct WindowContext {
     /// What the page has been told of this scenario's loading and of its view.
     ViewProgress progress;
 
-    bool hasSurface() const { return surfaceWidth > 0 && surfaceHeight > 0 && !readBackPixels.empty(); }
+    bool hasSurface() const { return surfaceWidth > 0 && surfaceHeight > 0; }
 };
 
 } // namespace tamov

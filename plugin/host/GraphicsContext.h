@@ -18,8 +18,9 @@ enum class Multisampling {
 };
 
 /// An OpenGL ES 2.0 context with a surface of a chosen size, as the host provides it: an EGL pixel
-/// buffer natively, a canvas in a page. The plug-in draws every frame into the surface and reads it
-/// back to copy it into the page. Nothing throws.
+/// buffer natively, a canvas in a page. The plug-in draws every frame into the surface; a surface the
+/// page does not show by itself is read back and copied into the page. The plug-in's own GL calls go
+/// through here, so that only the host and the libraries speak GL. Nothing throws.
 /// Thread: the thread that creates it, which also draws with it and releases it (the main thread).
 class GraphicsContext {
 public:
@@ -39,13 +40,22 @@ public:
     virtual bool resize(std::uint32_t width, std::uint32_t height) = 0;
     /// Makes context and surface current on the calling thread; false without either.
     virtual bool makeCurrent() = 0;
+    /// Directs drawing at the whole surface: its framebuffer bound and the viewport over all of it,
+    /// whatever the drawing before left set. Needs the context current.
+    virtual void bindSurface() = 0;
     /// Ends the frame on the surface.
     virtual bool swap() = 0;
+    /// True when swap presents the frame to the page itself (a canvas): there is nothing to read
+    /// back, so the plug-in keeps no frame in memory and calls neither readBack nor copyFrame.
+    virtual bool presentsDirectly() const = 0;
     /// Reads the surface's pixels from the default framebuffer into out: width x height pixels of
     /// the last successful resize, 4 bytes each in the order blue, green, red, alpha, rows top
     /// first, without padding. False when out holds fewer bytes or the read fails. Needs the context
     /// current.
     virtual bool readBack(std::uint8_t* out, std::size_t outBytes) = 0;
+    /// Logs and drops the errors GL has collected, saying where (as "after the graphics set-up").
+    /// Needs the context current.
+    virtual void logErrors(const char* where) = 0;
     /// Lets go of surface, context and display. create may be called again afterwards.
     virtual void release() = 0;
 };

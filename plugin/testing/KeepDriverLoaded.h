@@ -1,7 +1,7 @@
 #pragma once
 // Included by every test program that makes and destroys EGL contexts of its own.
 
-#include "plugin/host/native/EglPbufferContext.h"
+#include "egl/EglPbufferContext.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ class DriverKeeper : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        static const host::EglPbufferContext* const context = new host::EglPbufferContext(1, 1);
+        static const egl::EglPbufferContext* const context = new egl::EglPbufferContext(1, 1);
         (void)context;
     }
 };

@@ -7,7 +7,7 @@
 #include "core/resource/FileSysRRQ.h"
 #include "core/scenario/HtmlOverlay.h"
 #include "core/scenario/TileManager.h"
-#include "plugin/host/native/EglPbufferContext.h"
+#include "egl/EglPbufferContext.h"
 #include "vis/scenario/ScenarioManager.h"
 
 #include <GLES2/gl2.h>
@@ -111,7 +111,7 @@ int RunSoak(const SoakOptions& options, std::ostream& out)
     }
     // Held until the process ends, as the GL tests hold theirs: Mesa's JIT leaves blocks behind
     // when its context goes, which LeakSanitizer would charge to the soak.
-    static host::EglPbufferContext* const context = new host::EglPbufferContext(320, 180);
+    static egl::EglPbufferContext* const context = new egl::EglPbufferContext(320, 180);
     if (!context->isValid() || !context->makeCurrent()) {
         out << "no OpenGL ES 2.0 context\n";
         return 2;

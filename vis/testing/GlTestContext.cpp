@@ -1,7 +1,7 @@
 #include "GlTestContext.h"
 
-#include "plugin/host/native/EglPbufferContext.h"
-#include "plugin/host/native/FrameReadBack.h"
+#include "egl/EglPbufferContext.h"
+#include "egl/FrameReadBack.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +15,7 @@ namespace {
 // is the plain one: multisampling would blend the edges they probe. It is never deleted: Mesa ends
 // its displays at exit before static objects go, and destroying a context after that is unsafe.
 struct SharedContext {
-    host::EglPbufferContext* context = nullptr;
+    egl::EglPbufferContext* context = nullptr;
     bool failed = false;
 };
 
@@ -44,7 +44,7 @@ bool GlTestContext::makeCurrent(int width, int height)
     if (s.failed)
         return false;
     if (!s.context) {
-        s.context = new host::EglPbufferContext(width, height, host::EglPbufferContext::Sampling::None);
+        s.context = new egl::EglPbufferContext(width, height, egl::EglPbufferContext::Sampling::None);
         if (!s.context->hasContext()) {
             std::fprintf(stderr, "GL tests: no OpenGL ES 2.0 context on an EGL pixel buffer\n");
             delete s.context;
@@ -88,7 +88,7 @@ Rgba GlTestContext::readPixel(int x, int y)
 
 bool GlTestContext::hasExtension(const char* name)
 {
-    return host::hasGlExtension(name);
+    return egl::hasGlExtension(name);
 }
 
 void GlTest::SetUp()

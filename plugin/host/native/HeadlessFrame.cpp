@@ -27,7 +27,7 @@ void logDrawErrors()
 
 } // namespace
 
-HeadlessFrame::HeadlessFrame(int width, int height, EglPbufferContext::Sampling sampling)
+HeadlessFrame::HeadlessFrame(int width, int height, egl::EglPbufferContext::Sampling sampling)
     : m_context(width, height, sampling)
 {
 }
@@ -38,7 +38,7 @@ bool HeadlessFrame::resize(int width, int height)
     return m_context.resize(width, height);
 }
 
-bool HeadlessFrame::render(const DrawFunction& draw, ReadBackMethod method)
+bool HeadlessFrame::render(const DrawFunction& draw, egl::ReadBackMethod method)
 {
     m_pixels.clear();
     if (!m_context.makeCurrent())
@@ -63,7 +63,7 @@ bool HeadlessFrame::render(const DrawFunction& draw, ReadBackMethod method)
     // The frame is read before the swap: a window's back buffer is undefined after one, and the
     // same order serves the pixel buffer.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!readFrameBgraTopFirst(w, h, frame.data(), frame.size(), method)) {
+    if (!egl::readFrameBgraTopFirst(w, h, frame.data(), frame.size(), method)) {
         Logger::Notify(Logger::Error, "Frame read-back failed: ");
         Logger::Notify(Logger::Error, "glReadPixels");
         Logger::Notify(Logger::Error, "\n");

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "plugin/host/native/EglPbufferContext.h"
-#include "plugin/host/native/FrameReadBack.h"
+#include "egl/EglPbufferContext.h"
+#include "egl/FrameReadBack.h"
 
 #include <cstdint>
 #include <functional>
@@ -19,7 +19,7 @@ public:
     using DrawFunction = std::function<void(int width, int height)>;
 
     HeadlessFrame(int width, int height,
-                  EglPbufferContext::Sampling sampling = EglPbufferContext::Sampling::Preferred);
+                  egl::EglPbufferContext::Sampling sampling = egl::EglPbufferContext::Sampling::Preferred);
 
     /// The context and its surface exist; width() and height() tell the size the surface got.
     bool isValid() const { return m_context.isValid(); }
@@ -31,7 +31,7 @@ public:
     /// One frame: make the context current, bind the default framebuffer with a full viewport, draw,
     /// read back from the default framebuffer (whatever draw left bound), swap. GL errors left by draw
     /// are logged. False, with no frame kept, when the context or the read-back fails.
-    bool render(const DrawFunction& draw, ReadBackMethod method = ReadBackMethod());
+    bool render(const DrawFunction& draw, egl::ReadBackMethod method = egl::ReadBackMethod());
 
     /// The last frame: width() * height() * 4 bytes, BGRA, top row first; empty before the first.
     const std::vector<std::uint8_t>& pixels() const { return m_pixels; }
@@ -40,10 +40,10 @@ public:
     /// False without a frame or when the file cannot be written.
     bool savePng(const std::string& path) const;
 
-    EglPbufferContext& context() { return m_context; }
+    egl::EglPbufferContext& context() { return m_context; }
 
 private:
-    EglPbufferContext m_context;
+    egl::EglPbufferContext m_context;
     std::vector<std::uint8_t> m_pixels;
 };
 

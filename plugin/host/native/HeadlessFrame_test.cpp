@@ -12,11 +12,14 @@
 namespace tamov::host {
 namespace {
 
-using Sampling = EglPbufferContext::Sampling;
+using Sampling = egl::EglPbufferContext::Sampling;
 using testing::Bgra;
 using testing::ClearColour;
 using testing::pixelAt;
 using testing::TriangleColour;
+
+// Every frame here ends the EGL display: the driver stays loaded for the leak checker's suppressions.
+::testing::Environment* const keepDriver = ::testing::AddGlobalTestEnvironment(new testing::KeepGlDriverLoaded);
 
 TEST(HeadlessFrame, RendersOneFrameIntoMemory)
 {

@@ -1,8 +1,9 @@
 #include "plugin/host/native/NativeGraphicsContext.h"
 
 #include "plugin/host/egl/Antialiasing.h"
-#include "plugin/host/native/EglPbufferContext.h"
-#include "plugin/host/native/FrameReadBack.h"
+#include "plugin/host/egl/SurfaceGl.h"
+#include "egl/EglPbufferContext.h"
+#include "egl/FrameReadBack.h"
 
 #include <GLES2/gl2.h>
 
@@ -27,15 +28,15 @@ bool NativeGraphicsContext::create(Multisampling multisampling)
     release();
     // The pixel-buffer context always comes with a surface; a 1 x 1 one stands in until the first
     // resize gives the window's size.
-    const EglPbufferContext::Sampling sampling =
-        multisampling == Multisampling::Preferred ? EglPbufferContext::Sampling::Preferred : EglPbufferContext::Sampling::None;
-    m_context = std::make_unique<EglPbufferContext>(1, 1, sampling);
+    const egl::EglPbufferContext::Sampling sampling =
+        multisampling == Multisampling::Preferred ? egl::EglPbufferContext::Sampling::Preferred : egl::EglPbufferContext::Sampling::None;
+    m_context = std::make_unique<egl::EglPbufferContext>(1, 1, sampling);
     // The renderer is known only once a context is current: a software one (Mesa's llvmpipe here)
     // pays about twice per multisampled frame, so it gets the plain configuration instead.
     if (m_context->samples() > 0 && m_context->makeCurrent()) {
         const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         if (!wantsMultisampling(AntialiasRequest::Auto, renderer, -1.0))
-            m_context = std::make_unique<EglPbufferContext>(1, 1, EglPbufferContext::Sampling::None);
+            m_context = std::make_unique<egl::EglPbufferContext>(1, 1, egl::EglPbufferContext::Sampling::None);
     }
     return m_context->hasContext();
 }
@@ -63,9 +64,21 @@ bool NativeGraphicsContext::makeCurrent()
     return m_context && m_width > 0 && m_context->makeCurrent();
 }
 
+void NativeGraphicsContext::bindSurface()
+{
+    if (m_context && m_width > 0)
+        bindSurfaceFramebuffer(static_cast<std::uint32_t>(m_width), static_cast<std::uint32_t>(m_height));
+}
+
 bool NativeGraphicsContext::swap()
 {
     return m_context && m_width > 0 && m_context->swap();
+}
+
+bool NativeGraphicsContext::presentsDirectly() const
+{
+    // A pixel buffer is seen by nobody: every frame is read back for the page.
+    return false;
 }
 
 bool NativeGraphicsContext::readBack(std::uint8_t* out, std::size_t outBytes)
@@ -76,9 +89,15 @@ bool NativeGraphicsContext::readBack(std::uint8_t* out, std::size_t outBytes)
     GLint bound = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    const bool ok = readFrameBgraTopFirst(m_width, m_height, out, outBytes);
+    const bool ok = egl::readFrameBgraTopFirst(m_width, m_height, out, outBytes);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
     return ok;
+}
+
+void NativeGraphicsContext::logErrors(const char* where)
+{
+    if (m_context)
+        logGlErrors(where);
 }
 
 void NativeGraphicsContext::release()

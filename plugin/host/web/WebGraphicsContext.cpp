@@ -1,7 +1,8 @@
 #include "plugin/host/web/WebGraphicsContext.h"
 
 #include "core/base/Logger.h"
-#include "plugin/host/egl/EglConfigChoice.h"
+#include "egl/EglConfigChoice.h"
+#include "plugin/host/egl/SurfaceGl.h"
 #include "plugin/host/web/WebAntialiasing.h"
 
 #include <GLES2/gl2.h>
@@ -66,10 +67,10 @@ bool WebGraphicsContext::chooseConfig(Multisampling multisampling)
 {
     // Multisampling as preferred, unless the page or the machine's capability says otherwise.
     const bool multisampled = multisampling == Multisampling::Preferred && webWantsMultisampling();
-    switch (chooseViewerConfig(m_display, EGL_WINDOW_BIT, 0, multisampled, m_config)) {
-    case EglConfigChoice::Chosen: return true;
-    case EglConfigChoice::CallFailed: logFailure("choosing a configuration"); break;
-    case EglConfigChoice::NoneMatched: logFailure("no RGBA8 D24S8 configuration"); break;
+    switch (egl::chooseViewerConfig(m_display, EGL_WINDOW_BIT, 0, multisampled, m_config)) {
+    case egl::EglConfigChoice::Chosen: return true;
+    case egl::EglConfigChoice::CallFailed: logFailure("choosing a configuration"); break;
+    case egl::EglConfigChoice::NoneMatched: logFailure("no RGBA8 D24S8 configuration"); break;
     }
     m_config = nullptr;
     return false;
@@ -105,15 +106,32 @@ bool WebGraphicsContext::makeCurrent()
     return true;
 }
 
+void WebGraphicsContext::bindSurface()
+{
+    if (m_width > 0)
+        bindSurfaceFramebuffer(m_width, m_height);
+}
+
 bool WebGraphicsContext::swap()
 {
     // The browser presents the canvas when the frame's task ends; eglSwapBuffers only reports.
     return m_width > 0 && eglSwapBuffers(m_display, m_surface);
 }
 
+bool WebGraphicsContext::presentsDirectly() const
+{
+    return true;
+}
+
 bool WebGraphicsContext::readBack(std::uint8_t*, std::size_t)
 {
     return false;
+}
+
+void WebGraphicsContext::logErrors(const char* where)
+{
+    if (m_context != EGL_NO_CONTEXT)
+        logGlErrors(where);
 }
 
 void WebGraphicsContext::release()

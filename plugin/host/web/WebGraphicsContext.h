@@ -7,8 +7,8 @@
 namespace tamov::host {
 
 /// The graphics of a viewer in a page: Emscripten's EGL with a window surface on the module's
-/// canvas (Module.canvas), which is what the page shows, so frames are not read back: readBack
-/// answers false and swap presents. The configuration is chosen as natively (RGBA8, depth 24,
+/// canvas (Module.canvas), which is what the page shows: it presents directly, and readBack
+/// answers false. The configuration is chosen as natively (RGBA8, depth 24,
 /// stencil 8; 16, 8, 4, 2 samples, then none); multisampling only as webWantsMultisampling decides. Emscripten's EGL has one context per module, hence
 /// one viewer per module. Main thread only.
 class WebGraphicsContext : public GraphicsContext {
@@ -21,8 +21,11 @@ public:
     bool create(Multisampling multisampling) override;
     bool resize(std::uint32_t width, std::uint32_t height) override;
     bool makeCurrent() override;
+    void bindSurface() override;
     bool swap() override;
+    bool presentsDirectly() const override;
     bool readBack(std::uint8_t* out, std::size_t outBytes) override;
+    void logErrors(const char* where) override;
     void release() override;
 
 private:

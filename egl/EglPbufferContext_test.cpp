@@ -1,13 +1,13 @@
-#include "plugin/host/native/EglPbufferContext.h"
+#include "egl/EglPbufferContext.h"
 
-#include "plugin/host/native/HeadlessTestSupport.h"
+#include "egl/EglTestSupport.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 
-namespace tamov::host {
+namespace tamov::egl {
 namespace {
 
 using Sampling = EglPbufferContext::Sampling;
@@ -174,4 +174,4 @@ TEST(EglPbufferContext, ReleaseCurrentOnlyReleasesItself)
 }
 
 } // namespace
-} // namespace tamov::host
+} // namespace tamov::egl

@@ -1,8 +1,8 @@
-#include "plugin/host/egl/EglConfigChoice.h"
+#include "egl/EglConfigChoice.h"
 
 #include <vector>
 
-namespace tamov::host {
+namespace tamov::egl {
 
 EglConfigChoice chooseViewerConfig(EGLDisplay display, EGLint surfaceType, EGLint renderableType,
                                    bool preferMultisampling, EGLConfig& config)
@@ -33,4 +33,4 @@ EglConfigChoice chooseViewerConfig(EGLDisplay display, EGLint surfaceType, EGLin
     return count > 0 ? EglConfigChoice::Chosen : EglConfigChoice::NoneMatched;
 }
 
-} // namespace tamov::host
+} // namespace tamov::egl

@@ -1,7 +1,7 @@
-#include "plugin/host/native/EglPbufferContext.h"
+#include "egl/EglPbufferContext.h"
 
 #include "core/base/Logger.h"
-#include "plugin/host/egl/EglConfigChoice.h"
+#include "egl/EglConfigChoice.h"
 
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
@@ -10,7 +10,7 @@
 #include <map>
 #include <mutex>
 
-namespace tamov::host {
+namespace tamov::egl {
 
 namespace {
 
@@ -217,4 +217,4 @@ int EglPbufferContext::samples() const
     return samples;
 }
 
-} // namespace tamov::host
+} // namespace tamov::egl

@@ -2,7 +2,7 @@
 
 #include <EGL/egl.h>
 
-namespace tamov::host {
+namespace tamov::egl {
 
 /// How the choice of a configuration ended.
 enum class EglConfigChoice {
@@ -21,4 +21,4 @@ enum class EglConfigChoice {
 EglConfigChoice chooseViewerConfig(EGLDisplay display, EGLint surfaceType, EGLint renderableType,
                                    bool preferMultisampling, EGLConfig& config);
 
-} // namespace tamov::host
+} // namespace tamov::egl

@@ -1,4 +1,4 @@
-#include "plugin/host/native/FrameReadBack.h"
+#include "egl/FrameReadBack.h"
 
 #include <GLES3/gl3.h>
 #include <GLES2/gl2ext.h>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <utility>
 
-namespace tamov::host {
+namespace tamov::egl {
 
 namespace {
 
@@ -165,4 +165,4 @@ bool readFrameBgraTopFirst(int width, int height, std::uint8_t* out, std::size_t
     return true;
 }
 
-} // namespace tamov::host
+} // namespace tamov::egl

@@ -2,7 +2,7 @@
 
 #include <EGL/egl.h>
 
-namespace tamov::host {
+namespace tamov::egl {
 
 /// An OpenGL ES 2.0 context drawing into an off-screen EGL pixel buffer, set up as the plug-in sets
 /// up its window: RGBA 8/8/8/8 with depth 24 and stencil 8, multisampled when the driver offers it.
@@ -67,4 +67,4 @@ private:
     int m_height = 0;
 };
 
-} // namespace tamov::host
+} // namespace tamov::egl

@@ -1,7 +1,7 @@
-#include "plugin/host/native/FrameReadBack.h"
+#include "egl/FrameReadBack.h"
 
-#include "plugin/host/native/EglPbufferContext.h"
-#include "plugin/host/native/HeadlessTestSupport.h"
+#include "egl/EglPbufferContext.h"
+#include "egl/EglTestSupport.h"
 
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace tamov::host {
+namespace tamov::egl {
 namespace {
 
 using Sampling = EglPbufferContext::Sampling;
@@ -159,4 +159,4 @@ TEST(FrameReadBack, RefusesWhatDoesNotFit)
 }
 
 } // namespace
-} // namespace tamov::host
+} // namespace tamov::egl

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace tamov::host {
+namespace tamov::egl {
 
 // Reading a finished frame back into memory as the page's bitmap wants it: BGRA, top row first.
 // Every function here: the thread whose GL context is current.
@@ -25,4 +25,4 @@ bool hasGlExtension(const char* name);
 bool readFrameBgraTopFirst(int width, int height, std::uint8_t* out, std::size_t outBytes,
                            ReadBackMethod method = ReadBackMethod());
 
-} // namespace tamov::host
+} // namespace tamov::egl
