@@ -198,7 +198,7 @@ TEST_F(TamoViewerWebTest, RepaintsWhileSomethingMovesAndRestsWhenStill)
 
 TEST_F(TamoViewerWebTest, WithoutGraphicsTheAreaShowsTheMessageAndNothingLoads)
 {
-    Viewer v(200, 100, [] { return std::unique_ptr<host::GraphicsContext>(); });
+    Viewer v(200, 100, [](Logger&) { return std::unique_ptr<host::GraphicsContext>(); });
     EXPECT_FALSE(v.attached);
     EXPECT_FALSE(v.plugin->graphicsReady());
     v.call("loadLocalScenario", {ScriptValue(city.dir() + "/")});

@@ -96,7 +96,7 @@ constexpr float kHighlightFactor = 0.3f;
 
 } // namespace
 
-BasicMaterialShader::BasicMaterialShader(unsigned char pattern, bool opaque, unsigned int defaultTexture)
+BasicMaterialShader::BasicMaterialShader(unsigned char pattern, bool opaque, unsigned int defaultTexture, Logger& log)
     : MaterialShader(opaque), pattern(pattern), defaultTexture(defaultTexture)
 {
     const char* fragment[6];
@@ -120,7 +120,7 @@ BasicMaterialShader::BasicMaterialShader(unsigned char pattern, bool opaque, uns
     vertex[count] = kVertexBody;
     ++count;
 
-    if (compileShader(fragment, vertex, count, count)) {
+    if (compileShader(fragment, vertex, count, count, log)) {
         glBindAttribLocation(program, Position, "position");
         if (pattern & kNormalBit)
             glBindAttribLocation(program, Normal, "normal");
@@ -128,7 +128,7 @@ BasicMaterialShader::BasicMaterialShader(unsigned char pattern, bool opaque, uns
             glBindAttribLocation(program, PerVertexColor, "perVertexColor");
         if (pattern & kUvBit)
             glBindAttribLocation(program, Uv, "uv");
-        linkProgram();
+        linkProgram(log);
     }
     vpMatLocation = uniformLocation("vpMat");
     modelMatLocation = uniformLocation("modelMat");

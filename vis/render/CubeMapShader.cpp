@@ -24,14 +24,14 @@ const char* const kFragmentBody = "uniform samplerCube skyMap;\n"
 
 } // namespace
 
-CubeMapShader::CubeMapShader()
+CubeMapShader::CubeMapShader(Logger& log)
 {
     const char* fragment[] = {Prelude, kFragmentBody};
     const char* vertex[] = {PreludeHighMedium, kVertexBody};
-    if (compileShader(fragment, vertex, 2, 2)) {
+    if (compileShader(fragment, vertex, 2, 2, log)) {
         glBindAttribLocation(program, 0, "position");
         glBindAttribLocation(program, 1, "uvw");
-        linkProgram();
+        linkProgram(log);
     }
     vpMatLocation = uniformLocation("vpMat");
     skyMapLocation = uniformLocation("skyMap");

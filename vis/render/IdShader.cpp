@@ -25,13 +25,13 @@ const char* const kFragmentBody = "uniform HIGHP vec4 localID;\n"
 
 } // namespace
 
-IdShader::IdShader()
+IdShader::IdShader(Logger& log)
 {
     const char* fragment[] = {Prelude, kFragmentBody};
     const char* vertex[] = {Prelude, kVertexBody};
-    if (compileShader(fragment, vertex, 2, 2)) {
+    if (compileShader(fragment, vertex, 2, 2, log)) {
         glBindAttribLocation(program, 0, "position");
-        linkProgram();
+        linkProgram(log);
     }
     vpMatLocation = uniformLocation("vpMat");
     modelMatLocation = uniformLocation("modelMat");

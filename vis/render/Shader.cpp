@@ -32,10 +32,10 @@ const char* const Shader::PreludeHighMedium = "#ifdef GL_ES\n"
 
 namespace {
 
-void logInfo(const std::vector<char>& log)
+void logInfo(const std::vector<char>& info, Logger& log)
 {
-    if (!log.empty() && log[0] != '\0')
-        Logger::Notify(Logger::Error, log.data());
+    if (!info.empty() && info[0] != '\0')
+        log.error(info.data());
 }
 
 int indexBytes(GLenum type)
@@ -50,9 +50,9 @@ int indexBytes(GLenum type)
 
 } // namespace
 
-Shader::Shader(const char** fragmentSources, const char** vertexSources)
+Shader::Shader(const char** fragmentSources, const char** vertexSources, Logger& log)
 {
-    compileShader(fragmentSources, vertexSources, 1, 1);
+    compileShader(fragmentSources, vertexSources, 1, 1, log);
 }
 
 Shader::~Shader()
@@ -65,7 +65,7 @@ Shader::~Shader()
         glDeleteShader(vertexShader);
 }
 
-bool Shader::CompileSources(GLuint shader, const char* const* sources, unsigned int count)
+bool Shader::CompileSources(GLuint shader, const char* const* sources, unsigned int count, Logger& report)
 {
     glShaderSource(shader, static_cast<GLsizei>(count), sources, nullptr);
     glCompileShader(shader);
@@ -77,11 +77,11 @@ bool Shader::CompileSources(GLuint shader, const char* const* sources, unsigned 
     glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
     std::vector<char> log(static_cast<size_t>(std::max(length, 1)), '\0');
     glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
-    logInfo(log);
+    logInfo(log, report);
     return false;
 }
 
-bool Shader::LinkAndReport(GLuint program)
+bool Shader::LinkAndReport(GLuint program, Logger& report)
 {
     glLinkProgram(program);
     GLint ok = GL_FALSE;
@@ -92,7 +92,7 @@ bool Shader::LinkAndReport(GLuint program)
     glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
     std::vector<char> log(static_cast<size_t>(std::max(length, 1)), '\0');
     glGetProgramInfoLog(program, static_cast<GLsizei>(log.size()), nullptr, log.data());
-    logInfo(log);
+    logInfo(log, report);
     return false;
 }
 
@@ -102,13 +102,13 @@ GLuint Shader::TextureName(const Texture* texture)
 }
 
 bool Shader::compileShader(const char** fragmentSources, const char** vertexSources, unsigned int fragmentCount,
-                           unsigned int vertexCount)
+                           unsigned int vertexCount, Logger& log)
 {
     fragmentShader = glCreateShader(GL_FRAGMENT_SHADER);
-    if (!CompileSources(fragmentShader, fragmentSources, fragmentCount))
+    if (!CompileSources(fragmentShader, fragmentSources, fragmentCount, log))
         return false;
     vertexShader = glCreateShader(GL_VERTEX_SHADER);
-    if (!CompileSources(vertexShader, vertexSources, vertexCount))
+    if (!CompileSources(vertexShader, vertexSources, vertexCount, log))
         return false;
     program = glCreateProgram();
     glAttachShader(program, fragmentShader);
@@ -116,11 +116,11 @@ bool Shader::compileShader(const char** fragmentSources, const char** vertexSour
     return true;
 }
 
-void Shader::linkProgram()
+void Shader::linkProgram(Logger& log)
 {
     if (!program)
         return;
-    linked = LinkAndReport(program);
+    linked = LinkAndReport(program, log);
 }
 
 GLint Shader::uniformLocation(const char* name) const

@@ -6,6 +6,7 @@
 
 namespace tamov {
 
+class Logger;
 class Mesh;
 class Texture;
 
@@ -41,10 +42,11 @@ public:
     GLuint programName() const { return program; }
 
     /// Compiles count strings (concatenated in order) into shader; false, with the driver's log
-    /// text sent to Logger::Notify at level 1, when compilation fails.
-    static bool CompileSources(GLuint shader, const char* const* sources, unsigned int count);
-    /// Links program; false, with the driver's log text logged at level 1, when linking fails.
-    static bool LinkAndReport(GLuint program);
+    /// text reported to log at level 1, when compilation fails.
+    static bool CompileSources(GLuint shader, const char* const* sources, unsigned int count, Logger& log);
+    /// Links program; false, with the driver's log text reported to log at level 1, when linking
+    /// fails.
+    static bool LinkAndReport(GLuint program, Logger& log);
     /// The GL name of a texture, uploading it on first ask (which is why it takes a const object:
     /// the upload is a cache side effect, invisible to the texture's users). 0 for null.
     static GLuint TextureName(const Texture* texture);
@@ -52,14 +54,14 @@ public:
 protected:
     /// One source string per shader, fragment first: compiles both and attaches them to a new
     /// program. The subclass then binds attributes, calls linkProgram() and looks up uniforms.
-    Shader(const char** fragmentSources, const char** vertexSources);
+    Shader(const char** fragmentSources, const char** vertexSources, Logger& log);
 
     /// As the constructor, with several strings per shader. False when either fails to compile
     /// (no program is created then).
     bool compileShader(const char** fragmentSources, const char** vertexSources, unsigned int fragmentCount,
-                       unsigned int vertexCount);
+                       unsigned int vertexCount, Logger& log);
     /// Links the program, if there is one.
-    void linkProgram();
+    void linkProgram(Logger& log);
     /// uniform location, or -1 when the program is not usable.
     GLint uniformLocation(const char* name) const;
 

@@ -25,14 +25,14 @@ const char* const kFragmentBody = "uniform sampler2D skyMap;\n"
 
 } // namespace
 
-SphereMapShader::SphereMapShader()
+SphereMapShader::SphereMapShader(Logger& log)
 {
     const char* fragment[] = {Prelude, kFragmentBody};
     const char* vertex[] = {PreludeHighMedium, kVertexBody};
-    if (compileShader(fragment, vertex, 2, 2)) {
+    if (compileShader(fragment, vertex, 2, 2, log)) {
         glBindAttribLocation(program, 0, "position");
         glBindAttribLocation(program, 3, "uv");
-        linkProgram();
+        linkProgram(log);
     }
     vpMatLocation = uniformLocation("vpMat");
     skyMapLocation = uniformLocation("skyMap");

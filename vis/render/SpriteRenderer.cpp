@@ -33,20 +33,20 @@ const GLfloat kCorners[8] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
 
 } // namespace
 
-SpriteRenderer::SpriteRenderer()
+SpriteRenderer::SpriteRenderer(Logger& log)
 {
     const char* fragment[] = {Shader::PreludeHighMedium, kFragmentBody};
     const char* vertex[] = {Shader::PreludeHighMedium, kVertexBody};
     fragmentShader = glCreateShader(GL_FRAGMENT_SHADER);
-    const bool fragmentOk = Shader::CompileSources(fragmentShader, fragment, 2);
+    const bool fragmentOk = Shader::CompileSources(fragmentShader, fragment, 2, log);
     vertexShader = glCreateShader(GL_VERTEX_SHADER);
-    const bool vertexOk = Shader::CompileSources(vertexShader, vertex, 2);
+    const bool vertexOk = Shader::CompileSources(vertexShader, vertex, 2, log);
     program = glCreateProgram();
     glAttachShader(program, fragmentShader);
     glAttachShader(program, vertexShader);
     glBindAttribLocation(program, 0, "position");
     // Linking shaders that did not compile only repeats their failure.
-    linked = fragmentOk && vertexOk && Shader::LinkAndReport(program);
+    linked = fragmentOk && vertexOk && Shader::LinkAndReport(program, log);
     if (linked) {
         spriteTexLocation = glGetUniformLocation(program, "spriteTex");
         scaleOffsetLocation = glGetUniformLocation(program, "scale_offset");

@@ -150,19 +150,19 @@ float WaterShader::Phase(long long elapsedMilliseconds)
     return static_cast<float>(std::fmod(static_cast<double>(elapsedMilliseconds) / kMillisecondsPerUnit, kTwoPi));
 }
 
-WaterShader::WaterShader() : MaterialShader(true), startTime(Time::GetTime())
+WaterShader::WaterShader(Logger& log) : MaterialShader(true), startTime(Time::GetTime())
 {
     const char* fragment[] = {Prelude, kFragmentBody};
     const char* vertex[] = {Prelude, kVertexBody};
-    const bool compiled = compileShader(fragment, vertex, 2, 2);
+    const bool compiled = compileShader(fragment, vertex, 2, 2, log);
 
     const std::vector<unsigned char> pixels = NoiseMap();
     waves.reset(new Texture("waves.rgba.dds", NoiseEdge, NoiseEdge, GL_RGBA, false, pixels.data(),
-                            static_cast<int>(pixels.size()), 32, 1, NoiseLevels, false));
+                            static_cast<int>(pixels.size()), 32, 1, NoiseLevels, false, log));
 
     if (compiled) {
         glBindAttribLocation(program, 0, "position");
-        linkProgram();
+        linkProgram(log);
     }
     vpMatLocation = uniformLocation("vpMat");
     modelMatLocation = uniformLocation("modelMat");

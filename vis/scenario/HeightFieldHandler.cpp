@@ -17,7 +17,7 @@ void HeightFieldHandler::handle(const char* data, unsigned int size)
     ScenarioManager& manager = *m_manager;
     HeightField& heightField = *manager.m_heightField;
     if (!heightField.fromBuffer(data, size)) {
-        Logger::Notify(Logger::Error, "Failed to read height field.");
+        manager.log().error("Failed to read height field.");
         return;
     }
 

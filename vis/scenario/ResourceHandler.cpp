@@ -56,7 +56,7 @@ bool ResourceHandler::process()
         case Resource::Missing: {
             // Sized to the name: a name of any length is reported whole.
             const std::string message = "Failed to access resource '" + m_name + "'.";
-            Logger::Notify(Logger::Error, message.c_str());
+            m_manager->log().error(message.c_str());
             complete = true;
             break;
         }
@@ -68,7 +68,7 @@ bool ResourceHandler::process()
         m_manager->rrq()->freeRes(m_resource);
     if (outOfMemory) {
         const std::string message = "Out of memory while loading '" + m_name + "'.\n";
-        Logger::Notify(Logger::Error, message.c_str());
+        m_manager->log().error(message.c_str());
         abandon();
     }
     return complete;

@@ -1,35 +1,18 @@
 #include "vis/scenario/ResourceHandler.h"
 
-#include "core/base/Logger.h"
+#include "core/testing/CaptureLogger.h"
 #include "vis/scenario/ScenarioManager.h"
 #include "vis/testing/GlTestContext.h"
 #include "vis/testing/MemoryQueue.h"
 
 #include <memory>
 #include <new>
-#include <mutex>
 #include <string>
 
 namespace tamov {
 namespace {
 
-class CaptureLogger : public Logger {
-public:
-    void notify(Level, const char* text) override
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_text += text;
-    }
-    std::string text()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_text;
-    }
-
-private:
-    std::mutex m_lock;
-    std::string m_text;
-};
+using testing::CaptureLogger;
 
 class RecordingHandler : public ResourceHandler {
 public:
@@ -50,14 +33,12 @@ protected:
     void SetUp() override
     {
         GlTest::SetUp();
-        Logger::SetLogger(&log);
-        manager = std::make_unique<ScenarioManager>(&queue, nullptr);
+        manager = std::make_unique<ScenarioManager>(&queue, nullptr, log);
     }
     void TearDown() override
     {
         manager.reset();
         EXPECT_EQ(0u, queue.requests()) << "every resource went back to the queue";
-        Logger::SetLogger(nullptr);
         GlTest::TearDown();
     }
 

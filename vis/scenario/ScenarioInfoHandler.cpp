@@ -39,14 +39,14 @@ void ScenarioInfoHandler::handle(const char* data, unsigned int size)
 {
     ScenarioManager& manager = *m_manager;
     ScenarioInfo& info = *manager.m_scenarioInfo;
-    if (!info.read(data, size)) {
-        Logger::Notify(Logger::Error, "Failed to parse scenario description.");
+    Logger& log = manager.log();
+    if (!info.read(data, size, log)) {
+        log.error("Failed to parse scenario description.");
         return;
     }
     const unsigned int version = info.getVersion();
     if (version == ScenarioInfo::InvalidVersion()) {
-        Logger::Notify(Logger::Error,
-                       "Version information is invalid. The parsing of the scenario description will be canceled.");
+        log.error("Version information is invalid. The parsing of the scenario description will be canceled.");
         return;
     }
 
@@ -54,9 +54,9 @@ void ScenarioInfoHandler::handle(const char* data, unsigned int size)
     const ScenarioInfo& description = info;
     const JsonNode& tiling = description.getTiling();
     if (tiling.isValid())
-        manager.m_tileManager = std::make_unique<TileManager>(tiling);
+        manager.m_tileManager = std::make_unique<TileManager>(tiling, log);
     else
-        Logger::Notify(Logger::Error, "Tiling specification is invalid.");
+        log.error("Tiling specification is invalid.");
     if (manager.m_tileManager && !manager.m_tileManager->withinLimits()) {
         // Already reported by the tile manager.
         abandon();
@@ -71,7 +71,7 @@ void ScenarioInfoHandler::handle(const char* data, unsigned int size)
 
     const JsonNode& showMotion = description.getShowMotionInfo();
     if (showMotion.isValid())
-        manager.m_showMotion->readFromNode(showMotion, version);
+        manager.m_showMotion->readFromNode(showMotion, version, log);
 
     if (const char* revision = description.getRevGuid()) {
         if (manager.m_queue)
@@ -105,7 +105,7 @@ void ScenarioInfoHandler::handle(const char* data, unsigned int size)
 
 void ScenarioInfoHandler::abandon()
 {
-    Logger::Notify(Logger::Error, "The scenario was not loaded.\n");
+    m_manager->log().error("The scenario was not loaded.\n");
     m_manager->clear();
 }
 

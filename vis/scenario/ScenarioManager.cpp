@@ -66,18 +66,19 @@ void tileName(std::string& out, const std::string& layer, unsigned int row, unsi
 
 } // namespace
 
-ScenarioManager::ScenarioManager(ResourceRequestQueue* queue, HtmlOverlay* overlay) : m_queue(queue)
+ScenarioManager::ScenarioManager(ResourceRequestQueue* queue, HtmlOverlay* overlay, Logger& log)
+    : m_log(log), m_queue(queue)
 {
     m_showMotion = std::make_unique<ShowMotionManager>();
-    m_processor = std::make_unique<ResourceProcessor>(queue);
-    m_textureCache = std::make_unique<TextureCache>(m_processor.get());
-    m_sceneCache = std::make_unique<SceneCache>(m_textureCache.get(), m_processor.get());
+    m_processor = std::make_unique<ResourceProcessor>(queue, log);
+    m_textureCache = std::make_unique<TextureCache>(m_processor.get(), log);
+    m_sceneCache = std::make_unique<SceneCache>(m_textureCache.get(), m_processor.get(), log);
     m_textureCache->setUploadBudget(&m_uploadBudget);
     m_sceneCache->setUploadBudget(&m_uploadBudget);
-    m_annotationCache = std::make_unique<AnnotationCache>(m_processor.get(), overlay);
+    m_annotationCache = std::make_unique<AnnotationCache>(m_processor.get(), overlay, log);
     m_scenarioInfo = std::make_unique<ScenarioInfo>();
     m_heightField = std::make_unique<HeightField>();
-    m_sceneManager = std::make_unique<SceneManager>();
+    m_sceneManager = std::make_unique<SceneManager>(log);
     m_sceneManager->camera()->setHeightField(m_heightField.get());
 }
 

@@ -21,6 +21,7 @@ class HeightFieldHandler;
 class HtmlOverlay;
 class IAnimator;
 class Layer;
+class Logger;
 class RenderList;
 class ResourceProcessor;
 class ResourceRequestQueue;
@@ -40,8 +41,9 @@ struct ShowMotionSequence;
 /// Everything of one loaded scenario: its description, tile grid, terrain, caches, resource processor
 /// and scene manager. Loads "scenario.json" and "hf.grd" by polling, streams the tiles the camera sees
 /// every frame, lays out watermarks, answers picks and converts geographic coordinates. Neither the
-/// request queue nor the page overlay is owned. Needs a current GL context from construction to
-/// destruction. Main (render) thread only.
+/// request queue nor the page overlay is owned. Everything it and its parts report goes to the
+/// viewer's log it is given, from the main thread and from the resource worker. Needs a current GL
+/// context from construction to destruction. Main (render) thread only.
 class ScenarioManager {
 public:
     static constexpr unsigned int NoAutoPlay = 0xFFFFFFFFu;
@@ -59,7 +61,8 @@ public:
         float angle = 0.0f;
     };
 
-    ScenarioManager(ResourceRequestQueue* queue, HtmlOverlay* overlay);
+    /// log must outlive the manager (its worker reports until the manager is gone).
+    ScenarioManager(ResourceRequestQueue* queue, HtmlOverlay* overlay, Logger& log);
     ~ScenarioManager();
 
     ScenarioManager(const ScenarioManager&) = delete;
@@ -103,6 +106,8 @@ public:
     Camera* camera();
     HeightField* heightField() { return m_heightField.get(); }
     ResourceRequestQueue* rrq() { return m_queue; }
+    /// The viewer's log, which every part of the scenario reports to.
+    Logger& log() const { return m_log; }
     unsigned int sequences() const;
     /// Null for an index without a sequence.
     const ShowMotionSequence* sequence(unsigned int index) const;
@@ -203,6 +208,7 @@ private:
     void pinFixedTextures();
     Texture* requestPinned(const std::string& name);
 
+    Logger& m_log;
     UploadBudget m_uploadBudget;
     std::unique_ptr<SceneManager> m_sceneManager;
     std::unique_ptr<AnnotationCache> m_annotationCache;

@@ -107,14 +107,12 @@ protected:
     {
         GlTest::SetUp();
         drawer = std::make_unique<TextureDrawer>();
-        Logger::SetLogger(&log);
     }
     void TearDown() override
     {
         cache.reset(); // lets go of the resources before the processor deletes them
         processor.reset();
         drawer.reset();
-        Logger::SetLogger(nullptr);
         EXPECT_EQ(0u, queue.requests()) << "every raw resource went back to the queue";
         GlTest::TearDown();
     }
@@ -143,8 +141,8 @@ protected:
 
     MemoryQueue queue;
     CaptureLogger log;
-    std::unique_ptr<ResourceProcessor> processor = std::make_unique<ResourceProcessor>(&queue);
-    std::unique_ptr<TextureCache> cache = std::make_unique<TextureCache>(processor.get());
+    std::unique_ptr<ResourceProcessor> processor = std::make_unique<ResourceProcessor>(&queue, log);
+    std::unique_ptr<TextureCache> cache = std::make_unique<TextureCache>(processor.get(), log);
     std::unique_ptr<TextureDrawer> drawer;
 };
 

@@ -135,11 +135,9 @@ inline DecodedPng decodePng(const std::string& path)
     return out;
 }
 
-/// Collects what the host reports, for the length of one test.
+/// Collects what the host code under test is given to report to. One thread.
 class RecordingLogger : public Logger {
 public:
-    RecordingLogger() { Logger::SetLogger(this); }
-    ~RecordingLogger() { Logger::SetLogger(nullptr); }
     void notify(Level, const char* text) override { messages += text; }
     std::string messages;
 };
