@@ -9,10 +9,8 @@
 #include "plugin/host/ScriptMethod.h"
 #include "vis/scenario/ScenarioManager.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <utility>
 

@@ -58,7 +58,7 @@ struct StreamCase {
     bool toStderr;
 };
 
-// The default logger splits at 2: errors (and anything below) to stderr, from 2 on to stdout.
+// The standard logger splits at 2: errors (and anything below) to stderr, from 2 on to stdout.
 const StreamCase kStreamCases[] = {
     {1, true},   // every message the viewer issues
     {0, true},   // below Error still counts as an error
