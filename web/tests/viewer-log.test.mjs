@@ -11,7 +11,10 @@ import { ENGINES, SITE, openPage, startBrowser } from './browser.mjs';
 const MISSING = 'scenarios/log-missing/';
 const INCOMPATIBLE = 'scenarios/log-incompatible/';
 const FIRST_MESSAGES = [[1, "Failed to access resource 'scenario.json'."]];
-const SECOND_MESSAGES = [[1, 'Incompatible scenario version encountered.'], [1, 'Failed to parse scenario description.']];
+const SECOND_MESSAGES = [
+  [1, 'Incompatible scenario version encountered.'],
+  [1, 'Failed to parse scenario description.'],
+];
 
 const PAGE = `<!doctype html>
 <meta charset="utf-8">
@@ -47,7 +50,8 @@ for (const engine of ENGINES) describe(`two viewers on one page (${engine})`, ()
   });
 
   test('each element receives its own viewer\'s messages and no other', { timeout: 120000 }, async () => {
-    await page.waitForFunction(([first, second]) => window.logs.first.length >= first && window.logs.second.length >= second,
+    await page.waitForFunction(
+      ([first, second]) => window.logs.first.length >= first && window.logs.second.length >= second,
       [FIRST_MESSAGES.length, SECOND_MESSAGES.length], { timeout: 100000 });
     // Time for a message that went astray to arrive as well.
     await page.waitForTimeout(1000);
