@@ -1,5 +1,6 @@
 // CPU time the resource worker spends while a download stays pending: it must not keep a core busy.
 
+#include "core/base/Logger.h"
 #include "vis/resource/ResourceProcessor.h"
 #include "vis/resource/TextureResource.h"
 #include "vis/testing/MemoryQueue.h"
@@ -33,7 +34,7 @@ void BM_WorkerCpuWhileDownloadPending(benchmark::State& state)
     for (auto _ : state) {
         tamov::testing::MemoryQueue queue;
         queue.addPending("slow.dds", std::vector<unsigned char>(16));
-        auto processor = std::make_unique<BenchProcessor>(&queue);
+        auto processor = std::make_unique<BenchProcessor>(&queue, tamov::Logger::Standard());
         auto* resource = new tamov::TextureResource("slow.dds");
         processor->add(resource);
         processor->sort();

@@ -1,6 +1,7 @@
 // The scenario manager's frame preparation on growing tile grids, and how long a small scenario
 // takes from loadScenario to its first complete frame. Both need a GL context: the one of the GL
 // tests (tamo_gl_testing).
+#include "core/base/Logger.h"
 #include "core/camera/Camera.h"
 #include "core/resource/FileSysRRQ.h"
 #include "core/scenario/HtmlOverlay.h"
@@ -44,7 +45,7 @@ bool endsWith(const char* name, const char* suffix)
 // is served from memory, so that a grid of 90000 tiles needs no 360000 files.
 class TileQueue : public FileSysRRQ {
 public:
-    explicit TileQueue(const std::string& base) : FileSysRRQ(base.c_str())
+    explicit TileQueue(const std::string& base) : FileSysRRQ(base.c_str(), Logger::Standard())
     {
         const SffWriter tile = tamov::testing::ScenarioFixture::Quad(0, 0, TileSize, TileSize, 1.0f, glm::vec4(0.5f));
         m_scene = tile.file();
@@ -111,7 +112,7 @@ void BM_PrepareDraw(benchmark::State& state)
 
     QuietOverlay overlay;
     TileQueue queue(scenario.dir());
-    auto manager = std::make_unique<ScenarioManager>(&queue, &overlay);
+    auto manager = std::make_unique<ScenarioManager>(&queue, &overlay, Logger::Standard());
     manager->camera()->setAspect(16.0f / 9.0f);
     manager->loadScenario();
     int frames = 0;
@@ -169,8 +170,8 @@ void BM_LoadToFirstCompleteFrame(benchmark::State& state)
     int frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto queue = std::make_unique<FileSysRRQ>(scenario.dir().c_str());
-        auto manager = std::make_unique<ScenarioManager>(queue.get(), &overlay);
+        auto queue = std::make_unique<FileSysRRQ>(scenario.dir().c_str(), Logger::Standard());
+        auto manager = std::make_unique<ScenarioManager>(queue.get(), &overlay, Logger::Standard());
         manager->camera()->setAspect(1.0f);
         state.ResumeTiming();
 

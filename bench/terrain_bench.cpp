@@ -2,6 +2,7 @@
 // was drawn before, against the chunks in view at their levels of detail.
 #include <benchmark/benchmark.h>
 
+#include "core/base/Logger.h"
 #include "core/camera/Camera.h"
 #include "core/camera/HeightField.h"
 #include "vis/mesh/Mesh.h"
@@ -46,7 +47,7 @@ void BM_TerrainFrame(benchmark::State& state)
     const auto side = static_cast<unsigned int>(std::lround(std::sqrt(double(field.meshVtxCount()))));
     tamov::TerrainChunks chunks(vertices.data(), side);
 
-    tamov::SceneManager scene;
+    tamov::SceneManager scene(tamov::Logger::Standard());
     scene.setDrawSky(false);
     // A view over the city from its edge, towards the far side.
     *scene.camera() = tamov::Camera(glm::vec3(980, -100, 260), glm::vec3(980, 900, 0), glm::vec3(0, 0, 1), 60.0f,

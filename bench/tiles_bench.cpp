@@ -1,4 +1,5 @@
 // How the per-frame visibility query grows with the tile grid.
+#include "core/base/Logger.h"
 #include "core/camera/Camera.h"
 #include "core/json/JsonNode.h"
 #include "core/scenario/Layer.h"
@@ -23,7 +24,7 @@ std::unique_ptr<TileManager> makeGrid(unsigned int n)
     tiling["min"]["y"] = 0.0f;
     tiling["max"]["x"] = TileSize * static_cast<float>(n);
     tiling["max"]["y"] = TileSize * static_cast<float>(n);
-    auto tiles = std::make_unique<TileManager>(tiling);
+    auto tiles = std::make_unique<TileManager>(tiling, Logger::Standard());
     for (const char* name : {"Ground", "Buildings", "_LANDMARKS", "_POIS"}) {
         Layer* layer = tiles->layer(name);
         for (unsigned int r = 0; r < n; ++r)

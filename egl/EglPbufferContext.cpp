@@ -14,18 +14,18 @@ namespace tamov::egl {
 
 namespace {
 
-void logFailure(const char* what)
+void logFailure(Logger& log, const char* what)
 {
-    Logger::Notify(Logger::Error, "EGL set-up failed: ");
-    Logger::Notify(Logger::Error, what);
-    Logger::Notify(Logger::Error, "\n");
+    log.error("EGL set-up failed: ");
+    log.error(what);
+    log.error("\n");
 }
 
-void logFailure(const char* what, EGLint error)
+void logFailure(Logger& log, const char* what, EGLint error)
 {
     char text[160];
     std::snprintf(text, sizeof text, "%s (EGL error 0x%04x)", what, static_cast<unsigned>(error));
-    logFailure(text);
+    logFailure(log, text);
 }
 
 // EGL hands every caller the same display and eglTerminate ends it for all of them, so one context
@@ -85,11 +85,11 @@ EGLDisplay openSharedDisplay()
 
 } // namespace
 
-EglPbufferContext::EglPbufferContext(int width, int height, Sampling sampling)
+EglPbufferContext::EglPbufferContext(int width, int height, Sampling sampling, Logger& log) : m_log(log)
 {
     m_display = openSharedDisplay();
     if (m_display == EGL_NO_DISPLAY) {
-        logFailure("no display", eglGetError());
+        logFailure(m_log, "no display", eglGetError());
         return;
     }
     if (!chooseConfig(sampling))
@@ -98,7 +98,7 @@ EglPbufferContext::EglPbufferContext(int width, int height, Sampling sampling)
     const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
     m_context = eglCreateContext(m_display, m_config, EGL_NO_CONTEXT, contextAttributes);
     if (m_context == EGL_NO_CONTEXT) {
-        logFailure("no OpenGL ES 2.0 context", eglGetError());
+        logFailure(m_log, "no OpenGL ES 2.0 context", eglGetError());
         return;
     }
     resize(width, height);
@@ -120,8 +120,8 @@ bool EglPbufferContext::chooseConfig(Sampling sampling)
     // The renderable type keeps configurations that cannot hold an ES 2.0 context out.
     switch (chooseViewerConfig(m_display, EGL_PBUFFER_BIT, EGL_OPENGL_ES2_BIT, sampling == Sampling::Preferred, m_config)) {
     case EglConfigChoice::Chosen: return true;
-    case EglConfigChoice::CallFailed: logFailure("choosing a configuration", eglGetError()); break;
-    case EglConfigChoice::NoneMatched: logFailure("no RGBA8 D24S8 pixel-buffer configuration"); break;
+    case EglConfigChoice::CallFailed: logFailure(m_log, "choosing a configuration", eglGetError()); break;
+    case EglConfigChoice::NoneMatched: logFailure(m_log, "no RGBA8 D24S8 pixel-buffer configuration"); break;
     }
     m_config = nullptr;
     return false;
@@ -154,17 +154,17 @@ bool EglPbufferContext::createSurface(int width, int height)
     const bool tooLarge = (maxWidth > 0 && width > maxWidth) || (maxHeight > 0 && height > maxHeight) ||
                           (maxPixels > 0 && static_cast<long long>(width) * height > maxPixels);
     if (tooLarge) {
-        logFailure("pixel buffer larger than the configuration allows");
+        logFailure(m_log, "pixel buffer larger than the configuration allows");
         return false;
     }
     const EGLint surfaceAttributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
     m_surface = eglCreatePbufferSurface(m_display, m_config, surfaceAttributes);
     if (m_surface == EGL_NO_SURFACE) {
-        logFailure("no pixel-buffer surface", eglGetError());
+        logFailure(m_log, "no pixel-buffer surface", eglGetError());
         return false;
     }
     if (!eglMakeCurrent(m_display, m_surface, m_surface, m_context)) {
-        logFailure("cannot make the context current", eglGetError());
+        logFailure(m_log, "cannot make the context current", eglGetError());
         destroySurface();
         return false;
     }
@@ -192,7 +192,7 @@ bool EglPbufferContext::makeCurrent()
     if (!isValid())
         return false;
     if (!eglMakeCurrent(m_display, m_surface, m_surface, m_context)) {
-        logFailure("cannot make the context current", eglGetError());
+        logFailure(m_log, "cannot make the context current", eglGetError());
         return false;
     }
     return true;

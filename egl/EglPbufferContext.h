@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/Logger.h"
+
 #include <EGL/egl.h>
 
 namespace tamov::egl {
@@ -21,8 +23,10 @@ public:
     static constexpr int FallbackHeight = 480;
 
     /// Opens the display, chooses the configuration, creates the context and a width x height surface
-    /// and makes them current. Failures are logged; check isValid().
-    EglPbufferContext(int width, int height, Sampling sampling = Sampling::Preferred);
+    /// and makes them current. Failures, here and later, are reported to log (which must outlive the
+    /// context); check isValid().
+    EglPbufferContext(int width, int height, Sampling sampling = Sampling::Preferred,
+                      Logger& log = Logger::Standard());
     ~EglPbufferContext();
     EglPbufferContext(const EglPbufferContext&) = delete;
     EglPbufferContext& operator=(const EglPbufferContext&) = delete;
@@ -59,6 +63,7 @@ private:
     bool createSurface(int width, int height);
     void destroySurface();
 
+    Logger& m_log;
     EGLDisplay m_display = EGL_NO_DISPLAY;
     EGLConfig m_config = nullptr;
     EGLContext m_context = EGL_NO_CONTEXT;

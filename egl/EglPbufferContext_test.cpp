@@ -74,7 +74,8 @@ TEST(EglPbufferContext, ChoosesTheConfigurationThePlugInChooses)
 
 TEST(EglPbufferContext, ResizeFollowsThePlugInsSizeRule)
 {
-    EglPbufferContext context(8, 8, Sampling::None);
+    RecordingLogger log;
+    EglPbufferContext context(8, 8, Sampling::None, log);
     ASSERT_TRUE(context.isValid());
     EGLint maxWidth = 0, maxHeight = 0;
     eglGetConfigAttrib(context.display(), context.config(), EGL_MAX_PBUFFER_WIDTH, &maxWidth);
@@ -104,7 +105,7 @@ TEST(EglPbufferContext, ResizeFollowsThePlugInsSizeRule)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        RecordingLogger log;
+        log.messages.clear();
         EXPECT_EQ(c.ok, context.resize(c.width, c.height));
         ASSERT_TRUE(context.isValid());
         EXPECT_EQ(c.expectWidth, context.width());

@@ -112,11 +112,9 @@ inline void drawUpperLeftFrame()
     FlatTriangles().draw(UpperLeftTriangle, TriangleColour);
 }
 
-/// Collects what is logged, for the length of one test.
+/// Collects what the host code under test is given to report to. One thread.
 class RecordingLogger : public Logger {
 public:
-    RecordingLogger() { Logger::SetLogger(this); }
-    ~RecordingLogger() { Logger::SetLogger(nullptr); }
     void notify(Level, const char* text) override { messages += text; }
     std::string messages;
 };

@@ -6,6 +6,8 @@
 
 namespace tamov {
 
+class Logger;
+
 namespace host {
 class BrowserHost;
 }
@@ -21,13 +23,15 @@ public:
 
     /// url is the scenario's folder as the page gave it, ending with "/": names are appended to
     /// it unchanged.
-    ServerRRQ(const char* url, std::shared_ptr<host::BrowserHost> host);
+    /// A refused name is reported to log, which must outlive the queue.
+    ServerRRQ(const char* url, std::shared_ptr<host::BrowserHost> host, Logger& log);
     ~ServerRRQ() override;
 
     Resource* request(const char* name) override;
 
 private:
     std::shared_ptr<host::BrowserHost> m_host;
+    Logger& m_log;
 };
 
 } // namespace tamov

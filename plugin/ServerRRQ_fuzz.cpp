@@ -4,6 +4,7 @@
 // Input: base URL, folder and name, separated by NUL bytes.
 #include "plugin/ServerRRQ.h"
 
+#include "core/base/Logger.h"
 #include "core/resource/Resource.h"
 #include "plugin/host/BrowserHost.h"
 
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto host = std::make_shared<RecordingHost>();
     {
-        ServerRRQ queue(base.c_str(), host);
+        ServerRRQ queue(base.c_str(), host, Logger::Standard());
         queue.setSubDir(folder.c_str());
         Resource* resource = queue.request(name.c_str());
         if (host->urls.size() > 1)

@@ -64,11 +64,12 @@ protected:
 
     std::filesystem::path root;
     std::shared_ptr<NativeBrowserHost> host = std::make_shared<NativeBrowserHost>();
+    testing::CaptureLogger log;
 };
 
 TEST_F(ServerRRQTest, LoadsTheDescriptionThenDataUnderTheRevision)
 {
-    ServerRRQ queue(BaseUrl.c_str(), host);
+    ServerRRQ queue(BaseUrl.c_str(), host, log);
 
     Resource* description = queue.request("scenario.json");
     // The download is running when request returns, and not complete before the main thread pumps.
@@ -106,7 +107,7 @@ TEST_F(ServerRRQTest, FailedDownloadsLeaveAnInvalidResourceWithoutData)
         {"empty.bin", "an empty body is no usable data, as an empty local file is"},
         {"data", "a folder is no file"},
     };
-    ServerRRQ queue(BaseUrl.c_str(), host);
+    ServerRRQ queue(BaseUrl.c_str(), host, log);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.guards);
         Resource* res = queue.request(row.name);
@@ -119,7 +120,7 @@ TEST_F(ServerRRQTest, FailedDownloadsLeaveAnInvalidResourceWithoutData)
         queue.freeRes(res);
     }
     // A base URL the host does not serve fails the same way (no network in tests).
-    ServerRRQ elsewhere("http://elsewhere.example/scn/", host);
+    ServerRRQ elsewhere("http://elsewhere.example/scn/", host, log);
     Resource* res = elsewhere.request("scenario.json");
     host->pumpUntilIdle();
     EXPECT_EQ(res->getState(), Resource::Invalid);
@@ -129,7 +130,7 @@ TEST_F(ServerRRQTest, FailedDownloadsLeaveAnInvalidResourceWithoutData)
 TEST_F(ServerRRQTest, ResourceReleasedInFlightIgnoresItsLateDownload)
 {
     // Under AddressSanitizer a completion reaching the destroyed resource is a use after free.
-    ServerRRQ queue(BaseUrl.c_str(), host);
+    ServerRRQ queue(BaseUrl.c_str(), host, log);
     host->setDownloadDelay(1);
     Resource* gone = queue.request("scenario.json");
     Resource* kept = queue.request("scenario.json");
@@ -148,7 +149,7 @@ TEST_F(ServerRRQTest, LateDownloadOutlivesItsQueueHarmlessly)
 {
     // A scenario reload deletes the queue after its resources; downloads may still be running.
     {
-        ServerRRQ queue(BaseUrl.c_str(), host);
+        ServerRRQ queue(BaseUrl.c_str(), host, log);
         Resource* res = queue.request("scenario.json");
         queue.freeRes(res);
     }
@@ -167,7 +168,7 @@ TEST_F(ServerRRQTest, UrlsThatDoNotFitFailWithoutADownload)
         {ServerRRQ::UrlBufferSize, false, "one more: the zero would not fit"},
         {5000, false, "far too long: no write past the buffer (AddressSanitizer watches)"},
     };
-    ServerRRQ queue(BaseUrl.c_str(), host);
+    ServerRRQ queue(BaseUrl.c_str(), host, log);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.guards);
         host->clearRecords();
@@ -191,10 +192,10 @@ TEST_F(ServerRRQTest, UrlsThatDoNotFitFailWithoutADownload)
 
 TEST_F(ServerRRQTest, NamesLeavingTheFolderAreRefusedWithoutADownload)
 {
-    ServerRRQ queue(BaseUrl.c_str(), host);
+    ServerRRQ queue(BaseUrl.c_str(), host, log);
     for (const char* name : {"../secret.txt", "%2E%2e/secret.txt", "http://evil.example/a.jpg", "a.jpg?x=1"}) {
         SCOPED_TRACE(name);
-        testing::CaptureLogger log;
+        log.clear();
         host->clearRecords();
         Resource* res = queue.request(name);
         EXPECT_TRUE(host->requestedUrls().empty());
@@ -206,7 +207,7 @@ TEST_F(ServerRRQTest, NamesLeavingTheFolderAreRefusedWithoutADownload)
 
 TEST_F(ServerRRQTest, CountsResourcesFromRequestToRelease)
 {
-    ServerRRQ queue(BaseUrl.c_str(), host);
+    ServerRRQ queue(BaseUrl.c_str(), host, log);
     EXPECT_EQ(queue.requests(), 0u);
     Resource* a = queue.request("scenario.json");
     Resource* b = queue.request("missing.json");
@@ -227,7 +228,7 @@ TEST_F(ServerRRQTest, WorkerReleasesWhileDownloadsCompleteOnTheMainThread)
     // The resource processor's worker reads and frees resources while the main thread completes
     // their downloads. Run under ThreadSanitizer: the guard and the resource mutex serialise them.
     constexpr int Count = 1000;
-    ServerRRQ queue(BaseUrl.c_str(), host);
+    ServerRRQ queue(BaseUrl.c_str(), host, log);
     std::vector<Resource*> resources;
     for (int i = 0; i < Count; ++i)
         resources.push_back(queue.request(i % 3 == 0 ? "missing.json" : "scenario.json"));

@@ -5,6 +5,7 @@
 #include "core/resource/FileSysRRQ.h"
 #include "core/scenario/ScenarioInfo.h"
 #include "core/scenario/ShowMotionSequence.h"
+#include "plugin/PageLog.h"
 #include "plugin/ServerRRQ.h"
 #include "plugin/TamoViewerWebAPI.h"
 #include "plugin/host/BrowserHost.h"
@@ -29,11 +30,6 @@ using host::PluginWindow;
 
 constexpr std::uint32_t FallbackWidth = 640;
 constexpr std::uint32_t FallbackHeight = 480;
-
-void logError(const char* text)
-{
-    Logger::Notify(Logger::Error, text);
-}
 
 /// Holds a callback for its owner: to the manager it always answers true, so the manager never
 /// deletes it; the callback it wraps is deleted here as soon as it asks to go.
@@ -89,8 +85,14 @@ bool ScenarioLoadedCallback::finishedLoading()
 // Life cycle
 
 TamoViewerWeb::TamoViewerWeb(host::GraphicsContextFactory graphics)
-    : m_graphicsFactory(graphics ? std::move(graphics) : host::defaultGraphicsContextFactory())
+    : m_log(std::make_shared<PageLog>()),
+      m_graphicsFactory(graphics ? std::move(graphics) : host::defaultGraphicsContextFactory())
 {
+}
+
+Logger& TamoViewerWeb::log() const
+{
+    return *m_log;
 }
 
 TamoViewerWeb::~TamoViewerWeb()
@@ -108,7 +110,7 @@ TamoViewerWeb::~TamoViewerWeb()
 std::shared_ptr<host::ScriptableObject> TamoViewerWeb::createScriptableObject()
 {
     const std::shared_ptr<TamoViewerWeb> self = std::static_pointer_cast<TamoViewerWeb>(weak_from_this().lock());
-    return TamoViewerWebAPI::Create(self, host());
+    return TamoViewerWebAPI::Create(self, host(), m_log);
 }
 
 WindowContext* TamoViewerWeb::windowContext(const PluginWindow* window)
@@ -121,7 +123,7 @@ WindowContext* TamoViewerWeb::findContext(const PluginWindow* window)
 {
     WindowContext* ctx = windowContext(window);
     if (!ctx)
-        logError(InvalidWindowText);
+        m_log->error(InvalidWindowText);
     return ctx;
 }
 
@@ -189,7 +191,7 @@ bool TamoViewerWeb::setupGraphics(WindowContext& ctx, PluginWindow& window)
 {
     if (!window.isWindowless() || !m_graphicsFactory)
         return false;
-    ctx.graphics = m_graphicsFactory();
+    ctx.graphics = m_graphicsFactory(*m_log);
     if (!ctx.graphics || !ctx.graphics->create(host::Multisampling::Preferred))
         return false;
     if (!setupSurface(ctx, window))
@@ -215,7 +217,7 @@ bool TamoViewerWeb::setupSurface(WindowContext& ctx, const PluginWindow& window)
         try {
             ctx.readBackPixels.resize(static_cast<std::size_t>(bytes));
         } catch (const std::exception&) {
-            logError("No memory for the frame of the plug-in window.\n");
+            m_log->error("No memory for the frame of the plug-in window.\n");
             return false;
         }
     }
@@ -383,17 +385,17 @@ void TamoViewerWeb::invalidate()
 
 void TamoViewerWeb::loadLocalScenario(const std::string& path)
 {
-    loadScenario(std::make_unique<FileSysRRQ>(path.c_str()));
+    loadScenario(std::make_unique<FileSysRRQ>(path.c_str(), *m_log));
 }
 
 void TamoViewerWeb::loadRemoteScenario(const std::string& url)
 {
-    loadScenario(std::make_unique<ServerRRQ>(url.c_str(), host()));
+    loadScenario(std::make_unique<ServerRRQ>(url.c_str(), host(), *m_log));
 }
 
 void TamoViewerWeb::dropScenario(WindowContext& ctx)
 {
-    logError("Out of memory: the scenario was dropped.\n");
+    m_log->error("Out of memory: the scenario was dropped.\n");
     releaseScenario(ctx);
 }
 
@@ -416,7 +418,7 @@ void TamoViewerWeb::startLoading(WindowContext& context, std::unique_ptr<Resourc
     WindowContext* ctx = &context;
     ctx->overlay = std::make_unique<HtmlOverlayWeb>(*this, host());
     ctx->queue = std::make_unique<InFlightQueue>(std::move(queue));
-    ctx->manager = std::make_unique<ScenarioManager>(ctx->queue.get(), ctx->overlay.get());
+    ctx->manager = std::make_unique<ScenarioManager>(ctx->queue.get(), ctx->overlay.get(), *m_log);
     ctx->showMotion = std::make_unique<ShowMotionAnimator>(ctx->overlay.get(), ctx->manager->getVpFadingRenderer(), nullptr, -1);
     if (!m_loadedCallback) {
         const std::shared_ptr<TamoViewerWeb> self = std::static_pointer_cast<TamoViewerWeb>(weak_from_this().lock());
@@ -481,7 +483,7 @@ void TamoViewerWeb::playSequence(unsigned int index)
         return;
     ScenarioManager& manager = *ctx->manager;
     if (index >= manager.sequences()) {
-        logError(InvalidSequenceText);
+        m_log->error(InvalidSequenceText);
         return;
     }
     const ShowMotionSequence* sequence = manager.sequence(index);

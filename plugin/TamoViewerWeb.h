@@ -14,6 +14,8 @@
 namespace tamov {
 
 class Camera;
+class Logger;
+class PageLog;
 class ScenarioManager;
 class TamoViewerWeb;
 class TamoViewerWebAPI;
@@ -41,7 +43,9 @@ struct PointerSample {
 /// graphics and the loaded scenario (WindowContext), draws a frame for every refresh of the window,
 /// turns mouse and keyboard input into camera moves and animators, and carries out what the page
 /// asks through the scripting object (TamoViewerWebAPI). While something moves or loads, every
-/// frame asks for the next one; when all is still, nothing is drawn.
+/// frame asks for the next one; when all is still, nothing is drawn. Everything it and its parts
+/// (graphics, scenario, queue) report goes to its own log, which its scripting object relays to its
+/// page element alone.
 /// Main thread only (the thread on which the host delivers events and scripted calls).
 class TamoViewerWeb : public host::PluginCore {
 public:
@@ -64,6 +68,8 @@ public:
 
     /// Whether the graphics of the last attached window were set up.
     bool graphicsReady() const { return m_graphicsReady; }
+    /// This viewer's log; any thread may report to it.
+    Logger& log() const;
 
     // Operations of the scripting object, on the current window. Each logs "Invalid window
     // handle." and does nothing (returning the neutral value) when that window has no context.
@@ -138,7 +144,7 @@ private:
     void releaseContext(WindowContext& ctx);
     static void releaseScenario(WindowContext& ctx);
     /// After an allocation failed while loading: reports it and lets go of the scenario.
-    static void dropScenario(WindowContext& ctx);
+    void dropScenario(WindowContext& ctx);
     void loadScenario(std::unique_ptr<ResourceRequestQueue> queue);
     void startLoading(WindowContext& ctx, std::unique_ptr<ResourceRequestQueue> queue);
     /// Whether the frame just drawn leaves something that changes without input.
@@ -155,6 +161,8 @@ private:
     /// the pointer was not thrown.
     bool estimateVelocity(float& vx, float& vy);
 
+    // First: destroyed last, after everything that reports to it (the scenarios' workers).
+    const std::shared_ptr<PageLog> m_log;
     host::GraphicsContextFactory m_graphicsFactory;
     std::map<const host::PluginWindow*, std::unique_ptr<WindowContext>> m_windows;
     bool m_graphicsReady = false;

@@ -3,15 +3,14 @@
 #include "core/camera/Camera.h"
 #include "core/resource/ResourceRequestQueue.h"
 #include "core/scenario/ShowMotionSequence.h"
+#include "plugin/PageLog.h"
 #include "plugin/TamoViewerWeb.h"
 #include "plugin/host/BrowserHost.h"
 #include "plugin/host/ScriptMethod.h"
 #include "vis/scenario/ScenarioManager.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -26,51 +25,6 @@ namespace {
 
 constexpr unsigned int PreviewPathBufferSize = 2048;
 
-/// The logger installed while scripting objects exist: it hands every message to the newest of
-/// them. It is never destroyed, so that a thread logging just as the last scripting object goes
-/// never reaches a destroyed logger; a scripting object leaves it under the same lock that every
-/// message holds while it is handed on.
-class PageLogRelay final : public Logger {
-public:
-    static PageLogRelay& Instance()
-    {
-        static PageLogRelay* relay = new PageLogRelay();
-        return *relay;
-    }
-
-    void add(TamoViewerWebAPI* api)
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_lock);
-        m_apis.push_back(api);
-        Logger::SetLogger(this);
-    }
-
-    void remove(TamoViewerWebAPI* api)
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_lock);
-        m_apis.erase(std::remove(m_apis.begin(), m_apis.end(), api), m_apis.end());
-        if (m_apis.empty())
-            Logger::SetLogger(nullptr);
-    }
-
-    void notify(Level level, const char* text) override
-    {
-        // Recursive: a host that logs while it posts must not deadlock.
-        std::lock_guard<std::recursive_mutex> lock(m_lock);
-        if (m_apis.empty())
-            m_fallback.notify(level, text);
-        else
-            m_apis.back()->notify(level, text);
-    }
-
-private:
-    PageLogRelay() = default;
-
-    std::recursive_mutex m_lock;
-    std::vector<TamoViewerWebAPI*> m_apis;
-    StdLogger m_fallback;
-};
-
 bool finite3(float x, float y, float z)
 {
     return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
@@ -79,24 +33,28 @@ bool finite3(float x, float y, float z)
 } // namespace
 
 std::shared_ptr<TamoViewerWebAPI> TamoViewerWebAPI::Create(std::weak_ptr<TamoViewerWeb> plugin,
-                                                           std::shared_ptr<host::BrowserHost> host)
+                                                           std::shared_ptr<host::BrowserHost> host,
+                                                           std::shared_ptr<PageLog> log)
 {
-    std::shared_ptr<TamoViewerWebAPI> api(new TamoViewerWebAPI(std::move(plugin), std::move(host)));
+    std::shared_ptr<TamoViewerWebAPI> api(new TamoViewerWebAPI(std::move(plugin), std::move(host), std::move(log)));
     api->m_self = api;
     // Only now: other threads may call notify from here on, which reads m_self.
-    PageLogRelay::Instance().add(api.get());
+    if (api->m_log)
+        api->m_log->attach(api.get());
     return api;
 }
 
-TamoViewerWebAPI::TamoViewerWebAPI(std::weak_ptr<TamoViewerWeb> plugin, std::shared_ptr<host::BrowserHost> host)
-    : m_plugin(std::move(plugin)), m_host(std::move(host))
+TamoViewerWebAPI::TamoViewerWebAPI(std::weak_ptr<TamoViewerWeb> plugin, std::shared_ptr<host::BrowserHost> host,
+                                   std::shared_ptr<PageLog> log)
+    : m_plugin(std::move(plugin)), m_host(std::move(host)), m_log(std::move(log))
 {
     registerMembers();
 }
 
 TamoViewerWebAPI::~TamoViewerWebAPI()
 {
-    PageLogRelay::Instance().remove(this);
+    if (m_log)
+        m_log->detach(this);
 }
 
 std::string TamoViewerWebAPI::description() const

@@ -15,25 +15,27 @@ namespace host {
 class BrowserHost;
 }
 
+class PageLog;
 class ScenarioManager;
 class TamoViewerWeb;
 
 /// The viewer's scripting object, as the page sees the plug-in element: 29 methods and the
 /// property "version", forwarded to the plug-in object and its current window's scenario; the
-/// events "onscenarioloaded" and "onlog". It is also the system's logger while it exists: every
-/// message, from any thread, reaches the page as one "onlog" event (level, text), in the order
-/// logged, after the current script or frame.
+/// events "onscenarioloaded" and "onlog". While it exists it is where its viewer's log (and only
+/// that viewer's) goes: every message, from any thread, reaches its page element as one "onlog"
+/// event (level, text), in the order logged, after the current script or frame.
 /// Thread: the main thread, except notify, which any thread may call.
 class TamoViewerWebAPI : public host::ScriptableObject, public Logger {
 public:
     static constexpr const char* Version = "1.0.0";
     static constexpr const char* InvalidPluginText = "The plugin is invalid";
 
-    /// Registers the methods and the property and installs the object as the logger. plugin is not
-    /// kept alive by the object; host is.
+    /// Registers the methods and the property and attaches the object to log, the viewer's log.
+    /// plugin is not kept alive by the object; host and log are.
     static std::shared_ptr<TamoViewerWebAPI> Create(std::weak_ptr<TamoViewerWeb> plugin,
-                                                    std::shared_ptr<host::BrowserHost> host);
-    /// Stops being the logger first (a logger made before it takes over again).
+                                                    std::shared_ptr<host::BrowserHost> host,
+                                                    std::shared_ptr<PageLog> log);
+    /// Detaches from the viewer's log first.
     ~TamoViewerWebAPI() override;
 
     std::string description() const override;
@@ -56,7 +58,8 @@ public:
     std::vector<MethodInfo> methods() const;
 
 private:
-    TamoViewerWebAPI(std::weak_ptr<TamoViewerWeb> plugin, std::shared_ptr<host::BrowserHost> host);
+    TamoViewerWebAPI(std::weak_ptr<TamoViewerWeb> plugin, std::shared_ptr<host::BrowserHost> host,
+                     std::shared_ptr<PageLog> log);
     void registerMembers();
     /// Registers a question and the answer it gives with nothing to ask.
     void registerQuestion(const std::string& name, host::ScriptValue neutral, Method method);
@@ -70,7 +73,8 @@ private:
 
     std::weak_ptr<TamoViewerWeb> m_plugin;
     const std::shared_ptr<host::BrowserHost> m_host;
-    // This object, for the posted calls; set before the object is installed as the logger.
+    const std::shared_ptr<PageLog> m_log;
+    // This object, for the posted calls; set before the object is attached to the log.
     std::weak_ptr<TamoViewerWebAPI> m_self;
     std::map<std::string, host::ScriptValue> m_questions;
 };

@@ -4,6 +4,7 @@
 
 #include "core/base/Logger.h"
 #include "core/camera/Camera.h"
+#include "core/scenario/Watermark.h"
 #include "plugin/testing/EmbeddedViewer.h"
 #include "vis/scenario/ScenarioManager.h"
 
@@ -104,7 +105,7 @@ TEST(TamoViewerWebAPITest, AnswersNeutralValuesWithNothingToActOn)
     };
     const Situation situations[] = {
         {"before a load", host::NativeGraphicsContext::Factory()},
-        {"without graphics", [] { return std::unique_ptr<host::GraphicsContext>(); }},
+        {"without graphics", [](Logger&) { return std::unique_ptr<host::GraphicsContext>(); }},
     };
     for (const Situation& s : situations) {
         Viewer v(96, 64, s.graphics);
@@ -120,7 +121,7 @@ TEST(TamoViewerWebAPITest, AnswersNeutralValuesWithNothingToActOn)
         EXPECT_EQ(v.api->getProperty("version").value(), ScriptValue("1.0.0"));
     }
     // Without graphics nothing was loaded, and nothing asked for a frame.
-    Viewer failed(96, 64, [] { return std::unique_ptr<host::GraphicsContext>(); });
+    Viewer failed(96, 64, [](Logger&) { return std::unique_ptr<host::GraphicsContext>(); });
     failed.call("loadLocalScenario", {ScriptValue("/nowhere/")});
     EXPECT_EQ(failed.manager(), nullptr);
     EXPECT_EQ(failed.window->invalidations(), 0u);
@@ -253,7 +254,8 @@ TEST_F(LoadedAPITest, WheelCallZoomsLikeTheWheel)
 
 TEST_F(LoadedAPITest, MessagesFromAnyThreadArriveAsOneLogEventEach)
 {
-    std::thread worker([] { Logger::Notify(Logger::Info, "from the worker"); });
+    Logger& log = v.plugin->log();
+    std::thread worker([&log] { log.notify(Logger::Info, "from the worker"); });
     worker.join();
     EXPECT_TRUE(v.events("onlog").empty()) << "delivered on the main thread, not in the logging thread";
     v.host->pumpUntilIdle();
@@ -263,6 +265,51 @@ TEST_F(LoadedAPITest, MessagesFromAnyThreadArriveAsOneLogEventEach)
     EXPECT_EQ(logged[0].args[0], ScriptValue(std::int32_t(Logger::Info)));
     EXPECT_EQ(logged[0].args[1], ScriptValue("from the worker"));
     EXPECT_EQ(v.host->offMainThreadCalls(), 0u);
+}
+
+// Two viewers in one process, as two plug-in elements of one page: each page element hears its own
+// viewer only, whichever scripting object was made last and whichever thread reports.
+TEST(ViewerLogTest, EachPageElementReceivesOnlyItsOwnViewersMessages)
+{
+    testing::ScenarioFixture missing; // no "scenario.json" at all
+    testing::ScenarioFixture refusing;
+    WriteCity(refusing, HomeEye, HomeLookAt);
+    refusing.info().setWatermark(Watermark("logo", true, "../outside", WatermarkInfoEnums::TopLeft, 1.0f,
+                                           glm::vec2(0.2f), glm::vec2(0.0f), glm::vec2(4.0f)));
+    ASSERT_TRUE(refusing.writeDescription());
+    const std::string missingText = "Failed to access resource 'scenario.json'.";
+    const std::string refusedText = "Refused to request \"../outside.dds\": the name leaves the scenario's folder.\n";
+
+    Viewer first;
+    Viewer second; // its scripting object is the newest
+    first.call("loadLocalScenario", {ScriptValue(missing.dir())});
+    second.call("loadLocalScenario", {ScriptValue(refusing.dir())});
+    ASSERT_TRUE(first.settle());
+    ASSERT_TRUE(second.settle());
+    EXPECT_NE(first.logged().find(missingText), std::string::npos) << first.logged();
+    EXPECT_NE(second.logged().find(refusedText), std::string::npos) << second.logged();
+    EXPECT_EQ(first.logged().find("Refused"), std::string::npos) << first.logged();
+    EXPECT_EQ(second.logged().find(missingText), std::string::npos) << second.logged();
+
+    // Both viewers' parts report at once from other threads, as their resource workers may.
+    first.host->clearRecords();
+    second.host->clearRecords();
+    constexpr int Count = 200;
+    auto reportFrom = [](Logger& log, const char* text) {
+        return std::thread([&log, text] {
+            for (int i = 0; i < Count; ++i)
+                log.error(text);
+        });
+    };
+    std::thread a = reportFrom(first.plugin->log(), "a");
+    std::thread b = reportFrom(second.plugin->log(), "b");
+    a.join();
+    b.join();
+    first.host->pumpUntilIdle();
+    second.host->pumpUntilIdle();
+    EXPECT_EQ(first.logged(), std::string(Count, 'a'));
+    EXPECT_EQ(second.logged(), std::string(Count, 'b'));
+    EXPECT_EQ(first.host->offMainThreadCalls() + second.host->offMainThreadCalls(), 0u);
 }
 
 TEST_F(LoadedAPITest, DetachedWindowIsReportedAsInvalid)

@@ -3,7 +3,7 @@
 // Pointer and keyboard input of the plug-in object: camera moves while a button is held, a throw
 // of the navigation animators on release, clicks that pick, the wheel, and keys held down.
 
-#include "core/base/Logger.h"
+#include "plugin/PageLog.h"
 #include "core/base/Time.h"
 #include "core/camera/Camera.h"
 #include "plugin/host/PluginWindow.h"
@@ -255,7 +255,7 @@ bool TamoViewerWeb::scrollCurrentWindow(std::int32_t x, std::int32_t y, double d
 {
     PluginWindow* current = window();
     if (!current) {
-        Logger::Notify(Logger::Error, InvalidWindowText);
+        m_log->error(InvalidWindowText);
         return false;
     }
     return onMouseScroll(host::MouseScrollEvent(x, y, dx, dy), *current);

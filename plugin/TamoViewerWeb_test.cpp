@@ -182,7 +182,7 @@ public:
         int swaps = 0;
         int readBacks = 0;
     };
-    explicit DirectlyPresentingContext(std::shared_ptr<Calls> calls) : m_calls(std::move(calls)) {}
+    DirectlyPresentingContext(std::shared_ptr<Calls> calls, Logger& log) : m_inner(log), m_calls(std::move(calls)) {}
 
     bool create(host::Multisampling multisampling) override { return m_inner.create(multisampling); }
     bool resize(std::uint32_t width, std::uint32_t height) override { return m_inner.resize(width, height); }
@@ -210,7 +210,7 @@ private:
 TEST_F(TamoViewerWebTest, GraphicsThatPresentDirectlyGetFramesButNoReadBack)
 {
     const auto calls = std::make_shared<DirectlyPresentingContext::Calls>();
-    Viewer v(96, 64, [calls] { return std::make_unique<DirectlyPresentingContext>(calls); });
+    Viewer v(96, 64, [calls](Logger& log) { return std::make_unique<DirectlyPresentingContext>(calls, log); });
     ASSERT_TRUE(v.attached);
     loadCity(v);
     for (const std::uint32_t width : {96u, 50u}) {
@@ -258,7 +258,7 @@ TEST_F(TamoViewerWebTest, RepaintsWhileSomethingMovesAndRestsWhenStill)
 
 TEST_F(TamoViewerWebTest, WithoutGraphicsTheAreaShowsTheMessageAndNothingLoads)
 {
-    Viewer v(200, 100, [] { return std::unique_ptr<host::GraphicsContext>(); });
+    Viewer v(200, 100, [](Logger&) { return std::unique_ptr<host::GraphicsContext>(); });
     EXPECT_FALSE(v.attached);
     EXPECT_FALSE(v.plugin->graphicsReady());
     v.call("loadLocalScenario", {ScriptValue(city.dir() + "/")});

@@ -15,15 +15,8 @@ public:
     std::vector<std::pair<int, std::string>> calls;
 };
 
-// Every test leaves the default logger registered, whatever it registered itself.
-class LoggerTest : public ::testing::Test {
-protected:
-    void TearDown() override { Logger::SetLogger(nullptr); }
-    RecordingLogger recorder;
-};
-
-// Reads what the default logger wrote by redirecting the standard file descriptors.
-class StdLoggerTest : public LoggerTest {
+// Reads what the standard logger wrote by redirecting the standard file descriptors.
+class StdLoggerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -34,26 +27,27 @@ protected:
     }
 };
 
-TEST_F(LoggerTest, RegisteredLoggerReceivesLevelAndTextUnchanged)
+TEST(LoggerTest, ErrorPassesTheTextUnchangedAtLevelOne)
 {
-    Logger::SetLogger(&recorder);
+    RecordingLogger recorder;
+    Logger& log = recorder;
     // One message in three calls, as the scene unpacker reports a resource: nothing may be added
     // between or after the parts, or the page's log shows stray prefixes and line ends.
-    Logger::Notify(Logger::Error, "Scene unpacking failed: ");
-    Logger::Notify(Logger::Error, "tiles/3_4.sff");
-    Logger::Notify(Logger::Error, "\n");
-    Logger::Notify(static_cast<Logger::Level>(7), "x");
+    log.error("Scene unpacking failed: ");
+    log.error("tiles/3_4.sff");
+    log.error("\n");
+    log.notify(static_cast<Logger::Level>(7), "x");
 
     const std::vector<std::pair<int, std::string>> expected = {
         {1, "Scene unpacking failed: "}, {1, "tiles/3_4.sff"}, {1, "\n"}, {7, "x"}};
     EXPECT_EQ(recorder.calls, expected);
 }
 
-TEST_F(LoggerTest, NullTextReachesLoggerAsEmptyString)
+TEST(LoggerTest, NullTextReachesLoggerAsEmptyString)
 {
     // A logger writing with fputs would crash on null.
-    Logger::SetLogger(&recorder);
-    Logger::Notify(Logger::Error, nullptr);
+    RecordingLogger recorder;
+    recorder.error(nullptr);
     ASSERT_EQ(recorder.calls.size(), 1u);
     EXPECT_EQ(recorder.calls[0].second, "");
 }
@@ -64,7 +58,7 @@ struct StreamCase {
     bool toStderr;
 };
 
-// The default logger splits at 2: errors (and anything below) to stderr, from 2 on to stdout.
+// The standard logger splits at 2: errors (and anything below) to stderr, from 2 on to stdout.
 const StreamCase kStreamCases[] = {
     {1, true},   // every message the viewer issues
     {0, true},   // below Error still counts as an error
@@ -79,7 +73,7 @@ TEST_F(StdLoggerTest, WritesExactBytesToTheStreamOfTheLevel)
         SCOPED_TRACE(c.level);
         ::testing::internal::CaptureStderr();
         ::testing::internal::CaptureStdout();
-        Logger::Notify(static_cast<Logger::Level>(c.level), "abc");
+        StdLogger().notify(static_cast<Logger::Level>(c.level), "abc");
         const std::string out = ::testing::internal::GetCapturedStdout();
         const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(c.toStderr ? err : out, "abc");
@@ -87,14 +81,13 @@ TEST_F(StdLoggerTest, WritesExactBytesToTheStreamOfTheLevel)
     }
 }
 
-TEST_F(StdLoggerTest, SetLoggerNullRestoresStandardStreams)
+TEST_F(StdLoggerTest, StandardIsOneStdLoggerForTheWholeProcess)
 {
-    Logger::SetLogger(&recorder);
-    Logger::SetLogger(nullptr);
+    EXPECT_NE(dynamic_cast<StdLogger*>(&Logger::Standard()), nullptr);
+    EXPECT_EQ(&Logger::Standard(), &Logger::Standard());
     ::testing::internal::CaptureStderr();
-    Logger::Notify(Logger::Error, "abc");
+    Logger::Standard().error("abc");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "abc");
-    EXPECT_TRUE(recorder.calls.empty());
 }
 #endif
 

@@ -25,7 +25,7 @@ std::uint64_t totalSize(const std::vector<CachedItem*>& items)
 
 } // namespace
 
-Cache::Cache(ResourceProcessor* processor) : m_processor(processor) {}
+Cache::Cache(ResourceProcessor* processor, Logger& log) : m_processor(processor), m_log(log) {}
 
 Cache::~Cache()
 {

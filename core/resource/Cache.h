@@ -6,6 +6,7 @@
 
 namespace tamov {
 
+class Logger;
 class ResourceProcessor;
 class UploadBudget;
 
@@ -16,8 +17,9 @@ class Cache {
 public:
     static constexpr unsigned int Pinned = 0xFFFFFFFFu;
 
-    /// processor: not owned; the subclasses queue their entries' loading on it.
-    explicit Cache(ResourceProcessor* processor);
+    /// processor: not owned; the subclasses queue their entries' loading on it. log: the viewer's,
+    /// which the entries report to; it must outlive the cache.
+    Cache(ResourceProcessor* processor, Logger& log);
     /// Destroys every entry.
     virtual ~Cache();
 
@@ -48,6 +50,7 @@ public:
     UploadBudget* uploadBudget() const { return m_uploadBudget; }
 
     ResourceProcessor* getResourceProcessor() const { return m_processor; }
+    Logger& log() const { return m_log; }
 
 protected:
     /// The entry with this id, made by produce() when there is none; stamped with the current frame.
@@ -61,6 +64,7 @@ private:
     unsigned int m_frame = 0;
     bool m_unpacked = false;
     ResourceProcessor* m_processor;
+    Logger& m_log;
     UploadBudget* m_uploadBudget = nullptr;
 };
 

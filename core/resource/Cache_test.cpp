@@ -1,5 +1,7 @@
 #include "core/resource/Cache.h"
 
+#include "core/base/Logger.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,7 +24,7 @@ private:
 
 class TestCache : public Cache {
 public:
-    TestCache() : Cache(nullptr) {}
+    TestCache() : Cache(nullptr, Logger::Standard()) {}
     ~TestCache() override { clear(); }
 
     TestItem* request(const char* id) { return static_cast<TestItem*>(requestImpl(id)); }
@@ -197,7 +199,7 @@ TEST(CacheLifetime, DestructorDestroysTheItems)
     {
         class OwnLogCache : public Cache {
         public:
-            explicit OwnLogCache(std::vector<std::string>* log) : Cache(nullptr), m_log(log) {}
+            explicit OwnLogCache(std::vector<std::string>* log) : Cache(nullptr, Logger::Standard()), m_log(log) {}
             CachedItem* get(const char* id) { return requestImpl(id); }
 
         protected:

@@ -64,7 +64,9 @@ unsigned int FileSysRes::memSize() const
     return m_size;
 }
 
-FileSysRRQ::FileSysRRQ(const char* baseDir)
+FileSysRRQ::FileSysRRQ(Logger& log) : m_log(log) {}
+
+FileSysRRQ::FileSysRRQ(const char* baseDir, Logger& log) : m_log(log)
 {
     setBaseDirectory(baseDir);
 }
@@ -75,7 +77,7 @@ Resource* FileSysRRQ::request(const char* name)
 {
     char path[PathBufferSize] = "";
     // A refused name opens nothing: its resource is Missing.
-    if (acceptScenarioName(name))
+    if (acceptScenarioName(name, m_log))
         resolve(name, path, PathBufferSize);
     return track(new FileSysRes(path));
 }

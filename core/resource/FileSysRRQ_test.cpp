@@ -55,7 +55,8 @@ protected:
     }
 
     std::string dir;
-    FileSysRRQ queue;
+    testing::CaptureLogger log;
+    FileSysRRQ queue{log};
     std::vector<std::string> created;
     std::vector<std::string> createdDirs;
 };
@@ -139,7 +140,7 @@ TEST_F(FileSysRRQTest, NamesLeavingTheFolderAreRefusedWithAMessage)
     const std::string leaf = folder.substr(folder.rfind('/') + 1) + ".outside";
     for (const std::string& name : {"../" + leaf, "%2e%2e/" + leaf, outside}) {
         SCOPED_TRACE(name);
-        testing::CaptureLogger log;
+        log.clear();
         Resource* res = queue.request(name.c_str());
         EXPECT_EQ(res->getState(), Resource::Missing);
         EXPECT_NE(log.text().find("Refused to request"), std::string::npos);

@@ -68,7 +68,7 @@ bool staysInScenarioFolder(const char* name)
     return !leavesByPath(raw) && !leavesByPath(decoded) && !hasScheme(raw) && !hasScheme(decoded);
 }
 
-bool acceptScenarioName(const char* name)
+bool acceptScenarioName(const char* name, Logger& log)
 {
     if (staysInScenarioFolder(name))
         return true;
@@ -79,7 +79,7 @@ bool acceptScenarioName(const char* name)
     if (std::strlen(name) > shown)
         text += "...";
     text += "\": the name leaves the scenario's folder.\n";
-    Logger::Notify(Logger::Error, text.c_str());
+    log.error(text.c_str());
     return false;
 }
 

@@ -2,6 +2,8 @@
 
 namespace tamov {
 
+class Logger;
+
 /// Whether name, a file name that a scenario's own files give relative to the scenario's folder
 /// (a tile, texture, instance or watermark), stays inside that folder once the queue has put it
 /// behind its base directory and a browser or file system has read it. Refused: a ".." segment
@@ -10,8 +12,8 @@ namespace tamov {
 /// or empty is harmless: it resolves to no file.
 bool staysInScenarioFolder(const char* name);
 
-/// staysInScenarioFolder, reporting a refused name through the Logger; request implementations
-/// ask it before they touch the file system or the network.
-bool acceptScenarioName(const char* name);
+/// staysInScenarioFolder, reporting a refused name to log; request implementations ask it before
+/// they touch the file system or the network.
+bool acceptScenarioName(const char* name, Logger& log);
 
 } // namespace tamov

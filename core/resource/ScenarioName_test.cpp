@@ -70,13 +70,13 @@ TEST(ScenarioNameTest, RefusesNamesThatLeaveTheFolder)
 TEST(ScenarioNameTest, ARefusalIsReportedWithTheNameCutShort)
 {
     testing::CaptureLogger log;
-    EXPECT_TRUE(acceptScenarioName("tiles/a.sff"));
+    EXPECT_TRUE(acceptScenarioName("tiles/a.sff", log));
     EXPECT_EQ(log.text(), "");
-    EXPECT_FALSE(acceptScenarioName("../secret.txt"));
+    EXPECT_FALSE(acceptScenarioName("../secret.txt", log));
     EXPECT_EQ(log.text(), "Refused to request \"../secret.txt\": the name leaves the scenario's folder.\n");
     log.clear();
     const std::string longName = "../" + std::string(5000, 'a');
-    EXPECT_FALSE(acceptScenarioName(longName.c_str()));
+    EXPECT_FALSE(acceptScenarioName(longName.c_str(), log));
     EXPECT_LT(log.text().size(), 300u);
 }
 

@@ -1,5 +1,6 @@
 #include "core/resource/UploadBudget.h"
 
+#include "core/base/Logger.h"
 #include "core/resource/Cache.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ TEST(UploadBudgetTest, ACacheWithABudgetUnpacksWhileItLasts)
 {
     class NoItems : public Cache {
     public:
-        NoItems() : Cache(nullptr) {}
+        NoItems() : Cache(nullptr, Logger::Standard()) {}
 
     protected:
         CachedItem* produce(const char*) override { return nullptr; }

@@ -22,12 +22,12 @@ namespace {
 
 using testing::FormatDocExample;
 
-ScenarioInfo readDescription(const char* example)
+ScenarioInfo readDescription(const char* example, Logger& log)
 {
     const std::string text = FormatDocExample("scenario-json.md", example);
     EXPECT_FALSE(text.empty()) << example << " is missing from the document";
     ScenarioInfo info;
-    EXPECT_TRUE(info.read(text.data(), static_cast<unsigned int>(text.size()))) << example;
+    EXPECT_TRUE(info.read(text.data(), static_cast<unsigned int>(text.size()), log)) << example;
     return info;
 }
 
@@ -52,11 +52,11 @@ std::vector<std::pair<unsigned int, unsigned int>> tilesWithContent(TileManager&
 TEST(ScenarioFormat, TheMinimalDescriptionHasOneGroundTile)
 {
     testing::CaptureLogger logger;
-    const ScenarioInfo info = readDescription("minimal-scenario");
+    const ScenarioInfo info = readDescription("minimal-scenario", logger);
     EXPECT_EQ(info.getVersion(), 2u);
     EXPECT_EQ(info.getCS(), nullptr);
     EXPECT_EQ(info.getRevGuid(), nullptr); // the data lie beside "scenario.json"
-    TileManager tiles(info.getTiling());
+    TileManager tiles(info.getTiling(), logger);
     EXPECT_EQ(tiles.rows(), 1u);
     EXPECT_EQ(tiles.cols(), 1u);
     ASSERT_EQ(tiles.layers(), 1u);
@@ -72,7 +72,7 @@ TEST(ScenarioFormat, TheMinimalDescriptionHasOneGroundTile)
 TEST(ScenarioFormat, TheFullDescriptionReadsAsDescribed)
 {
     testing::CaptureLogger logger;
-    ScenarioInfo info = readDescription("full-scenario");
+    ScenarioInfo info = readDescription("full-scenario", logger);
     EXPECT_STREQ(info.getCS(), "UTM84-32N");
     glm::dvec3 origin;
     ASSERT_TRUE(info.getOrigin(origin));
@@ -90,7 +90,7 @@ TEST(ScenarioFormat, TheFullDescriptionReadsAsDescribed)
 
     // "tiling": 2 rows, 3 columns; "Ground" on five tiles, "Buildings" on two, its short array
     // leaving the last tile empty.
-    TileManager tiles(static_cast<const ScenarioInfo&>(info).getTiling());
+    TileManager tiles(static_cast<const ScenarioInfo&>(info).getTiling(), logger);
     EXPECT_EQ(tiles.rows(), 2u);
     EXPECT_EQ(tiles.cols(), 3u);
     using Tiles = std::vector<std::pair<unsigned int, unsigned int>>;
@@ -117,8 +117,9 @@ TEST(ScenarioFormat, TheShowMotionExamplePlaysAsDescribed)
     const JsonNode node = JsonNode::Read(text);
     ASSERT_TRUE(node.isArrayType());
 
+    testing::CaptureLogger logger;
     ShowMotionManager flights;
-    flights.readFromNode(node, 2);
+    flights.readFromNode(node, 2, logger);
     ASSERT_EQ(flights.sequences(), 1u);
     const ShowMotionSequence& sequence = *flights.sequence(0);
     EXPECT_EQ(sequence.label, "Over the town");
@@ -150,7 +151,7 @@ TEST(ScenarioFormat, TheShowMotionExamplePlaysAsDescribed)
 
     // Read as version 1: three samples of nine numbers, and no caption.
     ShowMotionManager asVersion1;
-    asVersion1.readFromNode(node, 1);
+    asVersion1.readFromNode(node, 1, logger);
     ASSERT_EQ(asVersion1.sequences(), 1u);
     EXPECT_EQ(asVersion1.sequence(0)->shots[0].samples.size(), 3u);
     EXPECT_EQ(asVersion1.sequence(0)->shots[0].samples[1].eye.x, 4278190080.0f); // misplaced by one

@@ -75,7 +75,7 @@ unsigned int ScenarioInfo::InvalidVersion()
     return 0;
 }
 
-bool ScenarioInfo::read(std::istream& in)
+bool ScenarioInfo::read(std::istream& in, Logger& log)
 {
     m_document = JsonNode::Read(in);
     if (!m_document.isValid())
@@ -89,25 +89,25 @@ bool ScenarioInfo::read(std::istream& in)
     const std::int64_t version = versionOf(m_document);
     if (version >= 0 && version < 3)
         return true;
-    Logger::Notify(Logger::Error, "Incompatible scenario version encountered.");
+    log.error("Incompatible scenario version encountered.");
     return false;
 }
 
-bool ScenarioInfo::read(const char* path)
+bool ScenarioInfo::read(const char* path, Logger& log)
 {
     if (!path)
         return false;
     std::ifstream file(path);
     if (!file.is_open())
         return false;
-    return read(file);
+    return read(file, log);
 }
 
-bool ScenarioInfo::read(const char* data, unsigned int length)
+bool ScenarioInfo::read(const char* data, unsigned int length, Logger& log)
 {
     MemoryBuffer buffer(data, length);
     std::istream in(&buffer);
-    return read(in);
+    return read(in, log);
 }
 
 bool ScenarioInfo::write(const char* path)

@@ -10,6 +10,8 @@
 
 namespace tamov {
 
+class Logger;
+
 /// The scenario description "scenario.json": one JSON document with typed access to its top-level
 /// members; nested records are read by their owners. Nothing is cached. No locking: filled and then
 /// read on the thread that handles the loaded description.
@@ -26,12 +28,12 @@ public:
     static unsigned int InvalidVersion();
 
     /// Parses a description, replacing the document whatever the outcome. False for text that is
-    /// not JSON and for a version of 3 or more (or negative), which is reported through the logger.
-    bool read(std::istream& in);
+    /// not JSON and for a version of 3 or more (or negative), which is reported to log.
+    bool read(std::istream& in, Logger& log);
     /// False, with the document untouched, when the file cannot be opened.
-    bool read(const char* path);
+    bool read(const char* path, Logger& log);
     /// The first length bytes of data, which need not end with a zero.
-    bool read(const char* data, unsigned int length);
+    bool read(const char* data, unsigned int length, Logger& log);
     /// Stores the description as version 2. False when the file cannot be written completely.
     bool write(const char* path);
     /// The path in the platform's encoding (UTF-8); false for a path that is not valid Unicode.

@@ -24,6 +24,8 @@ public:
     void notify(Level, const char*) override {}
 };
 
+QuietLogger quiet;
+
 /// Counts what the page would receive and keeps the width changeable.
 class CountingOverlay : public HtmlOverlay {
 public:
@@ -72,7 +74,7 @@ void roundTrip(const ShowMotionManager& manager)
     JsonNode node;
     manager.writeToNode(node);
     ShowMotionManager back;
-    back.readFromNode(node, ScenarioInfo::CurrentVersion());
+    back.readFromNode(node, ScenarioInfo::CurrentVersion(), quiet);
 
     // Only sequences without shots are lost; everything else comes back as it was.
     unsigned int kept = 0;
@@ -106,13 +108,11 @@ void roundTrip(const ShowMotionManager& manager)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static QuietLogger logger;
-    Logger::SetLogger(&logger);
 
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::istringstream in(text);
     ScenarioInfo info;
-    info.read(in);
+    info.read(in, quiet);
 
     const ScenarioInfo& constInfo = info;
     glm::vec3 v;
@@ -132,11 +132,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         info.getLayerLabel(layer.first.c_str());
 
     ShowMotionManager manager;
-    manager.readFromNode(constInfo.getShowMotionInfo(), version);
+    manager.readFromNode(constInfo.getShowMotionInfo(), version, quiet);
     playCaptions(manager);
     roundTrip(manager);
     // The other sample layout over the same numbers.
-    manager.readFromNode(constInfo.getShowMotionInfo(), version > 1 ? 1 : 2);
+    manager.readFromNode(constInfo.getShowMotionInfo(), version > 1 ? 1 : 2, quiet);
     roundTrip(manager);
 
     std::vector<Watermark> watermarks;

@@ -19,18 +19,16 @@ namespace {
 
 using tamov::testing::CaptureLogger;
 
-// Records what the description reports, and leaves the default logger registered.
+// Records what the description reports.
 class ScenarioInfoTest : public ::testing::Test {
 protected:
-    void SetUp() override { Logger::SetLogger(&logger); }
     void TearDown() override
     {
-        Logger::SetLogger(nullptr);
         for (const std::string& path : files)
             std::remove(path.c_str());
     }
 
-    bool readText(const std::string& text) { return info.read(text.data(), static_cast<unsigned int>(text.size())); }
+    bool readText(const std::string& text) { return info.read(text.data(), static_cast<unsigned int>(text.size()), logger); }
 
     std::string tempPath(const std::string& name)
     {
@@ -103,16 +101,16 @@ TEST_F(ScenarioInfoTest, ReadStopsAtGivenLength)
     // The loader hands over bytes from the queue, not a terminated string: what follows the length
     // (here a second, broken value) must not be read.
     const char data[] = R"({"version": 1}{"broken)";
-    EXPECT_TRUE(info.read(data, 14));
+    EXPECT_TRUE(info.read(data, 14, logger));
     EXPECT_EQ(info.getVersion(), 1u);
-    EXPECT_FALSE(info.read(nullptr, 5)); // no bytes at all, not a crash
+    EXPECT_FALSE(info.read(nullptr, 5, logger)); // no bytes at all, not a crash
 }
 
 TEST_F(ScenarioInfoTest, ReadFromMissingFileKeepsDocument)
 {
     ASSERT_TRUE(readText(R"({"version": 2, "revGuid": "r1"})"));
-    EXPECT_FALSE(info.read((::testing::TempDir() + "no/such/scenario.json").c_str()));
-    EXPECT_FALSE(info.read(static_cast<const char*>(nullptr)));
+    EXPECT_FALSE(info.read((::testing::TempDir() + "no/such/scenario.json").c_str(), logger));
+    EXPECT_FALSE(info.read(static_cast<const char*>(nullptr), logger));
     EXPECT_STREQ(info.getRevGuid(), "r1");
 }
 
@@ -341,7 +339,7 @@ TEST_F(ScenarioInfoTest, WriteThenReadKeepsEverything)
     ASSERT_TRUE(info.write(path.c_str()));
 
     ScenarioInfo back;
-    ASSERT_TRUE(back.read(path.c_str()));
+    ASSERT_TRUE(back.read(path.c_str(), logger));
     EXPECT_EQ(back.getVersion(), 2u); // written as the current version whatever was read
     EXPECT_STREQ(back.getCS(), "UTM84-32N");
     EXPECT_STREQ(back.getRevGuid(), "rev-1");
@@ -429,7 +427,7 @@ TEST_F(ScenarioInfoTest, WidePathIsWrittenAsUtf8)
     const std::string utf8Path = tempPath("sc\xC3\xA9nario_\xE6\x9D\xB1\xF0\x9F\x98\x80.json");
     ASSERT_TRUE(info.write(widePath.c_str()));
     ScenarioInfo back;
-    ASSERT_TRUE(back.read(utf8Path.c_str()));
+    ASSERT_TRUE(back.read(utf8Path.c_str(), logger));
     EXPECT_STREQ(back.getCS(), "x");
 
     // A lone surrogate has no UTF-8 form: nothing is written under a mangled name.
@@ -448,9 +446,9 @@ const std::string kSeeds = [] {
 
 TEST_F(ScenarioInfoTest, RecordsOfWrongKindsLoadWhatTheyCan)
 {
-    ASSERT_TRUE(info.read((kSeeds + "scenario_wrong_records.json").c_str()));
+    ASSERT_TRUE(info.read((kSeeds + "scenario_wrong_records.json").c_str(), logger));
     ShowMotionManager manager;
-    manager.readFromNode(info.getShowMotionInfo(), info.getVersion());
+    manager.readFromNode(info.getShowMotionInfo(), info.getVersion(), logger);
     // Elements that are no objects are skipped; a sequence with all three members is kept even
     // when their values are of the wrong kind.
     ASSERT_EQ(manager.sequences(), 2u);
@@ -482,9 +480,9 @@ TEST_F(ScenarioInfoTest, RecordsOfWrongKindsLoadWhatTheyCan)
 
 TEST_F(ScenarioInfoTest, UnusableNumbersLoadWhatTheyCan)
 {
-    ASSERT_TRUE(info.read((kSeeds + "scenario_bad_samples.json").c_str()));
+    ASSERT_TRUE(info.read((kSeeds + "scenario_bad_samples.json").c_str(), logger));
     ShowMotionManager manager;
-    manager.readFromNode(info.getShowMotionInfo(), info.getVersion());
+    manager.readFromNode(info.getShowMotionInfo(), info.getVersion(), logger);
     ASSERT_EQ(manager.sequences(), 1u);
     const ShowMotionSequence& sequence = *manager.sequence(0);
     // Negative, infinite and beyond-float rates are skipped: 4 of 7 shots remain.

@@ -33,7 +33,7 @@ glm::vec3 vec3At(const JsonNode& samples, unsigned int first)
 }
 
 /// False for a shot that cannot be played.
-bool readShot(const JsonNode& node, unsigned int version, ShowMotionShot& shot)
+bool readShot(const JsonNode& node, unsigned int version, ShowMotionShot& shot, Logger& log)
 {
     shot.keyFramePreview = stringOr(member(node, "keyFramePreview"), "");
     shot.label = stringOr(member(node, "label"), "");
@@ -42,9 +42,9 @@ bool readShot(const JsonNode& node, unsigned int version, ShowMotionShot& shot)
     // non-finite rate would send it outside the samples.
     const float rate = floatOr(member(node, "samplingRate"), -1.0f);
     if (!(rate >= 0.0f)) {
-        Logger::Notify(Logger::Error, "Show-motion shot with an invalid sampling rate skipped: ");
-        Logger::Notify(Logger::Error, shot.label.c_str());
-        Logger::Notify(Logger::Error, "\n");
+        log.error("Show-motion shot with an invalid sampling rate skipped: ");
+        log.error(shot.label.c_str());
+        log.error("\n");
         return false;
     }
     shot.samplingRate = rate;
@@ -108,7 +108,7 @@ void ShowMotionManager::clear()
     m_sequences.clear();
 }
 
-void ShowMotionManager::readFromNode(const JsonNode& node, unsigned int version)
+void ShowMotionManager::readFromNode(const JsonNode& node, unsigned int version, Logger& log)
 {
     m_sequences.clear();
     // Only an array holds sequences; an object's members are not looked at.
@@ -134,7 +134,7 @@ void ShowMotionManager::readFromNode(const JsonNode& node, unsigned int version)
                 if (!hasAll(shotNode, kShotMembers))
                     continue;
                 ShowMotionShot shot;
-                if (readShot(shotNode, version, shot))
+                if (readShot(shotNode, version, shot, log))
                     sequence.shots.push_back(std::move(shot));
             }
         }

@@ -7,6 +7,7 @@
 namespace tamov {
 
 class JsonNode;
+class Logger;
 
 /// The show-motion sequences of a scenario, in file order. Filled once when the description is
 /// loaded, then only read; no locking, one thread at a time.
@@ -26,8 +27,8 @@ public:
     /// Replaces the sequences with those of a "showMotion" array written in the given description
     /// version (9 numbers per sample in version 1, 10 from version 2 on, captions from version 2
     /// on). Records lacking a required member are skipped; so are shots whose sampling rate is not
-    /// a finite, non-negative number (reported through the logger).
-    void readFromNode(const JsonNode& node, unsigned int version);
+    /// a finite, non-negative number (reported to log).
+    void readFromNode(const JsonNode& node, unsigned int version, Logger& log);
     /// Makes node the array of all sequences in the version-2 layout. A sequence without shots is
     /// written without "shots" and is therefore not read back.
     void writeToNode(JsonNode& node) const;

@@ -38,9 +38,6 @@ using tamov::testing::CaptureLogger;
 
 class ShowMotionManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override { Logger::SetLogger(&logger); }
-    void TearDown() override { Logger::SetLogger(nullptr); }
-
     /// The only shot of the only sequence, or null.
     const ShowMotionShot* onlyShot() const
     {
@@ -73,7 +70,7 @@ TEST_F(ShowMotionManagerTest, SampleCountsFollowTheVersion)
     };
     for (const SampleCountCase& c : cases) {
         SCOPED_TRACE(c.comment);
-        manager.readFromNode(parse(showMotionWithSamples(numbers(c.numbers))), c.version);
+        manager.readFromNode(parse(showMotionWithSamples(numbers(c.numbers))), c.version, logger);
         const ShowMotionShot* shot = onlyShot();
         ASSERT_NE(shot, nullptr);
         EXPECT_EQ(shot->samples.size(), c.samples);
@@ -82,7 +79,7 @@ TEST_F(ShowMotionManagerTest, SampleCountsFollowTheVersion)
 
 TEST_F(ShowMotionManagerTest, SampleFieldsInFileOrder)
 {
-    manager.readFromNode(parse(showMotionWithSamples(numbers(20))), 2);
+    manager.readFromNode(parse(showMotionWithSamples(numbers(20))), 2, logger);
     const ShowMotionShot* shot = onlyShot();
     ASSERT_NE(shot, nullptr);
     ASSERT_EQ(shot->samples.size(), 2u);
@@ -93,7 +90,7 @@ TEST_F(ShowMotionManagerTest, SampleFieldsInFileOrder)
     EXPECT_EQ(shot->samples[1].fadingColor, 20u);
 
     // Version 1: the same numbers shift by one per sample and carry no fading colour.
-    manager.readFromNode(parse(showMotionWithSamples(numbers(20))), 1);
+    manager.readFromNode(parse(showMotionWithSamples(numbers(20))), 1, logger);
     shot = onlyShot();
     ASSERT_NE(shot, nullptr);
     EXPECT_EQ(shot->samples[1].eye, glm::vec3(10.0f, 11.0f, 12.0f));
@@ -118,7 +115,7 @@ TEST_F(ShowMotionManagerTest, FadingColourIsLow32BitsOfTruncatedNumber)
     };
     for (const FadingColorCase& c : cases) {
         SCOPED_TRACE(c.comment);
-        manager.readFromNode(parse(showMotionWithSamples(std::string("[1,2,3,4,5,6,7,8,9,") + c.number + "]")), 2);
+        manager.readFromNode(parse(showMotionWithSamples(std::string("[1,2,3,4,5,6,7,8,9,") + c.number + "]")), 2, logger);
         const ShowMotionShot* shot = onlyShot();
         ASSERT_NE(shot, nullptr);
         ASSERT_EQ(shot->samples.size(), 1u);
@@ -160,7 +157,7 @@ TEST_F(ShowMotionManagerTest, RequiredMembers)
     };
     for (const RecordCase& c : cases) {
         SCOPED_TRACE(c.comment);
-        manager.readFromNode(parse(c.showMotion), 2);
+        manager.readFromNode(parse(c.showMotion), 2, logger);
         ASSERT_EQ(manager.sequences(), c.sequences);
         if (c.sequences) {
             EXPECT_EQ(manager.sequence(0)->shots.size(), c.shots);
@@ -178,7 +175,7 @@ TEST_F(ShowMotionManagerTest, SequenceFieldsAndCaptionsByVersion)
              "startTime": 1, "duration": 4, "inTransition": 1, "inTransitionTime": 0.5,
              "outTransition": 0, "outTransitionTime": 0, "htmlContent": "<b>Hi</b>"}]},
         {"keyFramePreview": "p1", "label": "Second", "shots": [], "isAutoPlay": true}])";
-    manager.readFromNode(parse(text), 2);
+    manager.readFromNode(parse(text), 2, logger);
     ASSERT_EQ(manager.sequences(), 2u);
     EXPECT_EQ(manager.sequence(0)->label, "First");
     EXPECT_EQ(manager.sequence(0)->keyFramePreview, "p0");
@@ -193,12 +190,12 @@ TEST_F(ShowMotionManagerTest, SequenceFieldsAndCaptionsByVersion)
     EXPECT_EQ(manager.sequence(manager.sequences()), nullptr);
 
     // Version 1 has no captions: any in the file are ignored.
-    manager.readFromNode(parse(text), 1);
+    manager.readFromNode(parse(text), 1, logger);
     ASSERT_EQ(manager.sequences(), 2u);
     EXPECT_TRUE(manager.sequence(0)->captions.empty());
 
     // Reading replaces; the null node (no "showMotion" member) leaves nothing.
-    manager.readFromNode(JsonNode::Null(), 2);
+    manager.readFromNode(JsonNode::Null(), 2, logger);
     EXPECT_EQ(manager.sequences(), 0u);
 }
 
@@ -284,7 +281,7 @@ TEST_F(ShowMotionManagerTest, WriteThenReadThroughText)
     EXPECT_EQ(reread[0]["shots"][0]["samples"].size(), 30u);
 
     ShowMotionManager back;
-    back.readFromNode(reread, 2);
+    back.readFromNode(reread, 2, logger);
     ASSERT_EQ(back.sequences(), 2u);
     expectSameSequence(*back.sequence(0), *manager.sequence(0));
     expectSameSequence(*back.sequence(1), *manager.sequence(1));
@@ -302,7 +299,7 @@ TEST_F(ShowMotionManagerTest, SequenceWithoutShotsDoesNotSurviveWrite)
     EXPECT_FALSE(node[0].contains("shots"));
 
     ShowMotionManager back;
-    back.readFromNode(node, 2);
+    back.readFromNode(node, 2, logger);
     ASSERT_EQ(back.sequences(), 1u);
     EXPECT_EQ(back.sequence(0)->label, "Harbour");
 }
@@ -315,7 +312,7 @@ TEST_F(ShowMotionManagerTest, ShotWithoutSamplesSurvivesWrite)
     JsonNode node;
     manager.writeToNode(node);
     ShowMotionManager back;
-    back.readFromNode(node, 2);
+    back.readFromNode(node, 2, logger);
     ASSERT_EQ(back.sequences(), 1u);
     expectSameSequence(*back.sequence(0), sequence);
 }
@@ -331,7 +328,7 @@ TEST_F(ShowMotionManagerTest, WriteReplacesWhatTheNodeHeld)
     manager.addSequence(makeSequence());
     manager.writeToNode(node);
     ShowMotionManager back;
-    back.readFromNode(node, 2);
+    back.readFromNode(node, 2, logger);
     ASSERT_EQ(back.sequences(), 1u);
     expectSameSequence(*back.sequence(0), *manager.sequence(0));
 
@@ -383,7 +380,7 @@ TEST_F(ShowMotionManagerTest, BadShotsLoadWhatTheyCan)
         const std::string text =
             std::string(R"([{"keyFramePreview": "p", "label": "l", "shots": [{"keyFramePreview": "k", "label": "Pier", )") +
             c.shot + "}]}]";
-        manager.readFromNode(parse(text), 2);
+        manager.readFromNode(parse(text), 2, logger);
         ASSERT_EQ(manager.sequences(), 1u);
         const std::vector<ShowMotionShot>& shots = manager.sequence(0)->shots;
         ASSERT_EQ(shots.size(), c.kept ? 1u : 0u);
@@ -396,7 +393,7 @@ TEST_F(ShowMotionManagerTest, BadShotsLoadWhatTheyCan)
     }
     // The unusable numbers of the mixed row read as 0.
     manager.readFromNode(parse(R"([{"keyFramePreview": "p", "label": "l", "shots": [{"keyFramePreview": "k",
-        "label": "m", "samplingRate": 1, "samples": [1,"x",null,true,[],{},1e400,-1e400,9,10]}]}])"), 2);
+        "label": "m", "samplingRate": 1, "samples": [1,"x",null,true,[],{},1e400,-1e400,9,10]}]}])"), 2, logger);
     const CameraPosition& sample = manager.sequence(0)->shots[0].samples[0];
     EXPECT_EQ(sample.eye, glm::vec3(1.0f, 0.0f, 0.0f));
     EXPECT_EQ(sample.up, glm::vec3(0.0f));
@@ -411,7 +408,7 @@ TEST_F(ShowMotionManagerTest, LargeFlightReadsCompletely)
     for (unsigned int i = 0; i < 200007; ++i)
         samples += (i ? ",0." : "0.") + std::to_string(i % 10);
     samples += "]";
-    manager.readFromNode(parse(showMotionWithSamples(samples)), 2);
+    manager.readFromNode(parse(showMotionWithSamples(samples)), 2, logger);
     const ShowMotionShot* shot = onlyShot();
     ASSERT_NE(shot, nullptr);
     ASSERT_EQ(shot->samples.size(), 20000u);

@@ -39,7 +39,7 @@ void merge(float& lowest, float& highest, float otherLowest, float otherHighest)
 
 } // namespace
 
-TileManager::TileManager(const JsonNode& tiling)
+TileManager::TileManager(const JsonNode& tiling, Logger& log)
 {
     float size = 0.0f;
     glm::vec2 min(0.0f), max(0.0f);
@@ -51,7 +51,7 @@ TileManager::TileManager(const JsonNode& tiling)
     const JsonNode& maxNode = tiling.contains("max") ? tiling["max"] : JsonNode::Null();
     if (maxNode.contains("x") && maxNode.contains("y"))
         max = glm::vec2(static_cast<float>(maxNode["x"]), static_cast<float>(maxNode["y"]));
-    setGrid(size, min, max);
+    setGrid(size, min, max, &log);
 
     if (tiling.contains("layers") && tiling["layers"].isComplexType()) {
         const JsonNode& layers = tiling["layers"];
@@ -70,23 +70,23 @@ TileManager::TileManager(const JsonNode& tiling)
             }
         }
         if (!m_withinLimits) {
-            Logger::Notify(Logger::Error, "Tiling exceeds the viewer's limits: more than 1024 layers or more than "
-                                          "1048576 tiles with content in all layers together.\n");
+            log.error("Tiling exceeds the viewer's limits: more than 1024 layers or more than "
+                      "1048576 tiles with content in all layers together.\n");
             m_layers.clear();
-            setGrid(0.0f, glm::vec2(0.0f), glm::vec2(0.0f), false);
+            setGrid(0.0f, glm::vec2(0.0f), glm::vec2(0.0f), nullptr);
         }
     }
     rebuildTiles();
 }
 
-TileManager::TileManager(float size, const glm::vec2& min, const glm::vec2& max)
+TileManager::TileManager(float size, const glm::vec2& min, const glm::vec2& max, Logger& log)
 {
-    setGrid(size, min, max);
+    setGrid(size, min, max, &log);
 }
 
 TileManager::~TileManager() = default;
 
-void TileManager::setGrid(float size, const glm::vec2& min, const glm::vec2& max, bool report)
+void TileManager::setGrid(float size, const glm::vec2& min, const glm::vec2& max, Logger* report)
 {
     m_size = size;
     m_min = glm::vec3(min, 1.0f);
@@ -95,13 +95,14 @@ void TileManager::setGrid(float size, const glm::vec2& min, const glm::vec2& max
     m_dirty = true;
     if (!(size > 0.0f) || !std::isfinite(size) || !(max.x >= min.x) || !(max.y >= min.y)) {
         if (report)
-            Logger::Notify(Logger::Error, "Tiling specification is invalid.\n");
+            report->error("Tiling specification is invalid.\n");
         return;
     }
     const unsigned long long cols = tileCount(min.x, max.x, size);
     const unsigned long long rows = tileCount(min.y, max.y, size);
     if (cols * rows > MaxTiles) {
-        Logger::Notify(Logger::Error, "Tiling specification is invalid.\n");
+        if (report)
+            report->error("Tiling specification is invalid.\n");
         return;
     }
     m_cols = static_cast<unsigned int>(cols);

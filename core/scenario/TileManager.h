@@ -15,6 +15,7 @@ namespace tamov {
 class Camera;
 class JsonNode;
 class Layer;
+class Logger;
 
 /// The tile grid of a scenario and its layers; answers which tiles a camera sees, nearest first.
 /// The query descends a pyramid of height ranges, so that its cost follows the tiles in view, not
@@ -37,9 +38,9 @@ public:
 
     /// Builds the grid and layers from a scenario's "tiling" member. A tiling without a positive,
     /// finite size, with max below min, or with too many tiles, yields an empty grid; layers beyond
-    /// the limits leave the grid empty and withinLimits() false.
-    explicit TileManager(const JsonNode& tiling);
-    TileManager(float size, const glm::vec2& min, const glm::vec2& max);
+    /// the limits leave the grid empty and withinLimits() false. What is refused is reported to log.
+    TileManager(const JsonNode& tiling, Logger& log);
+    TileManager(float size, const glm::vec2& min, const glm::vec2& max, Logger& log);
     ~TileManager();
     TileManager(const TileManager&) = delete;
     TileManager& operator=(const TileManager&) = delete;
@@ -82,7 +83,8 @@ private:
         std::vector<glm::vec2> ranges; // (lowest, highest); at level 0 as the layers give it
     };
 
-    void setGrid(float size, const glm::vec2& min, const glm::vec2& max, bool report = true);
+    /// An invalid grid is reported to report, unless it is null.
+    void setGrid(float size, const glm::vec2& min, const glm::vec2& max, Logger* report);
     void rebuildTiles();
     void visit(const Camera& camera, std::size_t level, unsigned int row, unsigned int col);
 

@@ -1,4 +1,5 @@
 // Builds a tile grid from an arbitrary "tiling" document and runs a frame's queries against it.
+#include "core/base/Logger.h"
 #include "core/camera/Camera.h"
 #include "core/json/JsonNode.h"
 #include "core/scenario/Layer.h"
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     const JsonNode tiling = JsonNode::Read(in);
-    TileManager tiles(tiling);
+    TileManager tiles(tiling, Logger::Standard());
 
     const Camera cameras[] = {
         Camera(glm::vec3(0, 0, 500), glm::vec3(100, 100, 0), glm::vec3(0, 0, 1), 60, 1.3f, 1, 15000),

@@ -66,7 +66,7 @@ TEST(TileManagerGrid, SizesFromTheTiling)
     };
     for (const Case& c : cases) {
         CaptureLogger quiet;
-        TileManager tiles(parse(c.tiling));
+        TileManager tiles(parse(c.tiling), quiet);
         EXPECT_EQ(tiles.rows(), c.rows) << c.why;
         EXPECT_EQ(tiles.cols(), c.cols) << c.why;
         Camera camera = cameraAbove(0, 0);
@@ -78,7 +78,7 @@ TEST(TileManagerGrid, SizesFromTheTiling)
 TEST(TileManagerGrid, InvalidTilingIsReported)
 {
     CaptureLogger log;
-    TileManager tiles(parse(R"({"size":0})"));
+    TileManager tiles(parse(R"({"size":0})"), log);
     EXPECT_EQ(log.text(), "Tiling specification is invalid.\n");
 }
 
@@ -86,7 +86,7 @@ TEST(TileManagerGrid, HeightRangesAreTheUnionOfTheLayers)
 {
     // Tile 0 holds (5, 10) in one layer and (2, 7) in the other; tile 1 only (0, 1); tile 2 nothing.
     TileManager tiles(parse(R"({"size":100,"min":{"x":0,"y":0},"max":{"x":300,"y":100},
-        "layers":{"b":[5,10, 0,1], "a":[2,7]}})"));
+        "layers":{"b":[5,10, 0,1], "a":[2,7]}})"), Logger::Standard());
     EXPECT_EQ(tiles.layers(), 2u);
     EXPECT_EQ(tiles.layer(0u)->name(), "a"); // byte order of the names, not the document's
     EXPECT_EQ(tiles.min().z, 0.0f);
@@ -108,7 +108,7 @@ TEST(TileManagerGrid, HeightRangesAreTheUnionOfTheLayers)
 
 TEST(TileManagerGrid, AllEmptyKeepsTheEmptyOverallRange)
 {
-    TileManager tiles(parse(R"({"size":10,"min":{"x":0,"y":0},"max":{"x":20,"y":20},"layers":{"x":[]}})"));
+    TileManager tiles(parse(R"({"size":10,"min":{"x":0,"y":0},"max":{"x":20,"y":20},"layers":{"x":[]}})"), Logger::Standard());
     EXPECT_EQ(tiles.min().z, 1.0f);
     EXPECT_EQ(tiles.max().z, -1.0f);
 }
@@ -117,7 +117,7 @@ TEST(TileManagerQuery, NearestFirstAndStable)
 {
     // 3 x 3 tiles of 100; the eye above tile (2, 2)'s centre.
     TileManager tiles(parse(R"({"size":100,"min":{"x":0,"y":0},"max":{"x":300,"y":300},
-        "layers":{"g":[0,1,0,1,0,1,0,1,0,1,0,1,0,1,0,1,0,1]}})"));
+        "layers":{"g":[0,1,0,1,0,1,0,1,0,1,0,1,0,1,0,1,0,1]}})"), Logger::Standard());
     Camera camera = cameraAbove(250, 250);
     EXPECT_TRUE(tiles.resetQuery(&camera)) << "first query is a change";
     const auto first = drain(tiles);
@@ -139,7 +139,7 @@ TEST(TileManagerQuery, NearestFirstAndStable)
 
 TEST(TileManagerQuery, IsInQueryCountsFromTheNearest)
 {
-    TileManager tiles(parse(R"({"size":100,"min":{"x":0,"y":0},"max":{"x":300,"y":100}})"));
+    TileManager tiles(parse(R"({"size":100,"min":{"x":0,"y":0},"max":{"x":300,"y":100}})"), Logger::Standard());
     Camera camera = cameraAbove(50, 50);
     tiles.resetQuery(&camera);
     EXPECT_FALSE(tiles.isInQuery(0, 0, 0)) << "count 0 holds nothing, not even the first";
@@ -152,7 +152,7 @@ TEST(TileManagerQuery, IsInQueryCountsFromTheNearest)
 TEST(TileManagerQuery, TilesOutsideTheFrustumAreLeftOut)
 {
     // 10 tiles in a row; a narrow camera above the first looks straight down.
-    TileManager tiles(parse(R"({"size":100,"min":{"x":0,"y":0},"max":{"x":1000,"y":100}})"));
+    TileManager tiles(parse(R"({"size":100,"min":{"x":0,"y":0},"max":{"x":1000,"y":100}})"), Logger::Standard());
     Camera narrow(glm::vec3(50, 50, 100), glm::vec3(50, 50, 0), glm::vec3(0, 1, 0), 60.0f, 1.0f, 1.0f, 1000.0f);
     tiles.resetQuery(&narrow);
     const auto seen = drain(tiles);
@@ -163,7 +163,7 @@ TEST(TileManagerQuery, TilesOutsideTheFrustumAreLeftOut)
 
 TEST(TileManagerLayers, NewLayerRebuildsTheTiles)
 {
-    TileManager tiles(parse(R"({"size":100,"min":{"x":0,"y":0},"max":{"x":200,"y":100},"layers":{"a":[0,5]}})"));
+    TileManager tiles(parse(R"({"size":100,"min":{"x":0,"y":0},"max":{"x":200,"y":100},"layers":{"a":[0,5]}})"), Logger::Standard());
     EXPECT_FALSE(tiles.hasLayer("new"));
     Layer* added = tiles.layer("new");
     ASSERT_NE(added, nullptr);
@@ -180,7 +180,7 @@ TEST(TileManagerLayers, NewLayerRebuildsTheTiles)
 
 TEST(TileManagerLayers, IsVisibleNeedsContent)
 {
-    TileManager tiles(parse(R"({"size":100,"min":{"x":0,"y":0},"max":{"x":200,"y":100},"layers":{"a":[0,5]}})"));
+    TileManager tiles(parse(R"({"size":100,"min":{"x":0,"y":0},"max":{"x":200,"y":100},"layers":{"a":[0,5]}})"), Logger::Standard());
     Camera camera = cameraAbove(100, 50);
     EXPECT_TRUE(tiles.isVisible(&camera, 0, 0, tiles.layer("a")));
     EXPECT_FALSE(tiles.isVisible(&camera, 0, 1, tiles.layer("a"))) << "no content there";
@@ -190,12 +190,12 @@ TEST(TileManagerLayers, IsVisibleNeedsContent)
 TEST(TileManagerJson, WriteThenRead)
 {
     TileManager tiles(parse(R"({"size":50,"min":{"x":-10,"y":20},"max":{"x":90,"y":70},
-        "layers":{"Ground":[0,1,2,3],"_POIS":[4,5]}})"));
+        "layers":{"Ground":[0,1,2,3],"_POIS":[4,5]}})"), Logger::Standard());
     JsonNode written;
     tiles.writeToNode(written);
     std::ostringstream text;
     written.write(text);
-    TileManager again(parse(text.str().c_str()));
+    TileManager again(parse(text.str().c_str()), Logger::Standard());
     EXPECT_EQ(again.rows(), tiles.rows());
     EXPECT_EQ(again.cols(), tiles.cols());
     EXPECT_EQ(again.min(), tiles.min());
@@ -224,7 +224,7 @@ std::string manyLayers(unsigned int count, unsigned int gridSide)
 TEST(TileManagerLimits, ManySparseLayersOverALargeGridCostOnlyTheirTiles)
 {
     // 300 layer names over a million tiles: a dense layer would cost 8 MiB each, 2.4 GB in all.
-    TileManager tiles(parse(manyLayers(300, 1024).c_str()));
+    TileManager tiles(parse(manyLayers(300, 1024).c_str()), Logger::Standard());
     EXPECT_TRUE(tiles.withinLimits());
     EXPECT_EQ(tiles.rows(), 1024u);
     EXPECT_EQ(tiles.layers(), 300u);
@@ -237,7 +237,7 @@ TEST(TileManagerLimits, ManySparseLayersOverALargeGridCostOnlyTheirTiles)
 TEST(TileManagerLimits, TooManyLayersLeaveAnEmptyGridAndAMessage)
 {
     CaptureLogger log;
-    TileManager tiles(parse(manyLayers(static_cast<unsigned int>(TileManager::MaxLayers) + 1, 16).c_str()));
+    TileManager tiles(parse(manyLayers(static_cast<unsigned int>(TileManager::MaxLayers) + 1, 16).c_str()), log);
     EXPECT_FALSE(tiles.withinLimits());
     EXPECT_EQ(tiles.rows(), 0u);
     EXPECT_EQ(tiles.layers(), 0u);
@@ -253,7 +253,7 @@ TEST(TileManagerQuery, MatchesTestingEveryTile)
 {
     const unsigned int rows = 37, cols = 23;
     const float size = 50.0f;
-    TileManager tiles(size, glm::vec2(-300.0f, 100.0f), glm::vec2(-300.0f + size * cols, 100.0f + size * rows));
+    TileManager tiles(size, glm::vec2(-300.0f, 100.0f), glm::vec2(-300.0f + size * cols, 100.0f + size * rows), Logger::Standard());
     Layer* low = tiles.layer("low");
     Layer* tall = tiles.layer("tall");
     std::uint32_t x = 7;

@@ -8,12 +8,11 @@
 
 namespace tamov::testing {
 
-/// Collects everything the viewer reports while it exists: it registers itself when made and the
-/// default logger again when destroyed. Messages may come from worker threads.
+/// Collects everything reported to it: give it to the parts under test as their viewer's logger.
+/// Messages may come from worker threads.
 class CaptureLogger : public Logger {
 public:
-    CaptureLogger() { Logger::SetLogger(this); }
-    ~CaptureLogger() { Logger::SetLogger(nullptr); }
+    CaptureLogger() = default;
     CaptureLogger(const CaptureLogger&) = delete;
     CaptureLogger& operator=(const CaptureLogger&) = delete;
 
@@ -28,6 +27,7 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         return m_text;
     }
+    bool has(const std::string& message) const { return text().find(message) != std::string::npos; }
     void clear()
     {
         std::lock_guard<std::mutex> lock(m_lock);

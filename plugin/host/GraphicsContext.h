@@ -5,6 +5,10 @@
 #include <functional>
 #include <memory>
 
+namespace tamov {
+class Logger;
+}
+
 namespace tamov::host {
 
 /// The configuration a plug-in asks for. Colour is always RGBA 8/8/8/8 with depth 24 and stencil
@@ -60,8 +64,9 @@ public:
     virtual void release() = 0;
 };
 
-/// Makes the graphics context for a plug-in window; may answer null when the host has none.
-using GraphicsContextFactory = std::function<std::unique_ptr<GraphicsContext>()>;
+/// Makes the graphics context for a plug-in window, reporting to log (the viewer's, which outlives
+/// the context); may answer null when the host has none.
+using GraphicsContextFactory = std::function<std::unique_ptr<GraphicsContext>(Logger& log)>;
 
 /// The factory for plug-ins that are not given one: hosts install theirs once at start-up. Empty
 /// until then (no graphics). Main thread only.

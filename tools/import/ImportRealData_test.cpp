@@ -7,6 +7,7 @@
 #include "ImportTestSupport.h"
 #include "RenderJob.h"
 
+#include "core/base/Logger.h"
 #include "core/camera/HeightField.h"
 #include "core/scenario/ScenarioInfo.h"
 #include "plugin/testing/KeepDriverLoaded.h"
@@ -54,7 +55,7 @@ struct Loaded {
 void load(const std::string& folder, Loaded& out)
 {
     const std::string description = read(fs::path(folder) / "scenario.json");
-    ASSERT_TRUE(out.info.read(description.data(), static_cast<unsigned int>(description.size())));
+    ASSERT_TRUE(out.info.read(description.data(), static_cast<unsigned int>(description.size()), Logger::Standard()));
     ASSERT_TRUE(out.info.getOrigin(out.origin));
     ASSERT_TRUE(out.field.fromFile((fs::path(folder) / "data" / out.info.getRevGuid() / "hf.grd").string().c_str()));
 }

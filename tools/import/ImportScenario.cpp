@@ -13,6 +13,7 @@
 #include "TileScenes.h"
 #include "Vectors.h"
 
+#include "core/base/Logger.h"
 #include "core/base/CsMapper.h"
 #include "core/json/JsonNode.h"
 #include "core/scenario/Layer.h"
@@ -488,7 +489,8 @@ bool writeScenario(const ImportOptions& o, const Plan& plan, const std::string& 
     for (int l = 0; l < LayerCount; ++l)
         info.setLayerLabel(Layers[l], LayerLabels[l]);
     TileManager tiling(static_cast<float>(frame.tileSize), glm::vec2(0.0f),
-                       glm::vec2(static_cast<float>(frame.cols * frame.tileSize), static_cast<float>(frame.rows * frame.tileSize)));
+                       glm::vec2(static_cast<float>(frame.cols * frame.tileSize), static_cast<float>(frame.rows * frame.tileSize)),
+                       Logger::Standard());
     for (int l = 0; l < LayerCount; ++l) {
         Layer* layer = tiling.layer(Layers[l]);
         for (int row = 0; row < frame.rows; ++row)

@@ -3,6 +3,7 @@
 #include "ImportScenario.h"
 #include "ImportTestSupport.h"
 
+#include "core/base/Logger.h"
 #include "core/camera/HeightField.h"
 #include "core/json/JsonNode.h"
 #include "core/scenario/ScenarioInfo.h"
@@ -61,7 +62,7 @@ TEST(ImportScenarioTest, HeightsFollowTheElevationModelAndFillItsHoles)
 
     ScenarioInfo info;
     const std::string description = read(fs::path(o.folder) / "scenario.json");
-    ASSERT_TRUE(info.read(description.data(), static_cast<unsigned int>(description.size())));
+    ASSERT_TRUE(info.read(description.data(), static_cast<unsigned int>(description.size()), Logger::Standard()));
     EXPECT_STREQ(info.getCS(), "UTM84-32N");
     glm::vec3 origin;
     ASSERT_TRUE(info.getOrigin(origin));
@@ -307,7 +308,7 @@ TEST(ImportScenarioTest, FlightFromKeyFramesWithCaptions)
     ASSERT_TRUE(ImportScenario(o, summary, error)) << error;
     ScenarioInfo info;
     const std::string description = read(fs::path(o.folder) / "scenario.json");
-    ASSERT_TRUE(info.read(description.data(), static_cast<unsigned int>(description.size())));
+    ASSERT_TRUE(info.read(description.data(), static_cast<unsigned int>(description.size()), Logger::Standard()));
     const JsonNode& sequence = info.getShowMotionInfo()[0];
     EXPECT_STREQ(static_cast<const char*>(sequence["label"]), "Along the slope");
     // 10 s at four samples a second, ten numbers a sample.

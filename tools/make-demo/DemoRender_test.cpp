@@ -44,8 +44,8 @@ protected:
         GlTest::SetUp();
         const std::string& folder = SmallScenario();
         ASSERT_FALSE(folder.empty());
-        queue = std::make_unique<FileSysRRQ>((folder + "/").c_str());
-        manager = std::make_unique<ScenarioManager>(queue.get(), &overlay);
+        queue = std::make_unique<FileSysRRQ>((folder + "/").c_str(), log);
+        manager = std::make_unique<ScenarioManager>(queue.get(), &overlay, log);
         manager->camera()->setAspect(1.0f);
         manager->loadScenario();
     }

@@ -7,6 +7,7 @@
 #include "TilePlan.h"
 #include "Tour.h"
 
+#include "core/base/Logger.h"
 #include "core/base/CsMapper.h"
 #include "core/json/JsonNode.h"
 #include "core/scenario/Layer.h"
@@ -242,7 +243,7 @@ bool WriteDemoScenario(const std::string& folder, const DemoOptions& options, De
                                 glm::vec2(0.16f, 0.04f), glm::vec2(0.015f, 0.02f), glm::vec2(256.0f, 64.0f)));
     info.setWatermark(Watermark("Draft", false, "watermarks/draft", WatermarkInfoEnums::MiddleCenter, 0.5f,
                                 glm::vec2(0.3f, 0.15f), glm::vec2(0.0f, 0.0f), glm::vec2(256.0f, 128.0f)));
-    TileManager tiling(DemoWorld::TileSize, glm::vec2(0.0f), glm::vec2(world.extent()));
+    TileManager tiling(DemoWorld::TileSize, glm::vec2(0.0f), glm::vec2(world.extent()), Logger::Standard());
     for (int l = 0; l < LayerCount; ++l) {
         Layer* layer = tiling.layer(Layers[l]);
         for (int row = 0; row < rows; ++row) {

@@ -45,12 +45,12 @@ protected:
         root = SmallScenario(&error);
         ASSERT_FALSE(root.empty()) << error;
         data = DataFolder(root);
-        ASSERT_TRUE(info.read((root + "/scenario.json").c_str()));
+        ASSERT_TRUE(info.read((root + "/scenario.json").c_str(), log));
         facts = ReadJson(root + "/demo-facts.json");
         ASSERT_TRUE(facts.isValid());
     }
 
-    std::unique_ptr<TileManager> tiling() const { return std::make_unique<TileManager>(info.getTiling()); }
+    std::unique_ptr<TileManager> tiling() const { return std::make_unique<TileManager>(info.getTiling(), log); }
 
     // Every tile file of a layer that the tiling lists, with its row and column.
     struct TileFile {
@@ -98,6 +98,8 @@ protected:
         return out;
     }
 
+    // What the viewer's parts under test report.
+    mutable CaptureLogger log;
     std::string root, data;
     ScenarioInfo info;
     JsonNode facts;
@@ -204,7 +206,7 @@ TEST_F(DemoScenarioTest, TilingListsExactlyTheTileFilesThatExist)
 
 TEST_F(DemoScenarioTest, EveryTileParsesAndStaysInsideItsTileBox)
 {
-    CaptureLogger log;
+    log.clear();
     auto grid = tiling();
     const float size = grid->tileSize(), slack = 0.01f;
     for (const char* layer : AllLayers) {
@@ -431,7 +433,7 @@ TEST_F(DemoScenarioTest, WaterRunsAlongTheRiverWithTheWaterShader)
 
 TEST_F(DemoScenarioTest, AnnotationsReadWithoutMessagesAndBelongToMarkers)
 {
-    CaptureLogger log;
+    log.clear();
     int html = 0, text = 0;
     std::set<float> proximities;
     for (const TileFile& f : tileFiles("_POIS")) {
@@ -461,9 +463,9 @@ TEST_F(DemoScenarioTest, AnnotationsReadWithoutMessagesAndBelongToMarkers)
 
 TEST_F(DemoScenarioTest, ShowMotionHasTwoFadingSequencesWithCaptions)
 {
-    CaptureLogger log;
+    log.clear();
     ShowMotionManager manager;
-    manager.readFromNode(info.getShowMotionInfo(), info.getVersion());
+    manager.readFromNode(info.getShowMotionInfo(), info.getVersion(), log);
     EXPECT_EQ("", log.text());
     ASSERT_EQ(2u, manager.sequences());
     std::set<int> anchors;

@@ -37,8 +37,7 @@ using Clock = std::chrono::steady_clock;
 // Every message the viewer reports, as the page's "onlog" would show it.
 class StreamLogger : public Logger {
 public:
-    explicit StreamLogger(std::ostream& out) : m_out(out) { Logger::SetLogger(this); }
-    ~StreamLogger() { Logger::SetLogger(nullptr); }
+    explicit StreamLogger(std::ostream& out) : m_out(out) {}
     void notify(Level, const char* text) override { m_out << text << std::flush; }
 
 private:
@@ -78,8 +77,9 @@ private:
 
 class Renderer {
 public:
-    Renderer(const RenderOptions& options, std::ostream& out)
-        : m_options(options), m_out(out), m_frame(options.width, options.height),
+    Renderer(const RenderOptions& options, std::ostream& out, Logger& log)
+        : m_options(options), m_out(out), m_log(log),
+          m_frame(options.width, options.height, egl::EglPbufferContext::Sampling::Preferred, log),
           m_overlay(static_cast<float>(options.width), static_cast<float>(options.height))
     {
     }
@@ -105,8 +105,8 @@ public:
         m_deadline = deadlineFromNow();
         const auto start = Clock::now();
         m_frame.context().makeCurrent();
-        m_queue = std::make_unique<FileSysRRQ>(folderWithSeparator().c_str());
-        m_manager = std::make_unique<ScenarioManager>(m_queue.get(), &m_overlay);
+        m_queue = std::make_unique<FileSysRRQ>(folderWithSeparator().c_str(), m_log);
+        m_manager = std::make_unique<ScenarioManager>(m_queue.get(), &m_overlay, m_log);
         m_manager->addCallback(&m_loaded);
         m_manager->loadScenario();
 
@@ -290,6 +290,7 @@ private:
 
     const RenderOptions& m_options;
     std::ostream& m_out;
+    Logger& m_log;
     host::HeadlessFrame m_frame;
     RecordingOverlay m_overlay;
     bool m_finished = false;
@@ -310,7 +311,7 @@ RenderResult RunRender(const RenderOptions& options, std::ostream& out, std::ost
         return NotLoaded;
     }
     StreamLogger logger(err);
-    Renderer renderer(options, out);
+    Renderer renderer(options, out, logger);
     return renderer.run();
 }
 

@@ -15,6 +15,7 @@
 #include <glm/vec3.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cmath>
@@ -43,7 +44,7 @@ public:
 class CountingLogger : public Logger {
 public:
     void notify(Level, const char*) override { ++messages; }
-    unsigned long messages = 0;
+    std::atomic<unsigned long> messages{0};
 };
 
 double mebibytes(std::size_t bytes)
@@ -117,7 +118,6 @@ int RunSoak(const SoakOptions& options, std::ostream& out)
         return 2;
     }
     CountingLogger logger;
-    Logger::SetLogger(&logger);
     QuietOverlay overlay;
     const ProcessStats before = ProcessStats::Now();
     const int threadsBefore = before.threads;
@@ -138,8 +138,8 @@ int RunSoak(const SoakOptions& options, std::ostream& out)
                 // replace the scenario inside the same manager.
                 if (!manager || (loads + round) % 2 == 0) {
                     manager.reset();
-                    queue = std::make_unique<FileSysRRQ>(folder.c_str());
-                    manager = std::make_unique<ScenarioManager>(queue.get(), &overlay);
+                    queue = std::make_unique<FileSysRRQ>(folder.c_str(), logger);
+                    manager = std::make_unique<ScenarioManager>(queue.get(), &overlay, logger);
                     manager->setViewportSize(320, 180);
                 } else {
                     queue->setBaseDirectory(folder.c_str());
@@ -164,10 +164,9 @@ int RunSoak(const SoakOptions& options, std::ostream& out)
         glFinish();
         const ProcessStats now = ProcessStats::Now();
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        report(out, round, loads, seconds, now, logger.messages);
+        report(out, round, loads, seconds, now, logger.messages.load());
         rounds.push_back(now);
     }
-    Logger::SetLogger(nullptr);
 
     const ProcessStats end = ProcessStats::Now();
     bool ok = true;

@@ -53,8 +53,8 @@ std::string floatText(float value)
 
 } // namespace
 
-AnnotationCache::AnnotationCache(ResourceProcessor* processor, HtmlOverlay* overlay)
-    : Cache(processor), m_overlay(overlay)
+AnnotationCache::AnnotationCache(ResourceProcessor* processor, HtmlOverlay* overlay, Logger& log)
+    : Cache(processor, log), m_overlay(overlay)
 {
 }
 
@@ -62,7 +62,7 @@ AnnotationCache::~AnnotationCache() = default;
 
 CachedItem* AnnotationCache::produce(const char* name)
 {
-    return new AnnotationTile(name, this);
+    return new AnnotationTile(name, this, log());
 }
 
 void AnnotationCache::beginFrame()

@@ -17,6 +17,7 @@ namespace tamov {
 class AnnotationTile;
 class Camera;
 class HtmlOverlay;
+class Logger;
 class ResourceProcessor;
 
 /// The annotation tiles of a scenario and the annotation elements of the page: every frame it
@@ -27,7 +28,7 @@ class ResourceProcessor;
 class AnnotationCache : public Cache {
 public:
     /// overlay: not owned; without one nothing is shown.
-    AnnotationCache(ResourceProcessor* processor, HtmlOverlay* overlay);
+    AnnotationCache(ResourceProcessor* processor, HtmlOverlay* overlay, Logger& log);
     ~AnnotationCache() override;
 
     /// Starts a frame: forgets the annotations of the previous one.

@@ -280,7 +280,7 @@ TEST_F(AnnotationCacheTest, RemoveAllBetweenBeginFrameAndLayoutLeavesNoElementBe
 
 TEST_F(AnnotationCacheTest, WithoutOverlayNothingIsWritten)
 {
-    AnnotationCache silent(processor.get(), nullptr);
+    AnnotationCache silent(processor.get(), nullptr, log);
     queue.addFile("t.json", testing::bytes(annotationFile({annotationJson(1, 11, 0, 20, 0, "eleven", 50)})));
     silent.show("t.json");
     settle();

@@ -1,6 +1,7 @@
 // The page statements built from annotation files: any file, seen from near and far, with and
 // without a selection, must give well-formed statements of bounded size and never more elements in
 // the page than the limit. The input is an annotation file; its tile is served without a worker.
+#include "core/base/Logger.h"
 #include "core/camera/Camera.h"
 #include "core/scenario/HtmlOverlay.h"
 #include "core/scenario/OverlayLimits.h"
@@ -61,7 +62,8 @@ private:
 // A tile whose annotations are the input's, there at once.
 class InputTile : public AnnotationTile {
 public:
-    InputTile(const char* name, const std::vector<Annotation>& annotations) : AnnotationTile(name, nullptr)
+    InputTile(const char* name, const std::vector<Annotation>& annotations)
+        : AnnotationTile(name, nullptr, Logger::Standard())
     {
         m_annotations = annotations;
     }
@@ -70,7 +72,7 @@ public:
 class InputCache : public AnnotationCache {
 public:
     InputCache(HtmlOverlay* overlay, const std::vector<Annotation>& annotations)
-        : AnnotationCache(nullptr, overlay), m_annotations(annotations)
+        : AnnotationCache(nullptr, overlay, Logger::Standard()), m_annotations(annotations)
     {
     }
 

@@ -101,12 +101,10 @@ inline std::vector<unsigned char> bytes(const std::string& text)
 /// (0, d, 0) lies straight ahead at distance d and in the middle of the view.
 class AnnotationCacheTest : public ::testing::Test {
 protected:
-    void SetUp() override { Logger::SetLogger(&log); }
     void TearDown() override
     {
         cache.reset(); // lets go of the resources before the processor deletes them
         processor.reset();
-        Logger::SetLogger(nullptr);
         EXPECT_EQ(0u, queue.requests()) << "every raw resource went back to the queue";
     }
 
@@ -145,8 +143,8 @@ protected:
     MemoryQueue queue;
     CaptureLogger log;
     RecordingOverlay page;
-    std::unique_ptr<ResourceProcessor> processor = std::make_unique<ResourceProcessor>(&queue);
-    std::unique_ptr<AnnotationCache> cache = std::make_unique<AnnotationCache>(processor.get(), &page);
+    std::unique_ptr<ResourceProcessor> processor = std::make_unique<ResourceProcessor>(&queue, log);
+    std::unique_ptr<AnnotationCache> cache = std::make_unique<AnnotationCache>(processor.get(), &page, log);
     Camera camera{glm::vec3(0.0f), glm::vec3(0.0f, 1.0f, 0.0f), glm::vec3(0.0f, 0.0f, 1.0f),
                   60.0f, 1.25f, 1.0f, 1000.0f};
 };

@@ -20,7 +20,7 @@ unsigned int bytesOf(const std::vector<Annotation>& annotations)
 
 } // namespace
 
-AnnotationTile::AnnotationTile(const char* name, AnnotationCache* cache) : CachedItem(name)
+AnnotationTile::AnnotationTile(const char* name, AnnotationCache* cache, Logger& log) : CachedItem(name), m_log(log)
 {
     ResourceProcessor* processor = cache ? cache->getResourceProcessor() : nullptr;
     // Without a processor nobody would ever delete the resource.
@@ -53,9 +53,9 @@ void AnnotationTile::appendTo(std::vector<Annotation>& list)
         case RenderResource::LoadFailed:
         case RenderResource::ProcessFailed:
         case RenderResource::NotFound:
-            Logger::Notify(Logger::Error, "Annotation unpacking failed: ");
-            Logger::Notify(Logger::Error, id());
-            Logger::Notify(Logger::Error, "\n");
+            m_log.error("Annotation unpacking failed: ");
+            m_log.error(id());
+            m_log.error("\n");
             releaseResource();
             // A processing run that failed half-way must not leave a part of the file behind.
             m_annotations.clear();

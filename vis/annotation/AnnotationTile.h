@@ -9,13 +9,15 @@ namespace tamov {
 
 class AnnotationCache;
 class AnnotationResource;
+class Logger;
 
 /// The annotations of one tile's annotation file, loaded through the cache's resource processor.
 /// Render thread only; the worker writes the list only until the resource reports Ready.
 class AnnotationTile : public CachedItem {
 public:
-    /// Queues the loading of the file name on the cache's processor (nothing without one).
-    AnnotationTile(const char* name, AnnotationCache* cache);
+    /// Queues the loading of the file name on the cache's processor (nothing without one). A
+    /// failed file is reported to log, the viewer's.
+    AnnotationTile(const char* name, AnnotationCache* cache, Logger& log);
     /// Lets go of a resource still pending.
     ~AnnotationTile() override;
 
@@ -33,6 +35,8 @@ protected:
 
 private:
     void releaseResource();
+
+    Logger& m_log;
 };
 
 } // namespace tamov

@@ -1,5 +1,7 @@
 #include "vis/mesh/Mesh.h"
 
+#include "core/base/Logger.h"
+
 #include "vis/render/ShaderProgram.h"
 #include "vis/testing/GlTestContext.h"
 
@@ -288,7 +290,8 @@ protected:
             "}\n";
         const char* fs = "precision mediump float; varying vec4 v; void main() { gl_FragColor = v; }\n";
         m_program = ShaderProgram({&fs, 1}, {&vs, 1},
-                                  {{0, "position"}, {1, "normal"}, {2, "perVertexColor"}, {3, "uv"}});
+                                  {{0, "position"}, {1, "normal"}, {2, "perVertexColor"}, {3, "uv"}},
+                                  Logger::Standard());
         ASSERT_TRUE(m_program.linked());
         glUseProgram(m_program.name());
     }

@@ -96,7 +96,7 @@ constexpr float kHighlightFactor = 0.3f;
 
 } // namespace
 
-BasicMaterialShader::BasicMaterialShader(unsigned char pattern, bool opaque, unsigned int defaultTexture)
+BasicMaterialShader::BasicMaterialShader(unsigned char pattern, bool opaque, unsigned int defaultTexture, Logger& log)
     : MaterialShader(opaque), pattern(pattern), defaultTexture(defaultTexture)
 {
     const char* fragment[6];
@@ -127,7 +127,7 @@ BasicMaterialShader::BasicMaterialShader(unsigned char pattern, bool opaque, uns
         attributes.push_back({PerVertexColor, "perVertexColor"});
     if (pattern & kUvBit)
         attributes.push_back({Uv, "uv"});
-    build({fragment, count}, {vertex, count}, attributes);
+    build({fragment, count}, {vertex, count}, attributes, log);
     vpMatLocation = uniformLocation("vpMat");
     modelMatLocation = uniformLocation("modelMat");
     locations[Diffuse] = uniformLocation("diffuse");

@@ -7,13 +7,15 @@
 
 namespace tamov {
 
+class Logger;
+
 /// The material program of one vertex pattern and one pass (opaque or translucent): diffuse colour,
 /// per-vertex colour or texture, optional headlight, alpha split between the passes at 0.95, and a
 /// red tint for the highlighted feature. Main (GL) thread only.
 class BasicMaterialShader : public MaterialShader {
 public:
     /// defaultTexture: bound in place of a texture that has no GL name yet.
-    BasicMaterialShader(unsigned char pattern, bool opaque, unsigned int defaultTexture);
+    BasicMaterialShader(unsigned char pattern, bool opaque, unsigned int defaultTexture, Logger& log);
 
     void bind(const glm::mat4& vpMat) const override;
     void unbind() const override;

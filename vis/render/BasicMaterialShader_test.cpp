@@ -47,7 +47,7 @@ protected:
     void SetUp() override
     {
         RenderTest::SetUp();
-        factoryPtr.reset(new ShaderFactory());
+        factoryPtr.reset(new ShaderFactory(Logger::Standard()));
     }
     void TearDown() override
     {

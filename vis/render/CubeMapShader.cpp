@@ -24,11 +24,11 @@ const char* const kFragmentBody = "uniform samplerCube skyMap;\n"
 
 } // namespace
 
-CubeMapShader::CubeMapShader()
+CubeMapShader::CubeMapShader(Logger& log)
 {
     const char* fragment[] = {Prelude, kFragmentBody};
     const char* vertex[] = {PreludeHighMedium, kVertexBody};
-    build({fragment, 2}, {vertex, 2}, {{0, "position"}, {1, "uvw"}});
+    build({fragment, 2}, {vertex, 2}, {{0, "position"}, {1, "uvw"}}, log);
     vpMatLocation = uniformLocation("vpMat");
     skyMapLocation = uniformLocation("skyMap");
 }

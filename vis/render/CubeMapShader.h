@@ -4,11 +4,13 @@
 
 namespace tamov {
 
+class Logger;
+
 /// The sky from a cube-map texture on a cube: "position" at 0, the direction "uvw" at 1. Main (GL)
 /// thread only.
 class CubeMapShader : public SkyShader {
 public:
-    CubeMapShader();
+    explicit CubeMapShader(Logger& log);
 
     void bind(const glm::mat4& vpMat) const override;
     void unbind() const override;

@@ -25,11 +25,11 @@ const char* const kFragmentBody = "uniform HIGHP vec4 localID;\n"
 
 } // namespace
 
-IdShader::IdShader()
+IdShader::IdShader(Logger& log)
 {
     const char* fragment[] = {Prelude, kFragmentBody};
     const char* vertex[] = {Prelude, kVertexBody};
-    build({fragment, 2}, {vertex, 2}, {{0, "position"}});
+    build({fragment, 2}, {vertex, 2}, {{0, "position"}}, log);
     vpMatLocation = uniformLocation("vpMat");
     modelMatLocation = uniformLocation("modelMat");
     localIDLocation = uniformLocation("localID");

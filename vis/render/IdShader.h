@@ -7,11 +7,13 @@
 
 namespace tamov {
 
+class Logger;
+
 /// Picking: draws each feature in a colour that encodes its index in a pick list (red = bits 0-7,
 /// green = 8-15, blue = 16-23, alpha = 24-31). Main (GL) thread only.
 class IdShader : public Shader {
 public:
-    IdShader();
+    explicit IdShader(Logger& log);
 
     void bind(const glm::mat4& vpMat) const override;
     void unbind() const override;

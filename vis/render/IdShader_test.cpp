@@ -15,7 +15,7 @@ protected:
     void SetUp() override
     {
         RenderTest::SetUp();
-        shader.reset(new IdShader());
+        shader.reset(new IdShader(Logger::Standard()));
         ASSERT_TRUE(shader->usable());
         // A clear colour that no index below 2^24 can have.
         glClearColor(1, 1, 1, 1);

@@ -17,12 +17,11 @@
 
 namespace tamov::testing {
 
-/// Registered for its lifetime; the default logger comes back afterwards.
 /// A texture whose DDS bytes the test hands over directly (file textures otherwise come through a
 /// cache); a name with ".rgb.dds" has no alpha, any other ".dds" name has.
 class TestTexture : public Texture {
 public:
-    explicit TestTexture(const char* name) : Texture(name, nullptr) {}
+    explicit TestTexture(const char* name, Logger& log = Logger::Standard()) : Texture(name, nullptr, log) {}
     using Texture::setupRaw;
 
     /// width x height RGBA pixels, rows top first, one mip level.

@@ -35,13 +35,13 @@ std::uint32_t materialPatterns(const RenderList& list, bool opaque)
 
 } // namespace
 
-SceneManager::SceneManager()
+SceneManager::SceneManager(Logger& log)
     : mainList(new RenderList()), groundList(new RenderList()), terrainList(new RenderList()),
-      shaderFactory(new ShaderFactory()),
+      shaderFactory(new ShaderFactory(log)),
       perspectiveCamera(new Camera(glm::vec3(10.0f), glm::vec3(0.0f), kZUp, 60.0f, 4.0f / 3.0f, 1.0f, 15000.0f)),
-      orthographicCamera(new Camera())
+      orthographicCamera(new Camera()), watermarkRenderer(log), fadingRenderer(log)
 {
-    createPickTarget();
+    createPickTarget(log);
     setupContext();
 }
 
@@ -58,7 +58,7 @@ SceneManager::~SceneManager()
     glDeleteFramebuffers(1, &pickTarget.framebuffer);
 }
 
-void SceneManager::createPickTarget()
+void SceneManager::createPickTarget(Logger& log)
 {
     glGenTextures(1, &pickTarget.texture);
     glBindTexture(GL_TEXTURE_2D, pickTarget.texture);
@@ -80,7 +80,7 @@ void SceneManager::createPickTarget()
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, pickTarget.depthBuffer);
     pickTarget.complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (!pickTarget.complete)
-        Logger::Notify(Logger::Error, "FBO for picking is incomplete");
+        log.error("FBO for picking is incomplete");
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);

@@ -17,6 +17,7 @@ namespace tamov {
 class Camera;
 class IAnimator;
 class RenderList;
+class Logger;
 class ShaderFactory;
 
 /// Draws a frame: sky, ground tiles with the low-resolution terrain where no tile is, opaque then
@@ -26,7 +27,9 @@ class ShaderFactory;
 /// construction to destruction. Main (GL) thread only.
 class SceneManager {
 public:
-    SceneManager();
+    /// What fails to build (a program, the pick target) is reported to log, the viewer's, which
+    /// must outlive the scene manager.
+    explicit SceneManager(Logger& log);
     ~SceneManager();
 
     SceneManager(const SceneManager&) = delete;
@@ -96,7 +99,7 @@ private:
         bool complete = false;
     };
 
-    void createPickTarget();
+    void createPickTarget(Logger& log);
     /// The viewport over the whole window, when its size is known; else the fallback's.
     void restoreViewport(unsigned int fallbackWidth, unsigned int fallbackHeight) const;
     void draw(const RenderList& list, bool opaque) const;

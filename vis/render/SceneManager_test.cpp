@@ -33,7 +33,7 @@ protected:
     void SetUp() override
     {
         RenderTest::SetUp();
-        scene.reset(new SceneManager());
+        scene.reset(new SceneManager(Logger::Standard()));
         scene->setDrawSky(false);
         scene->getVpFadingRenderer()->setFadingColor(0);
         glClearColor(0, 0, 0, 0);

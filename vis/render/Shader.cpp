@@ -48,9 +48,10 @@ GLuint Shader::TextureName(const Texture* texture)
     return texture ? const_cast<Texture*>(texture)->texId() : 0;
 }
 
-void Shader::build(ShaderSources fragment, ShaderSources vertex, const std::vector<AttributeBinding>& attributes)
+void Shader::build(ShaderSources fragment, ShaderSources vertex, const std::vector<AttributeBinding>& attributes,
+                   Logger& log)
 {
-    m_program = ShaderProgram(fragment, vertex, attributes);
+    m_program = ShaderProgram(fragment, vertex, attributes, log);
 }
 
 GLint Shader::uniformLocation(const char* name) const

@@ -8,6 +8,7 @@
 
 namespace tamov {
 
+class Logger;
 class Mesh;
 class Texture;
 
@@ -48,7 +49,8 @@ public:
 
 protected:
     /// Builds the program (see ShaderProgram); the subclass then looks up its uniforms.
-    void build(ShaderSources fragment, ShaderSources vertex, const std::vector<AttributeBinding>& attributes);
+    void build(ShaderSources fragment, ShaderSources vertex, const std::vector<AttributeBinding>& attributes,
+               Logger& log);
     /// uniform location, or -1 when the program is not usable.
     GLint uniformLocation(const char* name) const;
 

@@ -8,7 +8,7 @@
 
 namespace tamov {
 
-ShaderFactory::ShaderFactory()
+ShaderFactory::ShaderFactory(Logger& log) : m_log(log)
 {
     // Light grey (0xFFDDDDDD little-endian): neutral under any lighting while a texture loads.
     unsigned char texels[4 * 4 * 4];
@@ -38,35 +38,35 @@ BasicMaterialShader* ShaderFactory::getMaterialShader(unsigned char pattern, boo
         return nullptr;
     std::unique_ptr<BasicMaterialShader>& slot = materialShaders[pattern + (opaque ? PatternCount : 0)];
     if (!slot)
-        slot.reset(new BasicMaterialShader(pattern, opaque, defaultTexture));
+        slot.reset(new BasicMaterialShader(pattern, opaque, defaultTexture, m_log));
     return slot.get();
 }
 
 WaterShader* ShaderFactory::getWaterShader()
 {
     if (!waterShader)
-        waterShader.reset(new WaterShader());
+        waterShader.reset(new WaterShader(m_log));
     return waterShader.get();
 }
 
 IdShader* ShaderFactory::getIdShader()
 {
     if (!idShader)
-        idShader.reset(new IdShader());
+        idShader.reset(new IdShader(m_log));
     return idShader.get();
 }
 
 SkyShader* ShaderFactory::getSphereMapShader()
 {
     if (!sphereMapShader)
-        sphereMapShader.reset(new SphereMapShader());
+        sphereMapShader.reset(new SphereMapShader(m_log));
     return sphereMapShader.get();
 }
 
 SkyShader* ShaderFactory::getCubeMapShader()
 {
     if (!cubeMapShader)
-        cubeMapShader.reset(new CubeMapShader());
+        cubeMapShader.reset(new CubeMapShader(m_log));
     return cubeMapShader.get();
 }
 

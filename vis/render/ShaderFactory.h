@@ -9,6 +9,7 @@ namespace tamov {
 class BasicMaterialShader;
 class CubeMapShader;
 class IdShader;
+class Logger;
 class SkyShader;
 class SphereMapShader;
 class WaterShader;
@@ -20,7 +21,8 @@ public:
     /// Vertex patterns 0 to PatternCount - 1 have material programs.
     static constexpr unsigned int PatternCount = 32;
 
-    ShaderFactory();
+    /// The programs report a failed build to log, the viewer's.
+    explicit ShaderFactory(Logger& log);
     ~ShaderFactory();
 
     ShaderFactory(const ShaderFactory&) = delete;
@@ -42,6 +44,7 @@ private:
     std::unique_ptr<SphereMapShader> sphereMapShader;
     std::unique_ptr<CubeMapShader> cubeMapShader;
     GLuint defaultTexture = 0;
+    Logger& m_log;
 };
 
 } // namespace tamov

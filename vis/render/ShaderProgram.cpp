@@ -12,7 +12,7 @@ namespace {
 // Whether the status of a shader or program is set; when not, the driver's text about it is logged.
 // getValue and getText are the glGet...iv and glGet...InfoLog functions of its kind.
 template <typename GetValue, typename GetText>
-bool succeeded(GLuint object, GLenum status, GetValue getValue, GetText getText)
+bool succeeded(GLuint object, GLenum status, GetValue getValue, GetText getText, Logger& report)
 {
     GLint ok = GL_FALSE;
     getValue(object, status, &ok);
@@ -23,41 +23,41 @@ bool succeeded(GLuint object, GLenum status, GetValue getValue, GetText getText)
     std::vector<char> log(static_cast<size_t>(std::max(length, 1)), '\0');
     getText(object, static_cast<GLsizei>(log.size()), nullptr, log.data());
     if (log[0] != '\0')
-        Logger::Notify(Logger::Error, log.data());
+        report.error(log.data());
     return false;
 }
 
 // count strings, concatenated in order.
-bool compileSources(GLuint shader, const char* const* sources, unsigned int count)
+bool compileSources(GLuint shader, const char* const* sources, unsigned int count, Logger& report)
 {
     glShaderSource(shader, static_cast<GLsizei>(count), sources, nullptr);
     glCompileShader(shader);
-    return succeeded(shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog);
+    return succeeded(shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, report);
 }
 
-bool linkAndReport(GLuint program)
+bool linkAndReport(GLuint program, Logger& report)
 {
     glLinkProgram(program);
-    return succeeded(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog);
+    return succeeded(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, report);
 }
 
 } // namespace
 
 ShaderProgram::ShaderProgram(ShaderSources fragment, ShaderSources vertex,
-                             const std::vector<AttributeBinding>& attributes)
+                             const std::vector<AttributeBinding>& attributes, Logger& log)
 {
     m_fragment = glCreateShader(GL_FRAGMENT_SHADER);
-    if (!compileSources(m_fragment, fragment.strings, fragment.count))
+    if (!compileSources(m_fragment, fragment.strings, fragment.count, log))
         return;
     m_vertex = glCreateShader(GL_VERTEX_SHADER);
-    if (!compileSources(m_vertex, vertex.strings, vertex.count))
+    if (!compileSources(m_vertex, vertex.strings, vertex.count, log))
         return;
     m_program = glCreateProgram();
     glAttachShader(m_program, m_fragment);
     glAttachShader(m_program, m_vertex);
     for (const AttributeBinding& attribute : attributes)
         glBindAttribLocation(m_program, attribute.location, attribute.name);
-    m_linked = linkAndReport(m_program);
+    m_linked = linkAndReport(m_program, log);
 }
 
 ShaderProgram::~ShaderProgram()

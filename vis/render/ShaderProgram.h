@@ -6,6 +6,8 @@
 
 namespace tamov {
 
+class Logger;
+
 /// The source strings of one shader stage, concatenated in order.
 struct ShaderSources {
     const char* const* strings = nullptr;
@@ -20,13 +22,14 @@ struct AttributeBinding {
 
 /// One GL program built from a fragment and a vertex shader: compiles the fragment stage first and
 /// stops at the first stage that fails, binds the attribute locations, links, and sends the
-/// driver's text of a failure to Logger::Notify at level 1. Owns its program and shader objects.
+/// driver's text of a failure to the log given. Owns its program and shader objects.
 /// Main (GL) thread only, with the context current from construction to destruction.
 class ShaderProgram {
 public:
     /// No program: not linked, name 0.
     ShaderProgram() = default;
-    ShaderProgram(ShaderSources fragment, ShaderSources vertex, const std::vector<AttributeBinding>& attributes);
+    ShaderProgram(ShaderSources fragment, ShaderSources vertex, const std::vector<AttributeBinding>& attributes,
+                  Logger& log);
     ~ShaderProgram();
 
     ShaderProgram(const ShaderProgram&) = delete;

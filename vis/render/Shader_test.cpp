@@ -24,9 +24,9 @@ const char* const kWhite = "void main() { gl_FragColor = vec4(1.0); }\n";
 // A program from the test's own sources, built the way every program of the library is.
 class RawShader : public Shader {
 public:
-    RawShader(const char* fragment, const char* vertex)
+    RawShader(const char* fragment, const char* vertex, Logger& log = Logger::Standard())
     {
-        build({&fragment, 1}, {&vertex, 1}, {{0, "position"}});
+        build({&fragment, 1}, {&vertex, 1}, {{0, "position"}}, log);
         vpMatLocation = uniformLocation("vpMat");
         modelMatLocation = uniformLocation("modelMat");
     }
@@ -113,7 +113,7 @@ TEST_F(ShaderTest, FailuresLogExactlyTheDriversTextAndLeaveAShaderThatDrawsNothi
         SCOPED_TRACE(c.what);
         ASSERT_FALSE(c.expected.empty()) << "the driver gives no text to compare with";
         testing::CaptureLogger logger;
-        RawShader shader(c.fragment, c.vertex);
+        RawShader shader(c.fragment, c.vertex, logger);
         EXPECT_EQ(c.expected, logger.text());
         EXPECT_FALSE(shader.usable());
 

@@ -68,7 +68,7 @@ protected:
     void SetUp() override
     {
         RenderTest::SetUp();
-        scene.reset(new SceneManager());
+        scene.reset(new SceneManager(Logger::Standard()));
         scene->setDrawBackground(false);
         scene->setDrawWatermarks(false);
         // The default fade (black, alpha 1/255) would take one step off every channel.
@@ -179,7 +179,7 @@ TEST_F(SkyRendererTest, ClearForgetsTheTextureAndTheNextDrawRebuildsTheMeshes)
 
 TEST_F(SkyRendererTest, CopiesDrawWithMeshesOfTheirOwn)
 {
-    ShaderFactory factory;
+    ShaderFactory factory(Logger::Standard());
     Camera camera(glm::vec3(0.0f), glm::vec3(1, 0, 0), glm::vec3(0, 0, 1), 60.0f, 1.0f, 1.0f, 1000.0f);
     std::unique_ptr<SkyRenderer> original(new SkyRenderer());
     original->setTexture(cube.get());

@@ -25,11 +25,11 @@ const char* const kFragmentBody = "uniform sampler2D skyMap;\n"
 
 } // namespace
 
-SphereMapShader::SphereMapShader()
+SphereMapShader::SphereMapShader(Logger& log)
 {
     const char* fragment[] = {Prelude, kFragmentBody};
     const char* vertex[] = {PreludeHighMedium, kVertexBody};
-    build({fragment, 2}, {vertex, 2}, {{0, "position"}, {3, "uv"}});
+    build({fragment, 2}, {vertex, 2}, {{0, "position"}, {3, "uv"}}, log);
     vpMatLocation = uniformLocation("vpMat");
     skyMapLocation = uniformLocation("skyMap");
 }

@@ -4,11 +4,13 @@
 
 namespace tamov {
 
+class Logger;
+
 /// The sky from a 2D (equirectangular) texture on a sphere: "position" at 0, "uv" at 3. Main (GL)
 /// thread only.
 class SphereMapShader : public SkyShader {
 public:
-    SphereMapShader();
+    explicit SphereMapShader(Logger& log);
 
     void bind(const glm::mat4& vpMat) const override;
     void unbind() const override;

@@ -33,11 +33,11 @@ const GLfloat kCorners[8] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
 
 } // namespace
 
-SpriteRenderer::SpriteRenderer()
+SpriteRenderer::SpriteRenderer(Logger& log)
 {
     const char* fragment[] = {Shader::PreludeHighMedium, kFragmentBody};
     const char* vertex[] = {Shader::PreludeHighMedium, kVertexBody};
-    program = ShaderProgram({fragment, 2}, {vertex, 2}, {{0, "position"}});
+    program = ShaderProgram({fragment, 2}, {vertex, 2}, {{0, "position"}}, log);
     if (program.linked()) {
         spriteTexLocation = program.uniform("spriteTex");
         scaleOffsetLocation = program.uniform("scale_offset");

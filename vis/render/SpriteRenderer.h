@@ -8,6 +8,8 @@
 
 namespace tamov {
 
+class Logger;
+
 struct Sprite;
 
 /// Draws screen-space textured rectangles with an opacity (the watermarks). Holds the sprites by
@@ -15,7 +17,8 @@ struct Sprite;
 /// Main (GL) thread only.
 class SpriteRenderer {
 public:
-    SpriteRenderer();
+    /// A program that does not build is reported to log, the viewer's.
+    explicit SpriteRenderer(Logger& log);
     ~SpriteRenderer();
 
     SpriteRenderer(const SpriteRenderer&) = delete;

@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         RenderTest::SetUp();
-        scene.reset(new SceneManager());
+        scene.reset(new SceneManager(Logger::Standard()));
         scene->getVpFadingRenderer()->setFadingColor(0);
         // 8 rows: the first four (stored first) red, the rest blue.
         std::vector<unsigned char> pixels = TestTexture::Solid(8, 4, {255, 0, 0, 255});

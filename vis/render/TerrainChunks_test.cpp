@@ -111,7 +111,7 @@ TEST_F(TerrainChunksTest, OnlyChunksInViewAndNotCoveredAreAppended)
 // skirts must fill the gap, so no pixel of the background shows through the ground.
 TEST_F(TerrainChunksTest, NeighboursAtDifferentLevelsLeaveNoGap)
 {
-    SceneManager scene;
+    SceneManager scene(Logger::Standard());
     scene.setDrawSky(false);
     scene.getVpFadingRenderer()->setFadingColor(0);
     // Without back faces, a gap shows the background rather than the underside of a chunk.

@@ -22,11 +22,11 @@ const GLfloat kCorners[8] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f}
 
 } // namespace
 
-VpFadingRenderer::VpFadingRenderer()
+VpFadingRenderer::VpFadingRenderer(Logger& log)
 {
     const char* fragment[] = {Shader::PreludeHighMedium, kFragmentBody};
     const char* vertex[] = {Shader::PreludeHighMedium, kVertexBody};
-    program = ShaderProgram({fragment, 2}, {vertex, 2}, {{0, "position"}});
+    program = ShaderProgram({fragment, 2}, {vertex, 2}, {{0, "position"}}, log);
     if (program.linked())
         colorLocation = program.uniform("color");
 

@@ -6,13 +6,16 @@
 
 namespace tamov {
 
+class Logger;
+
 /// Covers the whole viewport with one translucent colour (show-motion fades). Main (GL) thread only.
 class VpFadingRenderer {
 public:
     /// Black with alpha 1/255: practically invisible.
     static constexpr unsigned int DefaultColor = 0x01000000;
 
-    VpFadingRenderer();
+    /// A program that does not build is reported to log, the viewer's.
+    explicit VpFadingRenderer(Logger& log);
     ~VpFadingRenderer();
 
     VpFadingRenderer(const VpFadingRenderer&) = delete;

@@ -16,7 +16,7 @@ using VpFadingRendererTest = testing::RenderTest;
 
 TEST_F(VpFadingRendererTest, CoversTheWholeViewWithItsColour)
 {
-    SceneManager scene;
+    SceneManager scene(Logger::Standard());
     VpFadingRenderer* fading = scene.getVpFadingRenderer();
     EXPECT_EQ(0x01000000u, fading->fadingColor()) << "black with alpha 1/255 by default";
     // Over the sky's clear colour (51, 128, 204, 255):

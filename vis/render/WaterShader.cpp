@@ -150,15 +150,15 @@ float WaterShader::Phase(long long elapsedMilliseconds)
     return static_cast<float>(std::fmod(static_cast<double>(elapsedMilliseconds) / kMillisecondsPerUnit, kTwoPi));
 }
 
-WaterShader::WaterShader() : MaterialShader(true), startTime(Time::GetTime())
+WaterShader::WaterShader(Logger& log) : MaterialShader(true), startTime(Time::GetTime())
 {
     const char* fragment[] = {Prelude, kFragmentBody};
     const char* vertex[] = {Prelude, kVertexBody};
-    build({fragment, 2}, {vertex, 2}, {{0, "position"}});
+    build({fragment, 2}, {vertex, 2}, {{0, "position"}}, log);
 
     const std::vector<unsigned char> pixels = NoiseMap();
     waves.reset(new Texture("waves.rgba.dds", NoiseEdge, NoiseEdge, GL_RGBA, false, pixels.data(),
-                            static_cast<int>(pixels.size()), 32, 1, NoiseLevels, false));
+                            static_cast<int>(pixels.size()), 32, 1, NoiseLevels, false, log));
 
     vpMatLocation = uniformLocation("vpMat");
     modelMatLocation = uniformLocation("modelMat");

@@ -7,6 +7,8 @@
 
 namespace tamov {
 
+class Logger;
+
 /// Animated water: two travelling waves and a tiling noise map bend the normal of a headlit surface
 /// with a specular glint. Draws items whose texture name begins with "BUILTIN_WATER_SHADER" with the
 /// plain mesh draw. Main (GL) thread only.
@@ -16,7 +18,7 @@ public:
     static constexpr unsigned int NoiseLevels = 9;
 
     /// Starts the animation clock (Time::GetTime) and uploads the noise map.
-    WaterShader();
+    explicit WaterShader(Logger& log);
     ~WaterShader() override;
 
     void bind(const glm::mat4& vpMat) const override;

@@ -82,7 +82,7 @@ protected:
     {
         RenderTest::SetUp();
         Time::SetTestClock(1000000);
-        water.reset(new WaterShader());
+        water.reset(new WaterShader(Logger::Standard()));
         quad = testing::QuadMesh(-1, -1, 1, 1);
     }
     void TearDown() override

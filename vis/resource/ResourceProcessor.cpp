@@ -9,12 +9,12 @@
 
 namespace tamov {
 
-ResourceProcessor::ResourceProcessor(ResourceRequestQueue* queue) : m_queue(queue)
+ResourceProcessor::ResourceProcessor(ResourceRequestQueue* queue, Logger& log) : m_queue(queue), m_log(log)
 {
     try {
         m_worker = std::thread(&ResourceProcessor::run, this);
     } catch (const std::system_error&) {
-        Logger::Notify(Logger::Error, "Resource worker thread could not start.\n");
+        m_log.error("Resource worker thread could not start.\n");
     }
     if (m_queue)
         m_queue->arrivals()->connect(this, [this] { arrived(); });

@@ -7,6 +7,7 @@
 
 namespace tamov {
 
+class Logger;
 class RenderResource;
 class ResourceRequestQueue;
 
@@ -20,8 +21,9 @@ class ResourceProcessor {
 public:
     static constexpr int MaxRequests = 4;
 
-    /// Starts the worker and listens to the queue's arrivals. queue must outlive the processor.
-    explicit ResourceProcessor(ResourceRequestQueue* queue);
+    /// Starts the worker and listens to the queue's arrivals. queue and log (the viewer's, which
+    /// the worker may report to as well) must outlive the processor.
+    ResourceProcessor(ResourceRequestQueue* queue, Logger& log);
     /// Expires every resource, stops and joins the worker (which deletes them all). Waits for a
     /// process() call that is running.
     virtual ~ResourceProcessor();
@@ -50,6 +52,7 @@ private:
     void signal();
 
     ResourceRequestQueue* const m_queue;
+    Logger& m_log;
     bool m_stop = false;
     std::vector<RenderResource*> m_resources;
     std::recursive_mutex m_mutex;

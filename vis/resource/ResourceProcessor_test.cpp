@@ -1,5 +1,6 @@
 #include "vis/resource/ResourceProcessor.h"
 
+#include "core/testing/CaptureLogger.h"
 #include "vis/resource/AnnotationResource.h"
 #include "vis/resource/AssImpResource.h"
 #include "vis/resource/SceneResource.h"
@@ -102,8 +103,9 @@ std::vector<unsigned char> bytes(size_t n)
 class ResourceProcessorTest : public ::testing::Test {
 protected:
     MemoryQueue queue;
+    testing::CaptureLogger log;
     std::atomic<int> deleted{0};
-    std::unique_ptr<TestProcessor> processor = std::make_unique<TestProcessor>(&queue);
+    std::unique_ptr<TestProcessor> processor = std::make_unique<TestProcessor>(&queue, log);
 
     void TearDown() override
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/Logger.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,11 +43,25 @@ protected:
     /// Called without the resource's mutex.
     virtual void abandon();
 
+    /// Collects into the messages what the readers handle() calls report, in order with its own.
+    Logger& messageLog() { return m_collector; }
+
     ResourceRequestQueue* m_queue;
     std::string m_name;
     Resource* m_resource = nullptr;
     /// What went wrong with this file, for the result.
     LoadMessages m_messages;
+
+private:
+    class Collector : public Logger {
+    public:
+        explicit Collector(LoadMessages& messages) : m_messages(messages) {}
+        void notify(Level, const char* text) override { m_messages.emplace_back(text); }
+
+    private:
+        LoadMessages& m_messages;
+    };
+    Collector m_collector{m_messages};
 };
 
 /// A handler whose reading fills a Result (a record with a LoadMessages member named messages).

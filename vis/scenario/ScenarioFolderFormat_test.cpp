@@ -70,9 +70,9 @@ TEST_F(ScenarioFolderFormat, TheMinimalScenarioLoadsAndDrawsItsTile)
     ASSERT_TRUE(folder.writeBytes("hf.grd", grid));
     ASSERT_TRUE(folder.writeBytes("Ground_0_0.sff", tile));
 
-    queue = std::make_unique<FileSysRRQ>(folder.dir().c_str());
+    queue = std::make_unique<FileSysRRQ>(folder.dir().c_str(), log);
     // No page: this scenario has no annotations.
-    manager = std::make_unique<ScenarioManager>(queue.get(), nullptr);
+    manager = std::make_unique<ScenarioManager>(queue.get(), nullptr, log);
     manager->setViewportSize(256, 256);
     manager->loadScenario();
     bool settled = false;

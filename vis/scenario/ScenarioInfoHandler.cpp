@@ -14,7 +14,7 @@ void ScenarioInfoHandler::handle(const char* data, unsigned int size)
     Result& result = m_result;
     ScenarioInfo& info = result.info;
     result.read = true;
-    if (!info.read(data, size)) {
+    if (!info.read(data, size, messageLog())) {
         m_messages.emplace_back("Failed to parse scenario description.");
         return;
     }
@@ -29,7 +29,7 @@ void ScenarioInfoHandler::handle(const char* data, unsigned int size)
     const ScenarioInfo& description = info;
     const JsonNode& tiling = description.getTiling();
     if (tiling.isValid())
-        result.tiles = std::make_unique<TileManager>(tiling);
+        result.tiles = std::make_unique<TileManager>(tiling, messageLog());
     else
         m_messages.emplace_back("Tiling specification is invalid.");
     if (result.tiles && !result.tiles->withinLimits()) {
@@ -48,7 +48,7 @@ void ScenarioInfoHandler::handle(const char* data, unsigned int size)
 
     const JsonNode& showMotion = description.getShowMotionInfo();
     if (showMotion.isValid())
-        result.showMotion.readFromNode(showMotion, version);
+        result.showMotion.readFromNode(showMotion, version, messageLog());
 
     if (const char* revision = description.getRevGuid())
         result.subDir = "data/" + std::string(revision) + "/";

@@ -28,26 +28,27 @@ namespace {
 const char* const kSkyTexture = "sky/sky.rgb.dds";
 const char* const kTerrainTexture = "lod.rgb.dds";
 
-void report(const LoadMessages& messages)
+void report(const LoadMessages& messages, Logger& log)
 {
     for (const std::string& message : messages)
-        Logger::Notify(Logger::Error, message.c_str());
+        log.error(message.c_str());
 }
 
 } // namespace
 
-ScenarioManager::ScenarioManager(ResourceRequestQueue* queue, HtmlOverlay* overlay) : m_queue(queue)
+ScenarioManager::ScenarioManager(ResourceRequestQueue* queue, HtmlOverlay* overlay, Logger& log)
+    : m_log(log), m_queue(queue)
 {
     m_showMotion = std::make_unique<ShowMotionManager>();
-    m_processor = std::make_unique<ResourceProcessor>(queue);
-    m_textureCache = std::make_unique<TextureCache>(m_processor.get());
-    m_sceneCache = std::make_unique<SceneCache>(m_textureCache.get(), m_processor.get());
+    m_processor = std::make_unique<ResourceProcessor>(queue, log);
+    m_textureCache = std::make_unique<TextureCache>(m_processor.get(), log);
+    m_sceneCache = std::make_unique<SceneCache>(m_textureCache.get(), m_processor.get(), log);
     m_textureCache->setUploadBudget(&m_uploadBudget);
     m_sceneCache->setUploadBudget(&m_uploadBudget);
-    m_annotationCache = std::make_unique<AnnotationCache>(m_processor.get(), overlay);
+    m_annotationCache = std::make_unique<AnnotationCache>(m_processor.get(), overlay, log);
     m_scenarioInfo = std::make_unique<ScenarioInfo>();
     m_heightField = std::make_unique<HeightField>();
-    m_sceneManager = std::make_unique<SceneManager>();
+    m_sceneManager = std::make_unique<SceneManager>(log);
     m_sceneManager->camera()->setHeightField(m_heightField.get());
     m_streamer = std::make_unique<TileStreamer>(*m_sceneCache, *m_textureCache, *m_annotationCache);
     m_watermarks = std::make_unique<WatermarkOverlay>(*m_textureCache, *m_sceneManager->getWatermarkRenderer());
@@ -137,7 +138,7 @@ void ScenarioManager::pollLoading()
 
 void ScenarioManager::adopt(ScenarioInfoResult result)
 {
-    report(result.messages);
+    report(result.messages, m_log);
     if (result.read)
         *m_scenarioInfo = std::move(result.info);
     if (result.abandoned)
@@ -164,7 +165,7 @@ void ScenarioManager::adopt(ScenarioInfoResult result)
 
 void ScenarioManager::adopt(HeightFieldResult result)
 {
-    report(result.messages);
+    report(result.messages, m_log);
     if (result.read)
         *m_heightField = std::move(result.field);
     if (result.meshVertices.empty())

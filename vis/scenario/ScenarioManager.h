@@ -22,6 +22,7 @@ class HeightField;
 class HeightFieldHandler;
 class HtmlOverlay;
 class IAnimator;
+class Logger;
 class RenderList;
 class ResourceProcessor;
 class ResourceRequestQueue;
@@ -44,8 +45,10 @@ struct ShowMotionSequence;
 /// and scene manager. Loads "scenario.json" and "hf.grd" by polling and adopts what their handlers
 /// read; every frame its parts stream the tiles the camera sees (TileStreamer) and lay out the
 /// watermarks (WatermarkOverlay); they answer picks (FeaturePicker) and convert geographic
-/// coordinates (GeoReference). Neither the request queue nor the page overlay is owned. Needs a
-/// current GL context from construction to destruction. Main (render) thread only.
+/// coordinates (GeoReference). Neither the request queue nor the page overlay is owned. Everything
+/// it and its parts report goes to the viewer's log it is given, from the main thread and from the
+/// resource worker. Needs a current GL context from construction to destruction. Main (render)
+/// thread only.
 class ScenarioManager {
 public:
     static constexpr unsigned int NoAutoPlay = 0xFFFFFFFFu;
@@ -57,7 +60,8 @@ public:
 
     using Model = PlacedModel;
 
-    ScenarioManager(ResourceRequestQueue* queue, HtmlOverlay* overlay);
+    /// log must outlive the manager (its worker reports until the manager is gone).
+    ScenarioManager(ResourceRequestQueue* queue, HtmlOverlay* overlay, Logger& log);
     ~ScenarioManager();
 
     ScenarioManager(const ScenarioManager&) = delete;
@@ -105,6 +109,8 @@ public:
     Camera* camera();
     HeightField* heightField() { return m_heightField.get(); }
     ResourceRequestQueue* rrq() { return m_queue; }
+    /// The viewer's log, which every part of the scenario reports to.
+    Logger& log() const { return m_log; }
     unsigned int sequences() const;
     /// Null for an index without a sequence.
     const ShowMotionSequence* sequence(unsigned int index) const;
@@ -191,6 +197,7 @@ private:
     /// Stamps the fixed textures so that no reduce evicts them, even after a scene asked for one.
     void pinFixedTextures();
 
+    Logger& m_log;
     UploadBudget m_uploadBudget;
     std::unique_ptr<SceneManager> m_sceneManager;
     std::unique_ptr<AnnotationCache> m_annotationCache;

@@ -1,7 +1,7 @@
 #include "vis/scenario/ScenarioManager.h"
 
 #include "core/base/CsMapper.h"
-#include "core/base/Logger.h"
+#include "core/testing/CaptureLogger.h"
 #include "core/camera/Camera.h"
 #include "core/camera/HeightField.h"
 #include "core/camera/IAnimator.h"
@@ -46,30 +46,12 @@ using testing::ScenarioFixture;
 const glm::vec4 kRed(1, 0, 0, 1);
 const glm::vec4 kGreen(0, 1, 0, 1);
 
-// Keeps every message, from whichever thread logs it.
-class CaptureLogger : public Logger {
-public:
-    void notify(Level, const char* text) override
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_text += text;
-    }
-    std::string text()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_text;
-    }
-    bool has(const std::string& message) { return text().find(message) != std::string::npos; }
-
-private:
-    std::mutex m_lock;
-    std::string m_text;
-};
+using testing::CaptureLogger;
 
 // A file-system queue that remembers every name asked for and the path it resolved to.
 class RecordingQueue : public FileSysRRQ {
 public:
-    explicit RecordingQueue(const std::string& base) : FileSysRRQ(base.c_str()) {}
+    RecordingQueue(const std::string& base, Logger& log) : FileSysRRQ(base.c_str(), log) {}
 
     Resource* request(const char* name) override
     {
@@ -186,7 +168,6 @@ protected:
     {
         GlTest::SetUp();
         ASSERT_TRUE(scenario.valid());
-        Logger::SetLogger(&log);
     }
     void TearDown() override
     {
@@ -195,14 +176,13 @@ protected:
             EXPECT_EQ(0u, queue->requests()) << "every resource went back to the queue";
         }
         queue.reset();
-        Logger::SetLogger(nullptr);
         GlTest::TearDown();
     }
 
     void create()
     {
-        queue = std::make_unique<RecordingQueue>(scenario.dir());
-        manager = std::make_unique<ScenarioManager>(queue.get(), &overlay);
+        queue = std::make_unique<RecordingQueue>(scenario.dir(), log);
+        manager = std::make_unique<ScenarioManager>(queue.get(), &overlay, log);
         manager->setViewportSize(256, 256);
     }
     void createAndLoad()
@@ -347,9 +327,9 @@ TEST_F(ScenarioManagerTest, HomeViewComesFromTheDescriptionOrTheTileBox)
             text.replace(at, 11, "\"notLookAt\"");
             ASSERT_TRUE(s.writeText("scenario.json", text));
         }
-        RecordingQueue q(s.dir());
+        RecordingQueue q(s.dir(), log);
         {
-            ScenarioManager m(&q, nullptr);
+            ScenarioManager m(&q, nullptr, log);
             m.loadScenario();
             m.prepareDraw();
             expectVec3(c.eye, m.camera()->getEye(), 1e-3f);
@@ -525,10 +505,9 @@ TEST_F(ScenarioManagerTest, LoadingFailuresAreReportedAndLoadingGoesOn)
         }
 
         CaptureLogger messages;
-        Logger::SetLogger(&messages);
-        RecordingQueue q(s.dir());
+        RecordingQueue q(s.dir(), messages);
         {
-            ScenarioManager m(&q, nullptr);
+            ScenarioManager m(&q, nullptr, messages);
             m.camera()->setAspect(1.0f);
             CallbackLog seen;
             m.addCallback(new LoggingCallback(seen, true, false));
@@ -542,7 +521,6 @@ TEST_F(ScenarioManagerTest, LoadingFailuresAreReportedAndLoadingGoesOn)
             EXPECT_EQ(c.tilesStream ? 1u : 0u, m.sceneManager()->getMainList()->count());
             EXPECT_EQ(0u, m.sceneManager()->getTerrainList()->count());
         }
-        Logger::SetLogger(&log);
     }
 }
 
@@ -683,8 +661,8 @@ TEST_F(ScenarioManagerTest, CoordinateSystemGivesZoneAndHemisphere)
         s.info().setCS(c.cs);
         s.info().setOrigin(glm::vec3(500000.0f, 1000000.0f, 0.0f));
         ASSERT_TRUE(s.writeDescription());
-        RecordingQueue q(s.dir());
-        ScenarioManager m(&q, nullptr);
+        RecordingQueue q(s.dir(), log);
+        ScenarioManager m(&q, nullptr, log);
         m.loadScenario();
         m.prepareDraw();
 
@@ -923,8 +901,8 @@ TEST_F(ScenarioManagerTest, BackgroundTerrainOnlyWithAVisibleGroundLayer)
         for (const std::string& layer : c.layers)
             s.addLayer(layer, 0.0f, 1.0f);
         ASSERT_TRUE(s.writeDescription());
-        RecordingQueue q(s.dir());
-        ScenarioManager m(&q, nullptr);
+        RecordingQueue q(s.dir(), log);
+        ScenarioManager m(&q, nullptr, log);
         m.loadScenario();
         m.prepareDraw();
         if (c.hideGround || c.groundAlwaysDrawn) {
@@ -994,8 +972,8 @@ TEST_F(ScenarioManagerTest, TerrainChunksUnderGroundTilesThatFillTheirTilesAreLe
             ASSERT_TRUE(folder.writeScene("Ground_0_0.sff",
                                           ScenarioFixture::Quad(c.quad.x, c.quad.y, c.quad.z, c.quad.w, 0.0f, kRed)));
         }
-        queue = std::make_unique<RecordingQueue>(folder.dir());
-        manager = std::make_unique<ScenarioManager>(queue.get(), &overlay);
+        queue = std::make_unique<RecordingQueue>(folder.dir(), log);
+        manager = std::make_unique<ScenarioManager>(queue.get(), &overlay, log);
         manager->setViewportSize(256, 256);
         manager->loadScenario();
         settle(500);
@@ -1113,8 +1091,8 @@ TEST_F(ScenarioManagerTest, ModelsStandOnTheTerrainAtTheirSceneOrGeographicPosit
         if (!std::isnan(c.terrain)) {
             ASSERT_TRUE(s.writeHeightField(5, 10.0f, c.terrain));
         }
-        RecordingQueue q(s.dir());
-        ScenarioManager m(&q, nullptr);
+        RecordingQueue q(s.dir(), log);
+        ScenarioManager m(&q, nullptr, log);
         m.loadScenario();
         m.prepareDraw();
         const unsigned int index = m.addModel("tree.sff");

@@ -1,5 +1,6 @@
 #include "vis/scenario/ShowMotionAnimator.h"
 
+#include "core/base/Logger.h"
 #include "core/base/Time.h"
 #include "core/camera/Camera.h"
 #include "core/scenario/HtmlOverlay.h"
@@ -91,7 +92,7 @@ protected:
 
     Camera camera{glm::vec3(-1), glm::vec3(0), glm::vec3(0, 0, 1), 60.0f, 1.0f, 1.0f, 1000.0f};
     RecordingOverlay overlay;
-    VpFadingRenderer fading;
+    VpFadingRenderer fading{Logger::Standard()};
 };
 
 void expectVec3(const glm::vec3& expected, const glm::vec3& actual)

@@ -1,5 +1,6 @@
 #include "vis/scenario/ShowMotionAutoplayCallback.h"
 
+#include "core/base/Logger.h"
 #include "core/base/Time.h"
 #include "core/camera/Camera.h"
 #include "core/resource/FileSysRRQ.h"
@@ -71,8 +72,8 @@ protected:
     {
         ASSERT_TRUE(scenario.writeDescription());
         ASSERT_TRUE(scenario.writeHeightField(3, 5.0f, 0.0f));
-        queue = std::make_unique<FileSysRRQ>(scenario.dir().c_str());
-        manager = std::make_unique<ScenarioManager>(queue.get(), &overlay);
+        queue = std::make_unique<FileSysRRQ>(scenario.dir().c_str(), Logger::Standard());
+        manager = std::make_unique<ScenarioManager>(queue.get(), &overlay, Logger::Standard());
         animator = std::make_unique<ShowMotionAnimator>(&overlay, manager->getVpFadingRenderer());
         callback = new ShowMotionAutoplayCallback(manager.get(), animator.get());
         manager->addCallback(callback);
@@ -122,8 +123,8 @@ TEST_F(ShowMotionAutoplayCallbackTest, StaysUntilArmedAndLeavesOnceArmed)
 {
     SilentOverlay page;
     testing::ScenarioFixture empty;
-    FileSysRRQ q(empty.dir().c_str());
-    ScenarioManager m(&q, &page);
+    FileSysRRQ q(empty.dir().c_str(), Logger::Standard());
+    ScenarioManager m(&q, &page, Logger::Standard());
     ShowMotionAnimator a(&page, m.getVpFadingRenderer());
     ShowMotionAutoplayCallback cb(&m, &a);
     // Nothing to resume yet: it stays.

@@ -30,10 +30,10 @@ bool inRange(std::int32_t index, const Vector& v)
 
 } // namespace
 
-Scene::Scene(const char* name, SceneCache* cache) : CachedItem(name), m_cache(cache)
+Scene::Scene(const char* name, SceneCache* cache, Logger& log) : CachedItem(name), m_cache(cache), m_log(log)
 {
     if (!isSceneFile(id())) {
-        Logger::Notify(Logger::Error, "Unknown scene resource type.");
+        m_log.error("Unknown scene resource type.");
         return;
     }
     ResourceProcessor* processor = cache ? cache->getResourceProcessor() : nullptr;
@@ -92,9 +92,9 @@ void Scene::unpackResource()
     case RenderResource::LoadFailed:
     case RenderResource::ProcessFailed:
     case RenderResource::NotFound:
-        Logger::Notify(Logger::Error, "Scene unpacking failed: ");
-        Logger::Notify(Logger::Error, id());
-        Logger::Notify(Logger::Error, "\n");
+        m_log.error("Scene unpacking failed: ");
+        m_log.error(id());
+        m_log.error("\n");
         // Its meshes are never drawn, so they are not kept either (a file refused for its size may
         // have read up to its limit); instances already read still are drawn.
         m_data = m_resource->transferSceneData();
@@ -137,9 +137,9 @@ void Scene::appendTo(RenderList* list, const glm::mat4& model)
     appendTo(list, model, FeatureInfo());
     if (outermost && m_cache->m_appendTruncated && !m_truncationReported) {
         m_truncationReported = true;
-        Logger::Notify(Logger::Error, "Scene instancing too large, not all drawn: ");
-        Logger::Notify(Logger::Error, id());
-        Logger::Notify(Logger::Error, "\n");
+        m_log.error("Scene instancing too large, not all drawn: ");
+        m_log.error(id());
+        m_log.error("\n");
     }
 }
 

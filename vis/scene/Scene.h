@@ -11,6 +11,7 @@
 
 namespace tamov {
 
+class Logger;
 class RenderList;
 class SceneCache;
 class SceneResource;
@@ -26,8 +27,9 @@ public:
     static constexpr std::size_t MaxAppendWork = std::size_t(1) << 20;
 
     /// A name ending in ".sff" queues the loading of that file on the cache's processor; any other
-    /// name is logged as unknown and never has data.
-    Scene(const char* name, SceneCache* cache);
+    /// name is logged as unknown and never has data. log: the viewer's, reported to from the
+    /// render thread.
+    Scene(const char* name, SceneCache* cache, Logger& log);
     /// Lets go of a resource still pending; deletes the data and so the meshes' GL buffers.
     ~Scene() override;
 
@@ -61,6 +63,7 @@ protected:
     void unpackResource();
 
     SceneCache* m_cache;
+    Logger& m_log;
     SceneResource* m_resource = nullptr; // until the data is taken over
     std::unique_ptr<SceneData> m_data;
 

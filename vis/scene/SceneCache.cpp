@@ -4,8 +4,8 @@
 
 namespace tamov {
 
-SceneCache::SceneCache(TextureCache* textureCache, ResourceProcessor* processor)
-    : Cache(processor), m_textureCache(textureCache)
+SceneCache::SceneCache(TextureCache* textureCache, ResourceProcessor* processor, Logger& log)
+    : Cache(processor, log), m_textureCache(textureCache)
 {
 }
 
@@ -18,7 +18,7 @@ Scene* SceneCache::request(const char* name)
 
 CachedItem* SceneCache::produce(const char* name)
 {
-    return new Scene(name, this);
+    return new Scene(name, this, log());
 }
 
 } // namespace tamov

@@ -6,6 +6,7 @@
 
 namespace tamov {
 
+class Logger;
 class ResourceProcessor;
 class Scene;
 class TextureCache;
@@ -17,7 +18,7 @@ class SceneCache : public Cache {
 public:
     /// textureCache: not owned, where the scenes' materials take their textures (may be null: no
     /// textures). processor: not owned, loads the scene files.
-    SceneCache(TextureCache* textureCache, ResourceProcessor* processor);
+    SceneCache(TextureCache* textureCache, ResourceProcessor* processor, Logger& log);
     ~SceneCache() override;
 
     TextureCache* getTextureCache() const { return m_textureCache; }

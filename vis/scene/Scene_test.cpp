@@ -63,17 +63,11 @@ glm::vec3 origin(const RenderItem& item)
 // A scene cache over files in memory, driven as the scenario manager drives it.
 class SceneTest : public testing::GlTest {
 protected:
-    void SetUp() override
-    {
-        GlTest::SetUp();
-        Logger::SetLogger(&log);
-    }
     void TearDown() override
     {
         scenes.reset(); // with the context current: the meshes delete their buffers
         textures.reset();
         processor.reset();
-        Logger::SetLogger(nullptr);
         EXPECT_EQ(0u, queue.requests()) << "every raw resource went back to the queue";
         GlTest::TearDown();
     }
@@ -116,9 +110,9 @@ protected:
 
     testing::MemoryQueue queue;
     CaptureLogger log;
-    std::unique_ptr<ResourceProcessor> processor = std::make_unique<ResourceProcessor>(&queue);
-    std::unique_ptr<TextureCache> textures = std::make_unique<TextureCache>(processor.get());
-    std::unique_ptr<SceneCache> scenes = std::make_unique<SceneCache>(textures.get(), processor.get());
+    std::unique_ptr<ResourceProcessor> processor = std::make_unique<ResourceProcessor>(&queue, log);
+    std::unique_ptr<TextureCache> textures = std::make_unique<TextureCache>(processor.get(), log);
+    std::unique_ptr<SceneCache> scenes = std::make_unique<SceneCache>(textures.get(), processor.get(), log);
 };
 
 TEST_F(SceneTest, UploadsInOneFrameAndDrawsFromALaterOne)
@@ -355,7 +349,7 @@ TEST_F(SceneTest, InstancesThatMultiplyAreCutAtTheWorkLimit)
 // A scene given its data directly, as no scene file can build it.
 class InjectedScene : public Scene {
 public:
-    explicit InjectedScene(SceneCache* cache) : Scene("injected.sff", cache) {}
+    explicit InjectedScene(SceneCache* cache) : Scene("injected.sff", cache, cache->log()) {}
     void give(std::unique_ptr<SceneData> d)
     {
         m_resource->freeRes();

@@ -1,5 +1,6 @@
 #include "vis/testing/ScenarioFixture.h"
 
+#include "core/base/Logger.h"
 #include "core/camera/HeightField.h"
 #include "core/json/JsonNode.h"
 #include "core/scenario/Layer.h"
@@ -81,7 +82,7 @@ bool ScenarioFixture::writeDescription()
     if (m_tiled) {
         // Half a tile short of the last edge: the grid has exactly rows x cols tiles.
         const glm::vec2 max = tileMin(m_rows, m_cols) - glm::vec2(m_tileSize * 0.5f);
-        TileManager tiles(m_tileSize, m_min, max);
+        TileManager tiles(m_tileSize, m_min, max, Logger::Standard());
         for (const LayerSpec& spec : m_layers) {
             Layer* layer = tiles.layer(spec.name.c_str());
             if (spec.tiles.empty()) {

@@ -45,7 +45,7 @@ unsigned int uncompressedBits(unsigned int format)
 
 } // namespace
 
-Texture::Texture(const char* name, TextureCache* cache) : CachedItem(name), m_cache(cache)
+Texture::Texture(const char* name, TextureCache* cache, Logger& log) : CachedItem(name), m_cache(cache), m_log(log)
 {
     ResourceProcessor* processor = cache ? cache->getResourceProcessor() : nullptr;
     // Without a processor nobody would ever delete the resource.
@@ -57,8 +57,8 @@ Texture::Texture(const char* name, TextureCache* cache) : CachedItem(name), m_ca
 
 Texture::Texture(const char* name, unsigned int width, unsigned int height, unsigned int format, bool compressed,
                  const void* data, int size, unsigned int bitsPerPixel, unsigned int blockEdge, unsigned int levels,
-                 bool cube)
-    : CachedItem(name)
+                 bool cube, Logger& log)
+    : CachedItem(name), m_log(log)
 {
     setup(width, height, format, compressed, data, size > 0 ? static_cast<unsigned int>(size) : 0, bitsPerPixel,
           blockEdge, levels, cube);
@@ -106,7 +106,7 @@ void Texture::refuse() const
 {
     char message[256];
     std::snprintf(message, sizeof message, "Skipping bad texture %s.", id());
-    Logger::Notify(Logger::Error, message);
+    m_log.error(message);
 }
 
 void Texture::unpackResource()
@@ -127,9 +127,9 @@ void Texture::unpackResource()
     case RenderResource::ProcessFailed:
     case RenderResource::NotFound:
         releaseResource();
-        Logger::Notify(Logger::Error, "Texture loading failed: ");
-        Logger::Notify(Logger::Error, id());
-        Logger::Notify(Logger::Error, "\n");
+        m_log.error("Texture loading failed: ");
+        m_log.error(id());
+        m_log.error("\n");
         break;
     default:
         break;

@@ -6,6 +6,7 @@
 
 namespace tamov {
 
+class Logger;
 class TextureCache;
 class TextureResource;
 
@@ -14,12 +15,13 @@ class TextureResource;
 /// from memory at once. Render thread only (GL context current).
 class Texture : public CachedItem {
 public:
-    /// A file texture: queues the loading of name on the cache's resource processor.
-    Texture(const char* name, TextureCache* cache);
+    /// A file texture: queues the loading of name on the cache's resource processor. Both kinds
+    /// report a bad image to log, the viewer's.
+    Texture(const char* name, TextureCache* cache, Logger& log);
     /// A texture from memory, uploaded at once. size: bytes at data for all faces and stored levels.
     Texture(const char* name, unsigned int width, unsigned int height, unsigned int format, bool compressed,
             const void* data, int size, unsigned int bitsPerPixel, unsigned int blockEdge, unsigned int levels,
-            bool cube);
+            bool cube, Logger& log);
     ~Texture() override;
 
     /// Whether a material's texture name stands for the animated water shader (it begins with
@@ -56,6 +58,7 @@ private:
 
     GLuint m_texId = 0;
     TextureCache* m_cache = nullptr;
+    Logger& m_log;
     TextureResource* m_resource = nullptr;
     unsigned int m_width = 0;
     unsigned int m_height = 0;

@@ -2,7 +2,7 @@
 
 namespace tamov {
 
-TextureCache::TextureCache(ResourceProcessor* processor) : Cache(processor) {}
+TextureCache::TextureCache(ResourceProcessor* processor, Logger& log) : Cache(processor, log) {}
 
 TextureCache::~TextureCache() = default;
 
@@ -23,8 +23,8 @@ CachedItem* TextureCache::produce(const char* name)
     // The water shader's marker is a material name, not a file: asking the queue for it would
     // only fail, and keep a request open for as long as the water is drawn.
     if (Texture::IsWaterShaderName(name))
-        return new Texture(name, nullptr);
-    return new Texture(name, this);
+        return new Texture(name, nullptr, log());
+    return new Texture(name, this, log());
 }
 
 } // namespace tamov

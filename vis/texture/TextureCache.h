@@ -5,13 +5,14 @@
 
 namespace tamov {
 
+class Logger;
 class ResourceProcessor;
 
 /// The scenario's textures by file name. Render thread only; destroy it (or clear it) before its
 /// resource processor.
 class TextureCache : public Cache {
 public:
-    explicit TextureCache(ResourceProcessor* processor);
+    TextureCache(ResourceProcessor* processor, Logger& log);
     ~TextureCache() override;
 
     /// The texture of that file, created (and its loading queued) on first request. Never null.

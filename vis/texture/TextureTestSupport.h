@@ -30,8 +30,8 @@ public:
                            "void main() { gl_FragColor = texture2D(tex, uv, bias); }";
         const char* cube = "precision mediump float; uniform samplerCube tex; uniform vec3 dir; varying vec2 uv;"
                            "void main() { gl_FragColor = textureCube(tex, dir); }";
-        m_flat = ShaderProgram({&flat, 1}, {&vertex, 1}, {{0, "position"}});
-        m_cube = ShaderProgram({&cube, 1}, {&vertex, 1}, {{0, "position"}});
+        m_flat = ShaderProgram({&flat, 1}, {&vertex, 1}, {{0, "position"}}, Logger::Standard());
+        m_cube = ShaderProgram({&cube, 1}, {&vertex, 1}, {{0, "position"}}, Logger::Standard());
         EXPECT_TRUE(m_flat.linked() && m_cube.linked()) << "test programs do not build";
     }
 
@@ -78,14 +78,12 @@ protected:
     {
         GlTest::SetUp();
         drawer = std::make_unique<TextureDrawer>();
-        Logger::SetLogger(&log);
     }
     void TearDown() override
     {
         cache.reset(); // lets go of the resources before the processor deletes them
         processor.reset();
         drawer.reset();
-        Logger::SetLogger(nullptr);
         EXPECT_EQ(0u, queue.requests()) << "every raw resource went back to the queue";
         GlTest::TearDown();
     }
@@ -114,8 +112,8 @@ protected:
 
     MemoryQueue queue;
     CaptureLogger log;
-    std::unique_ptr<ResourceProcessor> processor = std::make_unique<ResourceProcessor>(&queue);
-    std::unique_ptr<TextureCache> cache = std::make_unique<TextureCache>(processor.get());
+    std::unique_ptr<ResourceProcessor> processor = std::make_unique<ResourceProcessor>(&queue, log);
+    std::unique_ptr<TextureCache> cache = std::make_unique<TextureCache>(processor.get(), log);
     std::unique_ptr<TextureDrawer> drawer;
 };
 

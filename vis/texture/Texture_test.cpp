@@ -222,7 +222,7 @@ TEST_F(TextureTest, FromMemoryUploadsAtOnce)
     const Rgba colours[4] = {{10, 20, 30, 40}, {50, 60, 70, 80}, {90, 100, 110, 120}, {130, 140, 150, 160}};
     const Bytes pixels = quadrants(16, 16, colours);
     Texture t("waves.rgba.dds", 16, 16, GL_RGBA, false, pixels.data(), static_cast<int>(pixels.size()), 32, 1, 1,
-              false);
+              false, log);
     ASSERT_NE(0u, t.texId());
     EXPECT_EQ(16u * 16 * 4, t.size());
     drawer->draw(t.texId());
@@ -236,7 +236,7 @@ TEST_F(TextureTest, FromMemoryWithAPixelSizeGlWouldOverreadIsRefused)
     // read four times the data given.
     const Bytes pixels(16 * 16, 0);
     Texture t("waves.rgba.dds", 16, 16, GL_RGBA, false, pixels.data(), static_cast<int>(pixels.size()), 8, 1, 1,
-              false);
+              false, log);
     EXPECT_EQ(0u, t.texId());
     EXPECT_EQ("Skipping bad texture waves.rgba.dds.", log.text());
 }

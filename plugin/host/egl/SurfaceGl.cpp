@@ -14,7 +14,7 @@ void bindSurfaceFramebuffer(std::uint32_t width, std::uint32_t height)
     glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
 }
 
-void logGlErrors(const char* where)
+void logGlErrors(const char* where, Logger& log)
 {
     // Bounded: a context that is lost may report an error on every call.
     for (int i = 0; i < 16; ++i) {
@@ -23,7 +23,7 @@ void logGlErrors(const char* where)
             return;
         char text[96];
         std::snprintf(text, sizeof text, "GL error 0x%04x %s.\n", static_cast<unsigned>(error), where);
-        Logger::Notify(Logger::Error, text);
+        log.error(text);
     }
 }
 

@@ -14,21 +14,21 @@ namespace tamov::host {
 
 namespace {
 
-void logDrawErrors()
+void logDrawErrors(Logger& log)
 {
     for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {
         char code[16];
         std::snprintf(code, sizeof code, "0x%04x", static_cast<unsigned>(error));
-        Logger::Notify(Logger::Error, "GL error after drawing a frame: ");
-        Logger::Notify(Logger::Error, code);
-        Logger::Notify(Logger::Error, "\n");
+        log.error("GL error after drawing a frame: ");
+        log.error(code);
+        log.error("\n");
     }
 }
 
 } // namespace
 
-HeadlessFrame::HeadlessFrame(int width, int height, egl::EglPbufferContext::Sampling sampling)
-    : m_context(width, height, sampling)
+HeadlessFrame::HeadlessFrame(int width, int height, egl::EglPbufferContext::Sampling sampling, Logger& log)
+    : m_log(log), m_context(width, height, sampling, log)
 {
 }
 
@@ -49,24 +49,24 @@ bool HeadlessFrame::render(const DrawFunction& draw, egl::ReadBackMethod method)
     glViewport(0, 0, w, h);
     if (draw)
         draw(w, h);
-    logDrawErrors();
+    logDrawErrors(m_log);
 
     std::vector<std::uint8_t> frame;
     try {
         frame.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
     } catch (const std::bad_alloc&) {
-        Logger::Notify(Logger::Error, "Frame read-back failed: ");
-        Logger::Notify(Logger::Error, "out of memory");
-        Logger::Notify(Logger::Error, "\n");
+        m_log.error("Frame read-back failed: ");
+        m_log.error("out of memory");
+        m_log.error("\n");
         return false;
     }
     // The frame is read before the swap: a window's back buffer is undefined after one, and the
     // same order serves the pixel buffer.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!egl::readFrameBgraTopFirst(w, h, frame.data(), frame.size(), method)) {
-        Logger::Notify(Logger::Error, "Frame read-back failed: ");
-        Logger::Notify(Logger::Error, "glReadPixels");
-        Logger::Notify(Logger::Error, "\n");
+        m_log.error("Frame read-back failed: ");
+        m_log.error("glReadPixels");
+        m_log.error("\n");
         return false;
     }
     m_context.swap();
@@ -77,13 +77,13 @@ bool HeadlessFrame::render(const DrawFunction& draw, egl::ReadBackMethod method)
 bool HeadlessFrame::savePng(const std::string& path) const
 {
     if (m_pixels.empty()) {
-        Logger::Notify(Logger::Error, "PNG not written, no frame rendered: ");
-        Logger::Notify(Logger::Error, path.c_str());
-        Logger::Notify(Logger::Error, "\n");
+        m_log.error("PNG not written, no frame rendered: ");
+        m_log.error(path.c_str());
+        m_log.error("\n");
         return false;
     }
     return PngWriter::write(path, width(), height(), m_pixels.data(), PngWriter::Channels::Bgra,
-                            PngWriter::Alpha::Opaque);
+                            PngWriter::Alpha::Opaque, m_log);
 }
 
 } // namespace tamov::host

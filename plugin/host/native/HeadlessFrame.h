@@ -18,8 +18,10 @@ public:
     /// Draws one frame of width x height into the bound default framebuffer.
     using DrawFunction = std::function<void(int width, int height)>;
 
+    /// What fails (set-up, a frame, a PNG) is reported to log, which must outlive the frame.
     HeadlessFrame(int width, int height,
-                  egl::EglPbufferContext::Sampling sampling = egl::EglPbufferContext::Sampling::Preferred);
+                  egl::EglPbufferContext::Sampling sampling = egl::EglPbufferContext::Sampling::Preferred,
+                  Logger& log = Logger::Standard());
 
     /// The context and its surface exist; width() and height() tell the size the surface got.
     bool isValid() const { return m_context.isValid(); }
@@ -43,6 +45,7 @@ public:
     egl::EglPbufferContext& context() { return m_context; }
 
 private:
+    Logger& m_log;
     egl::EglPbufferContext m_context;
     std::vector<std::uint8_t> m_pixels;
 };

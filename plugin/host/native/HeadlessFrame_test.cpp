@@ -94,8 +94,8 @@ TEST(HeadlessFrame, ResizeForgetsTheOldFrame)
 
 TEST(HeadlessFrame, ReportsGlErrorsOfTheDrawAndKeepsTheFrame)
 {
-    HeadlessFrame frame(8, 8, Sampling::None);
     testing::RecordingLogger log;
+    HeadlessFrame frame(8, 8, Sampling::None, log);
     ASSERT_TRUE(frame.render([](int, int) {
         testing::clearTo(ClearColour);
         glEnable(0x1234); // GL_INVALID_ENUM

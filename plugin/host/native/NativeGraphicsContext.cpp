@@ -11,7 +11,7 @@
 
 namespace tamov::host {
 
-NativeGraphicsContext::NativeGraphicsContext() = default;
+NativeGraphicsContext::NativeGraphicsContext(Logger& log) : m_log(log) {}
 
 NativeGraphicsContext::~NativeGraphicsContext()
 {
@@ -20,7 +20,7 @@ NativeGraphicsContext::~NativeGraphicsContext()
 
 GraphicsContextFactory NativeGraphicsContext::Factory()
 {
-    return [] { return std::make_unique<NativeGraphicsContext>(); };
+    return [](Logger& log) { return std::make_unique<NativeGraphicsContext>(log); };
 }
 
 bool NativeGraphicsContext::create(Multisampling multisampling)
@@ -30,13 +30,13 @@ bool NativeGraphicsContext::create(Multisampling multisampling)
     // resize gives the window's size.
     const egl::EglPbufferContext::Sampling sampling =
         multisampling == Multisampling::Preferred ? egl::EglPbufferContext::Sampling::Preferred : egl::EglPbufferContext::Sampling::None;
-    m_context = std::make_unique<egl::EglPbufferContext>(1, 1, sampling);
+    m_context = std::make_unique<egl::EglPbufferContext>(1, 1, sampling, m_log);
     // The renderer is known only once a context is current: a software one (Mesa's llvmpipe here)
     // pays about twice per multisampled frame, so it gets the plain configuration instead.
     if (m_context->samples() > 0 && m_context->makeCurrent()) {
         const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         if (!wantsMultisampling(AntialiasRequest::Auto, renderer, -1.0))
-            m_context = std::make_unique<egl::EglPbufferContext>(1, 1, egl::EglPbufferContext::Sampling::None);
+            m_context = std::make_unique<egl::EglPbufferContext>(1, 1, egl::EglPbufferContext::Sampling::None, m_log);
     }
     return m_context->hasContext();
 }
@@ -97,7 +97,7 @@ bool NativeGraphicsContext::readBack(std::uint8_t* out, std::size_t outBytes)
 void NativeGraphicsContext::logErrors(const char* where)
 {
     if (m_context)
-        logGlErrors(where);
+        logGlErrors(where, m_log);
 }
 
 void NativeGraphicsContext::release()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/Logger.h"
 #include "plugin/host/GraphicsContext.h"
 
 #include <memory>
@@ -14,7 +15,8 @@ namespace tamov::host {
 /// readFrameBgraTopFirst. Multisampled when preferred, unless the renderer is a software one. Thread: the one that creates it; it draws with it and releases it.
 class NativeGraphicsContext : public GraphicsContext {
 public:
-    NativeGraphicsContext();
+    /// Reports to log, which must outlive the context.
+    explicit NativeGraphicsContext(Logger& log = Logger::Standard());
     ~NativeGraphicsContext() override;
 
     /// A factory making NativeGraphicsContext objects, for TamoViewerWeb or as the default.
@@ -34,6 +36,7 @@ public:
     int samples() const;
 
 private:
+    Logger& m_log;
     std::unique_ptr<egl::EglPbufferContext> m_context;
     // The size of the last successful resize; 0 while there is no usable surface.
     int m_width = 0;

@@ -20,11 +20,11 @@ namespace tamov::host {
 
 namespace {
 
-bool fail(const char* why, const std::string& path)
+bool fail(Logger& log, const char* why, const std::string& path)
 {
-    Logger::Notify(Logger::Error, why);
-    Logger::Notify(Logger::Error, path.c_str());
-    Logger::Notify(Logger::Error, "\n");
+    log.error(why);
+    log.error(path.c_str());
+    log.error("\n");
     return false;
 }
 
@@ -51,14 +51,14 @@ void writeToFile(void* context, void* data, int size)
 } // namespace
 
 bool PngWriter::write(const std::string& path, int width, int height, const std::uint8_t* pixels,
-                      Channels channels, Alpha alpha)
+                      Channels channels, Alpha alpha, Logger& log)
 {
     if (width < 1 || height < 1 || !pixels)
-        return fail("PNG not written, empty image: ", path);
+        return fail(log, "PNG not written, empty image: ", path);
     // The encoder counts the filtered image (a filter byte per row) in an int.
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
     if ((rowBytes + 1) > static_cast<std::size_t>(INT_MAX) / static_cast<std::size_t>(height))
-        return fail("PNG not written, image too large: ", path);
+        return fail(log, "PNG not written, image too large: ", path);
     const std::size_t bytes = rowBytes * static_cast<std::size_t>(height);
 
     const std::uint8_t* rgba = pixels;
@@ -67,7 +67,7 @@ bool PngWriter::write(const std::string& path, int width, int height, const std:
         try {
             converted.assign(pixels, pixels + bytes);
         } catch (const std::bad_alloc&) {
-            return fail("PNG not written, out of memory: ", path);
+            return fail(log, "PNG not written, out of memory: ", path);
         }
         for (std::size_t i = 0; i < bytes; i += 4) {
             if (channels == Channels::Bgra)
@@ -80,11 +80,11 @@ bool PngWriter::write(const std::string& path, int width, int height, const std:
     FileSink sink;
     sink.path = path.c_str();
     if (!stbi_write_png_to_func(writeToFile, &sink, width, height, 4, rgba, static_cast<int>(rowBytes)))
-        return fail("PNG not written, encoding failed: ", path);
+        return fail(log, "PNG not written, encoding failed: ", path);
     if (!sink.opened)
-        return fail("PNG not written, cannot open the file: ", path);
+        return fail(log, "PNG not written, cannot open the file: ", path);
     if (!sink.written)
-        return fail("PNG not written completely: ", path);
+        return fail(log, "PNG not written completely: ", path);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/Logger.h"
+
 #include <cstdint>
 #include <string>
 
@@ -15,9 +17,9 @@ public:
     };
 
     /// Writes width x height pixels (width * 4 bytes a row, no padding) to path. Returns false, with
-    /// a log message, for an empty or oversized image or a file that cannot be written.
+    /// a message to log, for an empty or oversized image or a file that cannot be written.
     static bool write(const std::string& path, int width, int height, const std::uint8_t* pixels,
-                      Channels channels, Alpha alpha = Alpha::Keep);
+                      Channels channels, Alpha alpha = Alpha::Keep, Logger& log = Logger::Standard());
 };
 
 } // namespace tamov::host

@@ -89,7 +89,7 @@ TEST(PngWriter, FailsWithoutWritingAFile)
         SCOPED_TRACE(c.why);
         testing::RecordingLogger log;
         EXPECT_FALSE(PngWriter::write(c.path, c.width, c.height, c.nullPixels ? nullptr : image.data(),
-                                      Channels::Rgba));
+                                      Channels::Rgba, PngWriter::Alpha::Keep, log));
         EXPECT_NE(std::string::npos, log.messages.find(c.path)) << "the message names the file";
         struct stat status {};
         if (c.path != directory) {
@@ -106,7 +106,7 @@ TEST(PngWriter, ReportsAFullDisk)
         GTEST_SKIP() << "no /dev/full here";
     testing::RecordingLogger log;
     const Image image = distinctImage();
-    EXPECT_FALSE(PngWriter::write("/dev/full", 5, 3, image.data(), Channels::Bgra));
+    EXPECT_FALSE(PngWriter::write("/dev/full", 5, 3, image.data(), Channels::Bgra, PngWriter::Alpha::Keep, log));
     EXPECT_NE(std::string::npos, log.messages.find("/dev/full"));
 }
 

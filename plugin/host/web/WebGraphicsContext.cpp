@@ -14,12 +14,12 @@ namespace tamov::host {
 
 namespace {
 
-void logFailure(const char* what)
+void logFailure(Logger& log, const char* what)
 {
     char text[160];
     std::snprintf(text, sizeof text, "EGL set-up failed: %s (EGL error 0x%04x)\n", what,
                   static_cast<unsigned>(eglGetError()));
-    Logger::Notify(Logger::Error, text);
+    log.error(text);
 }
 
 // The browser's limit for a canvas's drawing buffer is far below this; larger sizes are refused
@@ -35,7 +35,7 @@ WebGraphicsContext::~WebGraphicsContext()
 
 GraphicsContextFactory WebGraphicsContext::Factory()
 {
-    return [] { return std::make_unique<WebGraphicsContext>(); };
+    return [](Logger& log) { return std::make_unique<WebGraphicsContext>(log); };
 }
 
 bool WebGraphicsContext::create(Multisampling multisampling)
@@ -43,7 +43,7 @@ bool WebGraphicsContext::create(Multisampling multisampling)
     release();
     m_display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
     if (m_display == EGL_NO_DISPLAY || !eglInitialize(m_display, nullptr, nullptr)) {
-        logFailure("no display");
+        logFailure(m_log, "no display");
         m_display = EGL_NO_DISPLAY;
         return false;
     }
@@ -52,12 +52,12 @@ bool WebGraphicsContext::create(Multisampling multisampling)
     const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
     m_context = eglCreateContext(m_display, m_config, EGL_NO_CONTEXT, contextAttributes);
     if (m_context == EGL_NO_CONTEXT) {
-        logFailure("no OpenGL ES 2.0 context on the canvas");
+        logFailure(m_log, "no OpenGL ES 2.0 context on the canvas");
         return false;
     }
     m_surface = eglCreateWindowSurface(m_display, m_config, 0, nullptr);
     if (m_surface == EGL_NO_SURFACE) {
-        logFailure("no window surface on the canvas");
+        logFailure(m_log, "no window surface on the canvas");
         return false;
     }
     return true;
@@ -69,8 +69,8 @@ bool WebGraphicsContext::chooseConfig(Multisampling multisampling)
     const bool multisampled = multisampling == Multisampling::Preferred && webWantsMultisampling();
     switch (egl::chooseViewerConfig(m_display, EGL_WINDOW_BIT, 0, multisampled, m_config)) {
     case egl::EglConfigChoice::Chosen: return true;
-    case egl::EglConfigChoice::CallFailed: logFailure("choosing a configuration"); break;
-    case egl::EglConfigChoice::NoneMatched: logFailure("no RGBA8 D24S8 configuration"); break;
+    case egl::EglConfigChoice::CallFailed: logFailure(m_log, "choosing a configuration"); break;
+    case egl::EglConfigChoice::NoneMatched: logFailure(m_log, "no RGBA8 D24S8 configuration"); break;
     }
     m_config = nullptr;
     return false;
@@ -100,7 +100,7 @@ bool WebGraphicsContext::makeCurrent()
     if (m_context == EGL_NO_CONTEXT || m_surface == EGL_NO_SURFACE || m_width == 0)
         return false;
     if (!eglMakeCurrent(m_display, m_surface, m_surface, m_context)) {
-        logFailure("cannot make the context current");
+        logFailure(m_log, "cannot make the context current");
         return false;
     }
     return true;
@@ -131,7 +131,7 @@ bool WebGraphicsContext::readBack(std::uint8_t*, std::size_t)
 void WebGraphicsContext::logErrors(const char* where)
 {
     if (m_context != EGL_NO_CONTEXT)
-        logGlErrors(where);
+        logGlErrors(where, m_log);
 }
 
 void WebGraphicsContext::release()

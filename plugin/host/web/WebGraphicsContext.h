@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/Logger.h"
 #include "plugin/host/GraphicsContext.h"
 
 #include <EGL/egl.h>
@@ -13,7 +14,8 @@ namespace tamov::host {
 /// one viewer per module. Main thread only.
 class WebGraphicsContext : public GraphicsContext {
 public:
-    WebGraphicsContext() = default;
+    /// Reports to log, the viewer's, which must outlive the context.
+    explicit WebGraphicsContext(Logger& log) : m_log(log) {}
     ~WebGraphicsContext() override;
 
     static GraphicsContextFactory Factory();
@@ -31,6 +33,7 @@ public:
 private:
     bool chooseConfig(Multisampling multisampling);
 
+    Logger& m_log;
     EGLDisplay m_display = EGL_NO_DISPLAY;
     EGLConfig m_config = nullptr;
     EGLContext m_context = EGL_NO_CONTEXT;

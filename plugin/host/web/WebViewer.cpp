@@ -69,7 +69,7 @@ WebViewer::WebViewer(val page, std::uint32_t width, std::uint32_t height)
     m_host = std::make_shared<WebBrowserHost>(page);
     m_plugin = std::static_pointer_cast<TamoViewerWeb>(PluginFactory::Instance()->createPlugin(PluginFactory::MimeType));
     m_plugin->setHost(m_host);
-    // Made now so that it is the logger from the start: set-up messages reach the page as "onlog".
+    // Made now so that the viewer's log reaches the page from the start: set-up messages arrive as "onlog".
     m_plugin->rootScriptableObject();
     m_window = std::make_unique<WebPluginWindow>(page, width, height);
     m_window->attach(m_plugin);
