@@ -172,7 +172,7 @@ void TamoViewerWebAPI::registerMembers()
                        });
                    }));
     // The second argument is accepted, whatever it is, and not used.
-    registerMethod("loadRemoteScenario", makeScriptMethod([this](std::string url, std::optional<ScriptValue>) {
+    registerMethod("loadRemoteScenario", makeScriptMethod([this](std::string url, const std::optional<ScriptValue>&) {
                        return act([&](TamoViewerWeb& p) {
                            p.loadRemoteScenario(url);
                            return true;

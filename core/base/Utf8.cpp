@@ -42,9 +42,10 @@ bool AppendWideAsUtf8(const wchar_t* wide, std::string& out)
 {
     using Unit = std::make_unsigned_t<wchar_t>;
     for (const wchar_t* p = wide; p && *p; ++p) {
-        std::uint32_t c = static_cast<Unit>(*p);
+        // wchar_t, not a char: the check takes any signed character type for one.
+        std::uint32_t c = static_cast<Unit>(*p); // NOLINT(bugprone-signed-char-misuse)
         if (sizeof(wchar_t) == 2 && c >= 0xD800 && c <= 0xDBFF) {
-            const std::uint32_t low = static_cast<Unit>(p[1]);
+            const std::uint32_t low = static_cast<Unit>(p[1]); // NOLINT(bugprone-signed-char-misuse)
             if (low < 0xDC00 || low > 0xDFFF)
                 return false;
             c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);

@@ -64,7 +64,7 @@ protected:
 TEST_F(FileSysRRQTest, ExistingFileIsMappedWithItsExactBytes)
 {
     // Zero bytes inside and at the end: the view must not stop at the first one.
-    const std::string bytes("SFF0\0\x01\x02\xff tail\0", 15);
+    const std::string bytes("SFF0\0\x01\x02\xff tail\0", 14);
     makeDir("data");
     makeDir("data/r7");
     writeFile("data/r7/a.sff", bytes);

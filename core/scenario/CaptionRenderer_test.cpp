@@ -229,6 +229,8 @@ TEST_F(CaptionStatementsTest, CreateFadeRemoveAndRecreateOnResize)
                   "'><tr><td style='vertical-align:bottom;' align='right' ><div class='canvas-overlay' "
                   "id='sm_caption_content_0' style='opacity:1;filter:alpha(opacity=100);' "
                   ">Harbour</div></td></tr></table></div>",
+                  // One statement in two pieces, as in the element above.
+                  // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
                   "script $('#sm_caption_content_0').transform({scale: [0.500000, 0.500000], "
                   "origin: ['100%', '100%']});",
                   kElement1,

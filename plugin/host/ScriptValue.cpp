@@ -185,7 +185,7 @@ std::ostream& operator<<(std::ostream& out, const ScriptValue& value)
 {
     switch (value.type()) {
     case ScriptValue::Type::Null: return out << "null";
-    case ScriptValue::Type::Bool: return out << *value.toString();
+    case ScriptValue::Type::Bool:
     case ScriptValue::Type::Number: return out << *value.toString();
     case ScriptValue::Type::String: return out << '"' << *value.toString() << '"';
     }

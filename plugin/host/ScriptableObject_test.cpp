@@ -105,7 +105,7 @@ protected:
         object.registerMethod("layerName", makeScriptMethod([](std::uint32_t index) { return std::string("layer ") + std::to_string(index); }));
         object.registerMethod("tiles", makeScriptMethod([](std::int32_t n) { return n < 1 ? 1 : n; }));
         object.registerMethod("visible", makeScriptMethod([](std::uint32_t, bool v) { return v; }));
-        object.registerMethod("load", makeScriptMethod([this](std::string url, std::optional<std::string> extra) {
+        object.registerMethod("load", makeScriptMethod([this](const std::string& url, const std::optional<std::string>& extra) {
             loaded = url + "|" + extra.value_or("<none>");
         }));
         object.registerMethod("guarded", makeScriptMethod([](double d) -> ScriptResult {

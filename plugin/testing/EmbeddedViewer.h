@@ -58,10 +58,10 @@ public:
     Viewer(const Viewer&) = delete;
     Viewer& operator=(const Viewer&) = delete;
 
-    ScriptResult call(const std::string& name, ScriptArgs args = {}) { return api->invoke(name, args); }
-    ScriptValue value(const std::string& name, ScriptArgs args = {})
+    ScriptResult call(const std::string& name, const ScriptArgs& args = {}) { return api->invoke(name, args); }
+    ScriptValue value(const std::string& name, const ScriptArgs& args = {})
     {
-        const ScriptResult result = call(name, std::move(args));
+        const ScriptResult result = call(name, args);
         EXPECT_TRUE(result.ok()) << name << ": " << result.error();
         return result.value();
     }

@@ -495,7 +495,7 @@ bool writeScenario(const ImportOptions& o, const Plan& plan, const std::string& 
         Layer* layer = tiling.layer(Layers[l]);
         for (int row = 0; row < frame.rows; ++row)
             for (int col = 0; col < frame.cols; ++col) {
-                const float* range = tiles[static_cast<std::size_t>(row * frame.cols + col)].ranges[l];
+                const float* range = tiles[static_cast<std::size_t>(row) * frame.cols + col].ranges[l];
                 if (range[1] >= range[0]) {
                     layer->set(static_cast<unsigned int>(row), static_cast<unsigned int>(col), range[0], range[1]);
                     ++summary.tiles;

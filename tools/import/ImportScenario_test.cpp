@@ -29,7 +29,7 @@ std::string slope(const TempFolder& folder, const char* name = "dem.tif")
     for (int r = 0; r < 40; ++r)
         for (int c = 0; c < 40; ++c)
             cells[r * 40 + c] = (r >= 18 && r < 22 && c >= 18 && c < 22) ? -9999.0f : 100.0f + static_cast<float>(c);
-    const std::string path = folder / name;
+    std::string path = folder / name;
     EXPECT_TRUE(WriteGeoTiff(path, 40, 40, West, North, 25.0, 32632, cells));
     return path;
 }

@@ -66,7 +66,7 @@ TEST(GroundImageTest, ImageColoursWhereOpaqueHillShadeElsewhere)
     std::vector<float> planes(4 * side * side);
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
-            const std::size_t k = static_cast<std::size_t>(y * side + x), plane = side * side;
+            const std::size_t k = static_cast<std::size_t>(y) * side + x, plane = side * side;
             planes[k] = 255.0f;
             planes[plane + k] = planes[2 * plane + k] = 0.0f;
             planes[3 * plane + k] = x < side / 2 ? 255.0f : 0.0f;

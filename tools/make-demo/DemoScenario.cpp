@@ -181,7 +181,7 @@ bool WriteDemoScenario(const std::string& folder, const DemoOptions& options, De
             });
         }
     }
-    auto texture = [&](const std::string& name, DdsWriter::Format format, std::function<Image()> paint) {
+    auto texture = [&](const std::string& name, DdsWriter::Format format, const std::function<Image()>& paint) {
         tasks.push_back([&out, &data, name, format, paint] {
             const std::vector<unsigned char> bytes = encode(format, paint());
             if (bytes.empty())

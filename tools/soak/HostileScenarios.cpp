@@ -125,7 +125,7 @@ std::vector<std::string> WriteHostileScenarios(const std::string& folder)
     if (!makeFolder(folder))
         return {};
     auto scenario = [&](const std::string& name, const std::string& json) {
-        const std::string dir = folder + "/" + name;
+        std::string dir = folder + "/" + name;
         if (!makeFolder(dir) || !writeFile(dir + "/scenario.json", json))
             return std::string();
         written.push_back(dir);

@@ -472,7 +472,7 @@ TEST_F(MeshGl, MovingHandsOverTheBuffersAndDestructionDeletesThem)
     a.optimize(nullptr);
     a.upload();
     Mesh b(std::move(a));
-    EXPECT_FALSE(a.gpuResident());
+    EXPECT_FALSE(a.gpuResident()); // NOLINT(bugprone-use-after-move): the moved-from state is what is tested
     ASSERT_TRUE(b.gpuResident());
     EXPECT_EQ((Rgba{255, 0, 0, 255}), draw(b, 0));
 

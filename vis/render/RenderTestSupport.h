@@ -11,6 +11,7 @@
 
 #include <glm/vec4.hpp>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,7 +101,7 @@ inline std::unique_ptr<Mesh> RangedMesh(const std::vector<glm::vec4>& quads, con
 /// A channel value in [0, 1] as the byte GL writes for it.
 inline int Byte(double v)
 {
-    return static_cast<int>(v * 255.0 + 0.5);
+    return static_cast<int>(std::lround(v * 255.0));
 }
 
 } // namespace tamov::testing

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 namespace tamov {
@@ -133,7 +134,7 @@ TEST_F(TerrainChunksTest, NeighboursAtDifferentLevelsLeaveNoGap)
 
     GLfloat clear[4] = {0, 0, 0, 0};
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
-    const auto byte = [](GLfloat f) { return static_cast<int>(f * 255.0f + 0.5f); };
+    const auto byte = [](GLfloat f) { return static_cast<int>(std::lround(f * 255.0f)); };
     scene.getMainList()->sort();
     scene.drawMainPass();
     const std::vector<Rgba> pixels = testing::GlTestContext::readPixels();

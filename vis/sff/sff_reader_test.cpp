@@ -199,7 +199,7 @@ Parsed parse(const Bytes& file)
 {
     sff_buff_is inPlace(file.data(), static_cast<unsigned int>(file.size()));
     CopyingStream copied(file.data(), static_cast<unsigned int>(file.size()));
-    const Parsed a = parseWith(inPlace);
+    Parsed a = parseWith(inPlace);
     const Parsed b = parseWith(copied);
     EXPECT_EQ(a.ok, b.ok);
     EXPECT_EQ(a.events, b.events);
