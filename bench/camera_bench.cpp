@@ -17,7 +17,8 @@ const unsigned int kSide = 257;
 const float kCell = 10.0f;
 
 // Forty Gaussian hills on a gentle slope, always the same.
-const HeightField& terrain() {
+const HeightField& terrain()
+{
     static const HeightField field = [] {
         std::mt19937 random(257);
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -26,8 +27,8 @@ const HeightField& terrain() {
         };
         std::vector<Hill> hills;
         for (int i = 0; i < 40; ++i) {
-            hills.push_back({unit(random) * kSide * kCell, unit(random) * kSide * kCell,
-                             (50 + 250 * unit(random)), 20 + 180 * unit(random)});
+            hills.push_back({unit(random) * kSide * kCell, unit(random) * kSide * kCell, (50 + 250 * unit(random)),
+                             20 + 180 * unit(random)});
         }
         std::vector<float> heights(kSide * kSide);
         for (unsigned int y = 0; y < kSide; ++y) {
@@ -50,7 +51,8 @@ struct Ray {
 };
 
 // Views a camera would have: 200 to 600 m up, looking 5 to 60 degrees down in any direction.
-const std::vector<Ray>& rays() {
+const std::vector<Ray>& rays()
+{
     static const std::vector<Ray> all = [] {
         std::mt19937 random(4242);
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -61,8 +63,8 @@ const std::vector<Ray>& rays() {
             const glm::vec3 origin(x, y, terrain().query(x, y) + 200 + 400 * unit(random));
             const float heading = 6.2831853f * unit(random);
             const float down = glm::radians(5 + 55 * unit(random));
-            const glm::vec3 dir(std::cos(heading) * std::cos(down),
-                                std::sin(heading) * std::cos(down), -std::sin(down));
+            const glm::vec3 dir(std::cos(heading) * std::cos(down), std::sin(heading) * std::cos(down),
+                                -std::sin(down));
             out.push_back({origin, dir});
         }
         return out;
@@ -71,8 +73,8 @@ const std::vector<Ray>& rays() {
 }
 
 // The same surface as the height field's: four triangles around each quad's centre, nearest hit.
-bool bruteForce(const HeightField& field, const glm::vec3& origin, const glm::vec3& dir,
-                glm::vec3& hit) {
+bool bruteForce(const HeightField& field, const glm::vec3& origin, const glm::vec3& dir, glm::vec3& hit)
+{
     const float sx = field.cellSizeX(), sy = field.cellSizeY();
     bool found = false;
     float best = 0.0f;
@@ -112,7 +114,8 @@ bool bruteForce(const HeightField& field, const glm::vec3& origin, const glm::ve
     return found;
 }
 
-void BM_RayIntersectPyramid(benchmark::State& state) {
+void BM_RayIntersectPyramid(benchmark::State& state)
+{
     const HeightField& field = terrain();
     int hits = 0;
     for (auto _ : state) {
@@ -128,7 +131,8 @@ void BM_RayIntersectPyramid(benchmark::State& state) {
 }
 BENCHMARK(BM_RayIntersectPyramid)->Unit(benchmark::kMicrosecond);
 
-void BM_RayIntersectBruteForce(benchmark::State& state) {
+void BM_RayIntersectBruteForce(benchmark::State& state)
+{
     const HeightField& field = terrain();
     int hits = 0;
     for (auto _ : state) {

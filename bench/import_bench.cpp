@@ -43,7 +43,8 @@ bool writeRaster(const std::string& path, int side, int bands, GDALDataType type
         for (int y = 0; y < side; ++y) {
             for (int x = 0; x < side; ++x)
                 row[static_cast<std::size_t>(x)] = static_cast<float>((x * 7 + y * 3 + b * 50) % 200) + 20.0f;
-            if (GDALRasterIO(GDALGetRasterBand(d, b), GF_Write, 0, y, side, 1, row.data(), side, 1, GDT_Float32, 0, 0) != CE_None) {
+            if (GDALRasterIO(GDALGetRasterBand(d, b), GF_Write, 0, y, side, 1, row.data(), side, 1, GDT_Float32, 0,
+                             0) != CE_None) {
                 GDALClose(d);
                 return false;
             }
@@ -121,9 +122,10 @@ void BM_ImportArea(benchmark::State& state)
         peak = std::max(peak, peakMiB());
     }
     fs::remove_all(out);
-    state.counters["tiles/s"] = benchmark::Counter(static_cast<double>(summary.rows * summary.cols) * state.iterations(),
-                                                   benchmark::Counter::kIsRate);
-    state.counters["raster MB/s"] = benchmark::Counter(summary.rasterBytes / 1e6 * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["tiles/s"] = benchmark::Counter(
+        static_cast<double>(summary.rows * summary.cols) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["raster MB/s"] = benchmark::Counter(summary.rasterBytes / 1e6 * state.iterations(),
+                                                       benchmark::Counter::kIsRate);
     state.counters["peak MiB"] = peak;
     state.counters["tiles"] = summary.rows * summary.cols;
 }
@@ -139,13 +141,15 @@ void BM_ImportYardstickWholeRead(benchmark::State& state)
         for (const std::string& path : {in.dem, in.image}) {
             GDALDatasetH d = GDALOpen(path.c_str(), GA_ReadOnly);
             for (int b = 1; d && b <= GDALGetRasterCount(d); ++b)
-                if (GDALRasterIO(GDALGetRasterBand(d, b), GF_Read, 0, 0, n, n, cells.data(), n, n, GDT_Float32, 0, 0) != CE_None)
+                if (GDALRasterIO(GDALGetRasterBand(d, b), GF_Read, 0, 0, n, n, cells.data(), n, n, GDT_Float32, 0, 0) !=
+                    CE_None)
                     state.SkipWithError("reading failed");
             GDALClose(d);
         }
         benchmark::DoNotOptimize(cells.data());
     }
-    state.counters["raster MB/s"] = benchmark::Counter(in.bytes / 1e6 * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["raster MB/s"] = benchmark::Counter(in.bytes / 1e6 * state.iterations(),
+                                                       benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ImportYardstickWholeRead)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 

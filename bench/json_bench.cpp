@@ -69,13 +69,14 @@ void appendOverlay(std::string& text, Generator& random, bool caption)
 std::string scenarioDocument()
 {
     Generator random(1234);
-    std::string text = "{\"version\": 2, \"cs\": \"UTM32N\", \"revGuid\": \"5f0c2e7a-91b4-4c1e-a8d2-07f3b9e6c410\", "
-                       "\"origin\": {\"X\": 565000.0, \"Y\": 5933000.0, \"Z\": 0.0}, \"terrainLock\": 1, "
-                       "\"homePosition\": {\"camPosition\": {\"X\": 1200.5, \"Y\": -830.25, \"Z\": 410.0}, "
-                       "\"camLookAt\": {\"X\": 1500.0, \"Y\": 200.0, \"Z\": 12.5}}, "
-                       "\"layers\": {\"ground\": \"Gel\\u00e4nde\", \"buildings\": \"Geb\\u00e4ude\", \"poi\": \"POI\"}, "
-                       "\"tiling\": {\"size\": 250, \"min\": {\"x\": -4000, \"y\": -4000}, "
-                       "\"max\": {\"x\": 4000, \"y\": 4000}, \"layers\": {";
+    std::string text =
+        "{\"version\": 2, \"cs\": \"UTM32N\", \"revGuid\": \"5f0c2e7a-91b4-4c1e-a8d2-07f3b9e6c410\", "
+        "\"origin\": {\"X\": 565000.0, \"Y\": 5933000.0, \"Z\": 0.0}, \"terrainLock\": 1, "
+        "\"homePosition\": {\"camPosition\": {\"X\": 1200.5, \"Y\": -830.25, \"Z\": 410.0}, "
+        "\"camLookAt\": {\"X\": 1500.0, \"Y\": 200.0, \"Z\": 12.5}}, "
+        "\"layers\": {\"ground\": \"Gel\\u00e4nde\", \"buildings\": \"Geb\\u00e4ude\", \"poi\": \"POI\"}, "
+        "\"tiling\": {\"size\": 250, \"min\": {\"x\": -4000, \"y\": -4000}, "
+        "\"max\": {\"x\": 4000, \"y\": 4000}, \"layers\": {";
     const char* layers[] = {"ground", "buildings", "poi"};
     for (int layer = 0; layer < 3; ++layer) {
         text += layer ? ", \"" : "\"";
@@ -144,8 +145,8 @@ std::string scenarioDocument()
 std::string annotationDocument()
 {
     Generator random(5678);
-    const char* streets[] = {"Hauptstra\\u00dfe", "Am M\\u00fchlbach", "Caf\xC3\xA9 du Parc", "\xC3\x98stergade",
-                             "Rue de l'\\u00c9glise", "\xE5\x8C\x97\xE4\xBA\xAC\xE8\xB7\xAF"};
+    const char* streets[] = {"Hauptstra\\u00dfe", "Am M\\u00fchlbach",     "Caf\xC3\xA9 du Parc",
+                             "\xC3\x98stergade",  "Rue de l'\\u00c9glise", "\xE5\x8C\x97\xE4\xBA\xAC\xE8\xB7\xAF"};
     std::string text = "{\"Annotations\": [\n";
     for (int i = 0; i < 16000; ++i) {
         text += i ? ",\n" : "";
@@ -158,11 +159,11 @@ std::string annotationDocument()
         appendNumber(text, "%.3f", random.uniform(0, 200));
         text += "], \"Content\": \"<div class=\\\"annotation\\\">\\n  <h3>";
         text += streets[random.below(6)];
-        text += " " + std::to_string(1 + random.below(200)) +
-                "</h3>\\n  <p>Baujahr " + std::to_string(1850 + random.below(170)) +
-                ", H\\u00f6he " + std::to_string(random.below(80)) +
+        text += " " + std::to_string(1 + random.below(200)) + "</h3>\\n  <p>Baujahr " +
+                std::to_string(1850 + random.below(170)) + ", H\\u00f6he " + std::to_string(random.below(80)) +
                 " m<br/>Nutzung: Wohnen \\/ Gewerbe \\u2013 \\\"Bestand\\\"</p>\\n  "
-                "<a href=\\\"details.html?id=" + std::to_string(i) + "\\\">Details \\u00bb</a>\\n</div>\"";
+                "<a href=\\\"details.html?id=" +
+                std::to_string(i) + "\\\">Details \\u00bb</a>\\n</div>\"";
         text += ", \"Proximity\": ";
         appendNumber(text, "%.1f", random.uniform(100, 2000));
         text += "}";

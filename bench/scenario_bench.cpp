@@ -128,9 +128,8 @@ void BM_PrepareDraw(benchmark::State& state)
     state.counters["tiles"] = static_cast<double>(n) * n;
     state.counters["items"] = main.count() + manager->sceneManager()->getGroundList()->count();
     // Seconds per tile of the grid (shown with an SI prefix): flat while the cost grows linearly.
-    state.counters["per_tile"] =
-        benchmark::Counter(static_cast<double>(n) * n,
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_tile"] = benchmark::Counter(
+        static_cast<double>(n) * n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     manager.reset();
 }
 BENCHMARK(BM_PrepareDraw)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
@@ -149,8 +148,8 @@ void BM_LoadToFirstCompleteFrame(benchmark::State& state)
     scenario.addLayer("Ground", 0.0f, 0.0f);
     scenario.addLayer("Buildings", 0.0f, 5.0f);
     scenario.info().setHomePosition(glm::vec3(40, 40, 120), glm::vec3(40, 40.1f, 0));
-    scenario.info().setWatermark(Watermark("logo", true, "logo", WatermarkInfoEnums::BottomRight, 1.0f,
-                                           glm::vec2(0.2f), glm::vec2(0.0f), glm::vec2(4.0f)));
+    scenario.info().setWatermark(Watermark("logo", true, "logo", WatermarkInfoEnums::BottomRight, 1.0f, glm::vec2(0.2f),
+                                           glm::vec2(0.0f), glm::vec2(4.0f)));
     bool written = scenario.writeDescription() && scenario.writeHeightField(9, 10.0f, 0.0f) &&
                    scenario.writeTexture("lod.rgb.dds", tamov::testing::Rgba{200, 200, 0, 255}, 64) &&
                    scenario.writeTexture("sky/sky.rgb.dds", tamov::testing::Rgba{90, 140, 220, 255}, 64) &&

@@ -10,9 +10,9 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <ctime>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -159,12 +159,14 @@ void measure(benchmark::State& state, const std::function<void()>& work, const s
 void BM_SffMemcpy(benchmark::State& state)
 {
     Bytes dst(tile().records.size());
-    measure(state, [&] { copyRecords(tile().records, dst); }, nullptr, "");
+    measure(
+        state, [&] { copyRecords(tile().records, dst); }, nullptr, "");
 }
 
 void BM_SffInflateAlone(benchmark::State& state)
 {
-    measure(state, [] { inflateAlone(tile().compressed); }, nullptr, "");
+    measure(
+        state, [] { inflateAlone(tile().compressed); }, nullptr, "");
 }
 
 void BM_SffParsePlain(benchmark::State& state)

@@ -24,7 +24,8 @@ tamov::HeightField hills()
     std::vector<float> heights(std::size_t(n) * n);
     for (unsigned int y = 0; y < n; ++y)
         for (unsigned int x = 0; x < n; ++x)
-            heights[std::size_t(y) * n + x] = 40.0f * std::sin(x * 0.02f) * std::cos(y * 0.015f) + 0.002f * float(x * y) * 0.1f;
+            heights[std::size_t(y) * n + x] = 40.0f * std::sin(x * 0.02f) * std::cos(y * 0.015f) +
+                                              0.002f * float(x * y) * 0.1f;
     return tamov::HeightField(n, 4.0f, 4.0f, heights.data());
 }
 

@@ -57,9 +57,8 @@ void BM_TileQuery(benchmark::State& state)
     }
     state.counters["tiles"] = static_cast<double>(n) * n;
     state.counters["visible"] = visible;
-    state.counters["ns_per_tile"] =
-        benchmark::Counter(static_cast<double>(n) * n, benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+    state.counters["ns_per_tile"] = benchmark::Counter(
+        static_cast<double>(n) * n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TileQuery)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
 

@@ -7,8 +7,8 @@ namespace tamov::egl {
 EglConfigChoice chooseViewerConfig(EGLDisplay display, EGLint surfaceType, EGLint renderableType,
                                    bool preferMultisampling, EGLConfig& config)
 {
-    std::vector<EGLint> attributes = {EGL_RED_SIZE,   8,  EGL_GREEN_SIZE,   8, EGL_BLUE_SIZE,    8,
-                                      EGL_ALPHA_SIZE, 8,  EGL_DEPTH_SIZE,   24, EGL_STENCIL_SIZE, 8,
+    std::vector<EGLint> attributes = {EGL_RED_SIZE,     8,          EGL_GREEN_SIZE, 8,  EGL_BLUE_SIZE,    8,
+                                      EGL_ALPHA_SIZE,   8,          EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8,
                                       EGL_SURFACE_TYPE, surfaceType};
     if (renderableType != 0)
         attributes.insert(attributes.end(), {EGL_RENDERABLE_TYPE, renderableType});

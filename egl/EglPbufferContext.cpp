@@ -70,8 +70,8 @@ void terminateShared(EGLDisplay display)
 // for everything else.
 EGLDisplay openSharedDisplay()
 {
-    auto getPlatformDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+        eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (getPlatformDisplay) {
         EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
         if (initialiseShared(display))
@@ -118,7 +118,8 @@ EglPbufferContext::~EglPbufferContext()
 bool EglPbufferContext::chooseConfig(Sampling sampling)
 {
     // The renderable type keeps configurations that cannot hold an ES 2.0 context out.
-    switch (chooseViewerConfig(m_display, EGL_PBUFFER_BIT, EGL_OPENGL_ES2_BIT, sampling == Sampling::Preferred, m_config)) {
+    switch (
+        chooseViewerConfig(m_display, EGL_PBUFFER_BIT, EGL_OPENGL_ES2_BIT, sampling == Sampling::Preferred, m_config)) {
     case EglConfigChoice::Chosen: return true;
     case EglConfigChoice::CallFailed: logFailure(m_log, "choosing a configuration", eglGetError()); break;
     case EglConfigChoice::NoneMatched: logFailure(m_log, "no RGBA8 D24S8 pixel-buffer configuration"); break;

@@ -25,8 +25,7 @@ public:
     /// Opens the display, chooses the configuration, creates the context and a width x height surface
     /// and makes them current. Failures, here and later, are reported to log (which must outlive the
     /// context); check isValid().
-    EglPbufferContext(int width, int height, Sampling sampling = Sampling::Preferred,
-                      Logger& log = Logger::Standard());
+    EglPbufferContext(int width, int height, Sampling sampling = Sampling::Preferred, Logger& log = Logger::Standard());
     ~EglPbufferContext();
     EglPbufferContext(const EglPbufferContext&) = delete;
     EglPbufferContext& operator=(const EglPbufferContext&) = delete;

@@ -73,8 +73,16 @@ TEST(FrameReadBack, EveryMethodGivesBgraTopRowFirst)
         else
             EXPECT_EQ(first, image) << "the methods disagree somewhere beyond the probes";
 
-        EXPECT_EQ(8, [] { GLint v = 0; glGetIntegerv(GL_PACK_ALIGNMENT, &v); return v; }());
-        EXPECT_EQ(1, [] { GLint v = 0; glGetIntegerv(GL_PACK_REVERSE_ROW_ORDER_ANGLE, &v); return v; }());
+        EXPECT_EQ(8, [] {
+            GLint v = 0;
+            glGetIntegerv(GL_PACK_ALIGNMENT, &v);
+            return v;
+        }());
+        EXPECT_EQ(1, [] {
+            GLint v = 0;
+            glGetIntegerv(GL_PACK_REVERSE_ROW_ORDER_ANGLE, &v);
+            return v;
+        }());
     }
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_REVERSE_ROW_ORDER_ANGLE, 0);

@@ -4,7 +4,9 @@
 
 namespace tamov {
 
-GuardedCallback::GuardedCallback(ServerRes* resource) : m_resource(resource) {}
+GuardedCallback::GuardedCallback(ServerRes* resource) : m_resource(resource)
+{
+}
 
 void GuardedCallback::callback(const host::HttpResult& result)
 {

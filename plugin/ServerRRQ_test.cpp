@@ -50,10 +50,7 @@ protected:
         write("scn/empty.bin", "");
         host->serveFolder(Server, root.string());
     }
-    void TearDown() override
-    {
-        std::filesystem::remove_all(root);
-    }
+    void TearDown() override { std::filesystem::remove_all(root); }
     void write(const std::string& name, const std::string& bytes)
     {
         std::FILE* f = std::fopen((root / name).string().c_str(), "wb");

@@ -66,13 +66,14 @@ void surfaceSizeFor(const PluginWindow& window, std::uint32_t& width, std::uint3
 }
 
 
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
 // ScenarioLoadedCallback
 
-ScenarioLoadedCallback::ScenarioLoadedCallback(std::weak_ptr<TamoViewerWeb> plugin) : m_plugin(std::move(plugin)) {}
+ScenarioLoadedCallback::ScenarioLoadedCallback(std::weak_ptr<TamoViewerWeb> plugin) : m_plugin(std::move(plugin))
+{
+}
 
 bool ScenarioLoadedCallback::finishedLoading()
 {
@@ -294,8 +295,9 @@ bool TamoViewerWeb::onWindowRefresh(const host::RefreshEvent&, PluginWindow& win
             if (window.isWindowless() && !ctx->graphics->presentsDirectly() &&
                 ctx->graphics->readBack(ctx->readBackPixels.data(), ctx->readBackPixels.size())) {
                 if (host::DrawingTarget* target = window.drawingTarget())
-                    target->copyFrame(host::FrameView{ctx->readBackPixels.data(), ctx->surfaceWidth, ctx->surfaceHeight},
-                                      window.positionRect());
+                    target->copyFrame(
+                        host::FrameView{ctx->readBackPixels.data(), ctx->surfaceWidth, ctx->surfaceHeight},
+                        window.positionRect());
             }
             again = wantsNextFrame(*ctx);
             reportProgress(*ctx, again);
@@ -419,7 +421,8 @@ void TamoViewerWeb::startLoading(WindowContext& context, std::unique_ptr<Resourc
     ctx->overlay = std::make_unique<HtmlOverlayWeb>(*this, host());
     ctx->queue = std::make_unique<InFlightQueue>(std::move(queue));
     ctx->manager = std::make_unique<ScenarioManager>(ctx->queue.get(), ctx->overlay.get(), *m_log);
-    ctx->showMotion = std::make_unique<ShowMotionAnimator>(ctx->overlay.get(), ctx->manager->getVpFadingRenderer(), nullptr, -1);
+    ctx->showMotion = std::make_unique<ShowMotionAnimator>(ctx->overlay.get(), ctx->manager->getVpFadingRenderer(),
+                                                           nullptr, -1);
     if (!m_loadedCallback) {
         const std::shared_ptr<TamoViewerWeb> self = std::static_pointer_cast<TamoViewerWeb>(weak_from_this().lock());
         m_loadedCallback = std::make_unique<ScenarioLoadedCallback>(self);

@@ -70,7 +70,8 @@ void TamoViewerWebAPI::notify(Level level, const char* text)
     std::string message(text ? text : "");
     m_host->scheduleOnMainThread([self = std::move(self), level, message = std::move(message)] {
         if (const std::shared_ptr<TamoViewerWebAPI> api = self.lock())
-            api->m_host->fireEvent(*api, "onlog", {ScriptValue(static_cast<std::int32_t>(level)), ScriptValue(message)});
+            api->m_host->fireEvent(*api, "onlog",
+                                   {ScriptValue(static_cast<std::int32_t>(level)), ScriptValue(message)});
     });
 }
 
@@ -179,26 +180,29 @@ void TamoViewerWebAPI::registerMembers()
                        });
                    }));
     registerQuestion("runningRequests", ScriptValue(0u), makeScriptMethod([this]() -> ScriptResult {
-                       const std::shared_ptr<TamoViewerWeb> plugin = m_plugin.lock();
-                       if (!plugin)
-                           return ScriptResult::Error(InvalidPluginText);
-                       if (!plugin->graphicsReady())
-                           return ScriptValue(0u);
-                       return ScriptValue(plugin->runningRequests());
-                   }));
+                         const std::shared_ptr<TamoViewerWeb> plugin = m_plugin.lock();
+                         if (!plugin)
+                             return ScriptResult::Error(InvalidPluginText);
+                         if (!plugin->graphicsReady())
+                             return ScriptValue(0u);
+                         return ScriptValue(plugin->runningRequests());
+                     }));
 
     // Layers and tiles.
     registerQuestion("getLayerCount", ScriptValue(0u), makeScriptMethod([this]() {
-                       return query(ScriptValue(0u), [](TamoViewerWeb&, ScenarioManager& m) { return ScriptValue(m.layers()); });
-                   }));
+                         return query(ScriptValue(0u),
+                                      [](TamoViewerWeb&, ScenarioManager& m) { return ScriptValue(m.layers()); });
+                     }));
     registerQuestion("getLayerName", ScriptValue(std::string()), makeScriptMethod([this](std::uint32_t index) {
-                       return query(ScriptValue(std::string()),
-                                    [&](TamoViewerWeb&, ScenarioManager& m) { return ScriptValue(m.layerName(index)); });
-                   }));
+                         return query(ScriptValue(std::string()), [&](TamoViewerWeb&, ScenarioManager& m) {
+                             return ScriptValue(m.layerName(index));
+                         });
+                     }));
     registerQuestion("getLayerVisibility", ScriptValue(false), makeScriptMethod([this](std::uint32_t index) {
-                       return query(ScriptValue(false),
-                                    [&](TamoViewerWeb&, ScenarioManager& m) { return ScriptValue(m.layerVisible(index)); });
-                   }));
+                         return query(ScriptValue(false), [&](TamoViewerWeb&, ScenarioManager& m) {
+                             return ScriptValue(m.layerVisible(index));
+                         });
+                     }));
     registerMethod("setLayerVisibility", makeScriptMethod([this](std::uint32_t index, bool visible) {
                        return act([&](TamoViewerWeb& p) {
                            if (ScenarioManager* m = p.scenarioManager())
@@ -206,16 +210,20 @@ void TamoViewerWebAPI::registerMembers()
                            return true;
                        });
                    }));
-    registerQuestion("getNumberOfTilesToDraw", ScriptValue(std::int32_t(ScenarioManager::DefaultNumberOfTilesToDraw)), makeScriptMethod([this]() {
-                       return query(ScriptValue(std::int32_t(ScenarioManager::DefaultNumberOfTilesToDraw)), [](TamoViewerWeb&, ScenarioManager& m) {
-                           return ScriptValue(std::int32_t(m.getNumberOfTilesToDraw()));
-                       });
-                   }));
-    registerQuestion("getDefaultNumberOfTilesToDraw", ScriptValue(std::int32_t(ScenarioManager::DefaultNumberOfTilesToDraw)), makeScriptMethod([this]() -> ScriptResult {
-                       if (!m_plugin.lock())
-                           return ScriptResult::Error(InvalidPluginText);
-                       return ScriptValue(std::int32_t(ScenarioManager::DefaultNumberOfTilesToDraw));
-                   }));
+    registerQuestion("getNumberOfTilesToDraw", ScriptValue(std::int32_t(ScenarioManager::DefaultNumberOfTilesToDraw)),
+                     makeScriptMethod([this]() {
+                         return query(ScriptValue(std::int32_t(ScenarioManager::DefaultNumberOfTilesToDraw)),
+                                      [](TamoViewerWeb&, ScenarioManager& m) {
+                                          return ScriptValue(std::int32_t(m.getNumberOfTilesToDraw()));
+                                      });
+                     }));
+    registerQuestion("getDefaultNumberOfTilesToDraw",
+                     ScriptValue(std::int32_t(ScenarioManager::DefaultNumberOfTilesToDraw)),
+                     makeScriptMethod([this]() -> ScriptResult {
+                         if (!m_plugin.lock())
+                             return ScriptResult::Error(InvalidPluginText);
+                         return ScriptValue(std::int32_t(ScenarioManager::DefaultNumberOfTilesToDraw));
+                     }));
     registerMethod("setNumberOfTilesToDraw", makeScriptMethod([this](std::int32_t count) {
                        return act([&](TamoViewerWeb& p) {
                            if (ScenarioManager* m = p.scenarioManager())
@@ -226,30 +234,32 @@ void TamoViewerWebAPI::registerMembers()
 
     // Show-motion sequences.
     registerQuestion("getSequenceCount", ScriptValue(0u), makeScriptMethod([this]() {
-                       return query(ScriptValue(0u), [](TamoViewerWeb&, ScenarioManager& m) { return ScriptValue(m.sequences()); });
-                   }));
-    registerQuestion("getSequencePreviewPath", ScriptValue(std::string()), makeScriptMethod([this](std::uint32_t index) {
-                       return query(ScriptValue(std::string()), [&](TamoViewerWeb&, ScenarioManager& m) {
-                           const ShowMotionSequence* sequence = m.sequence(index);
-                           if (!sequence || !m.rrq())
-                               return ScriptValue(std::string());
-                           char path[PreviewPathBufferSize];
-                           m.rrq()->resolve(sequence->keyFramePreview.c_str(), path, sizeof path);
-                           return ScriptValue(std::string(path));
-                       });
-                   }));
+                         return query(ScriptValue(0u),
+                                      [](TamoViewerWeb&, ScenarioManager& m) { return ScriptValue(m.sequences()); });
+                     }));
+    registerQuestion("getSequencePreviewPath", ScriptValue(std::string()),
+                     makeScriptMethod([this](std::uint32_t index) {
+                         return query(ScriptValue(std::string()), [&](TamoViewerWeb&, ScenarioManager& m) {
+                             const ShowMotionSequence* sequence = m.sequence(index);
+                             if (!sequence || !m.rrq())
+                                 return ScriptValue(std::string());
+                             char path[PreviewPathBufferSize];
+                             m.rrq()->resolve(sequence->keyFramePreview.c_str(), path, sizeof path);
+                             return ScriptValue(std::string(path));
+                         });
+                     }));
     registerQuestion("getSequenceLabel", ScriptValue(std::string()), makeScriptMethod([this](std::uint32_t index) {
-                       return query(ScriptValue(std::string()), [&](TamoViewerWeb&, ScenarioManager& m) {
-                           const ShowMotionSequence* sequence = m.sequence(index);
-                           return ScriptValue(sequence ? sequence->label : std::string());
-                       });
-                   }));
+                         return query(ScriptValue(std::string()), [&](TamoViewerWeb&, ScenarioManager& m) {
+                             const ShowMotionSequence* sequence = m.sequence(index);
+                             return ScriptValue(sequence ? sequence->label : std::string());
+                         });
+                     }));
     registerQuestion("getSequenceDuration", ScriptValue(0.0f), makeScriptMethod([this](std::uint32_t index) {
-                       return query(ScriptValue(0.0f), [&](TamoViewerWeb&, ScenarioManager& m) {
-                           const ShowMotionSequence* sequence = m.sequence(index);
-                           return ScriptValue(sequence ? sequence->duration() : 0.0f);
-                       });
-                   }));
+                         return query(ScriptValue(0.0f), [&](TamoViewerWeb&, ScenarioManager& m) {
+                             const ShowMotionSequence* sequence = m.sequence(index);
+                             return ScriptValue(sequence ? sequence->duration() : 0.0f);
+                         });
+                     }));
     registerMethod("playSequence", makeScriptMethod([this](std::uint32_t index) {
                        return act([&](TamoViewerWeb& p) {
                            p.playSequence(index);
@@ -257,13 +267,15 @@ void TamoViewerWebAPI::registerMembers()
                        });
                    }));
     registerQuestion("playingSequence", ScriptValue(std::int32_t(-1)), makeScriptMethod([this]() {
-                       return query(ScriptValue(std::int32_t(-1)),
-                                    [](TamoViewerWeb& p, ScenarioManager&) { return ScriptValue(std::int32_t(p.playingSequence())); });
-                   }));
+                         return query(ScriptValue(std::int32_t(-1)), [](TamoViewerWeb& p, ScenarioManager&) {
+                             return ScriptValue(std::int32_t(p.playingSequence()));
+                         });
+                     }));
     registerQuestion("timeInCurrentSequence", ScriptValue(0.0f), makeScriptMethod([this]() {
-                       return query(ScriptValue(0.0f),
-                                    [](TamoViewerWeb& p, ScenarioManager&) { return ScriptValue(p.timeInCurrentSequence()); });
-                   }));
+                         return query(ScriptValue(0.0f), [](TamoViewerWeb& p, ScenarioManager&) {
+                             return ScriptValue(p.timeInCurrentSequence());
+                         });
+                     }));
     registerMethod("setTimeInCurrentSequence", makeScriptMethod([this](float seconds) {
                        return act([&](TamoViewerWeb& p) {
                            p.setTimeInCurrentSequence(seconds);
@@ -280,8 +292,10 @@ void TamoViewerWebAPI::registerMembers()
                        });
                    }));
     registerQuestion("getDrawWatermarks", ScriptValue(false), makeScriptMethod([this]() {
-                       return query(ScriptValue(false), [](TamoViewerWeb&, ScenarioManager& m) { return ScriptValue(m.drawWatermarks()); });
-                   }));
+                         return query(ScriptValue(false), [](TamoViewerWeb&, ScenarioManager& m) {
+                             return ScriptValue(m.drawWatermarks());
+                         });
+                     }));
     registerMethod("setDrawWatermarks", makeScriptMethod([this](bool draw) {
                        return act([&](TamoViewerWeb& p) {
                            ScenarioManager* m = p.scenarioManager();
@@ -292,12 +306,14 @@ void TamoViewerWebAPI::registerMembers()
                        });
                    }));
     registerQuestion("canUpdateWatermarkSettings", ScriptValue(false), makeScriptMethod([this]() {
-                       return query(ScriptValue(false),
-                                    [](TamoViewerWeb&, ScenarioManager& m) { return ScriptValue(m.canUpdateWatermarkSettings()); });
-                   }));
+                         return query(ScriptValue(false), [](TamoViewerWeb&, ScenarioManager& m) {
+                             return ScriptValue(m.canUpdateWatermarkSettings());
+                         });
+                     }));
 
     // Input.
-    registerMethod("onMouseWheel", makeScriptMethod([this](std::int32_t x, std::int32_t y, std::int32_t dx, std::int32_t dy) {
+    registerMethod("onMouseWheel",
+                   makeScriptMethod([this](std::int32_t x, std::int32_t y, std::int32_t dx, std::int32_t dy) {
                        // The scroll handler asks for the frame itself.
                        return act([&](TamoViewerWeb& p) {
                            p.scrollCurrentWindow(x, y, dx, dy);

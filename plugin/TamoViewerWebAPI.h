@@ -32,9 +32,8 @@ public:
 
     /// Registers the methods and the property and attaches the object to log, the viewer's log.
     /// plugin is not kept alive by the object; host and log are.
-    static std::shared_ptr<TamoViewerWebAPI> Create(std::weak_ptr<TamoViewerWeb> plugin,
-                                                    std::shared_ptr<host::BrowserHost> host,
-                                                    std::shared_ptr<PageLog> log);
+    static std::shared_ptr<TamoViewerWebAPI>
+    Create(std::weak_ptr<TamoViewerWeb> plugin, std::shared_ptr<host::BrowserHost> host, std::shared_ptr<PageLog> log);
     /// Detaches from the viewer's log first.
     ~TamoViewerWebAPI() override;
 

@@ -90,7 +90,8 @@ TEST(TamoViewerWebAPITest, TellsThePageEachMethodsKindAndNeutralAnswer)
     for (std::size_t i = 0; i < methods.size(); ++i)
         EXPECT_EQ(methods[i].name, v.api->methodNames()[i]);
     for (const Call& call : EveryMethod()) {
-        const auto it = std::find_if(methods.begin(), methods.end(), [&](const auto& m) { return m.name == call.name; });
+        const auto it = std::find_if(methods.begin(), methods.end(),
+                                     [&](const auto& m) { return m.name == call.name; });
         ASSERT_NE(it, methods.end()) << call.name;
         EXPECT_EQ(it->question, !call.neutral.isNull()) << call.name;
         EXPECT_EQ(it->neutral, call.neutral) << call.name;
@@ -189,7 +190,11 @@ TEST_F(LoadedAPITest, SettersChangeTheScenarioAndRepaint)
         {"setNumberOfTilesToDraw", {ScriptValue(4)}, "getNumberOfTilesToDraw", {}, ScriptValue(std::int32_t(4))},
         {"setNumberOfTilesToDraw", {ScriptValue(0)}, "getNumberOfTilesToDraw", {}, ScriptValue(std::int32_t(1))},
         {"setNumberOfTilesToDraw", {ScriptValue(-3)}, "getNumberOfTilesToDraw", {}, ScriptValue(std::int32_t(1))},
-        {"setLayerVisibility", {ScriptValue(1u), ScriptValue(false)}, "getLayerVisibility", {ScriptValue(1u)}, ScriptValue(false)},
+        {"setLayerVisibility",
+         {ScriptValue(1u), ScriptValue(false)},
+         "getLayerVisibility",
+         {ScriptValue(1u)},
+         ScriptValue(false)},
         // The scenario does not let the page override its watermark setting: ignored.
         {"setDrawWatermarks", {ScriptValue(false)}, "getDrawWatermarks", {}, v.value("getDrawWatermarks")},
     };

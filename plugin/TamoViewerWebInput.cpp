@@ -3,9 +3,9 @@
 // Pointer and keyboard input of the plug-in object: camera moves while a button is held, a throw
 // of the navigation animators on release, clicks that pick, the wheel, and keys held down.
 
-#include "plugin/PageLog.h"
 #include "core/base/Time.h"
 #include "core/camera/Camera.h"
+#include "plugin/PageLog.h"
 #include "plugin/host/PluginWindow.h"
 #include "vis/scenario/ScenarioManager.h"
 
@@ -101,7 +101,8 @@ void TamoViewerWeb::addSample(std::int32_t x, std::int32_t y)
 {
     while (m_samples.size() >= MaxSamples)
         m_samples.pop_front();
-    m_samples.push_back(PointerSample{static_cast<double>(Time::GetTime()), static_cast<float>(x), static_cast<float>(y)});
+    m_samples.push_back(
+        PointerSample{static_cast<double>(Time::GetTime()), static_cast<float>(x), static_cast<float>(y)});
 }
 
 bool TamoViewerWeb::estimateVelocity(float& vx, float& vy)
@@ -116,7 +117,8 @@ bool TamoViewerWeb::estimateVelocity(float& vx, float& vy)
     const PointerSample& last = samples.back();
     const PointerSample& previous = samples[samples.size() - 2];
     // The pointer had come to rest before it was released.
-    if (std::fabs(last.x - previous.x) < 2.0f && std::fabs(last.y - previous.y) < 2.0f && last.time - previous.time > 100.0)
+    if (std::fabs(last.x - previous.x) < 2.0f && std::fabs(last.y - previous.y) < 2.0f &&
+        last.time - previous.time > 100.0)
         return false;
     const double dt = (last.time - first.time) / 1000.0;
     // All samples within one clock tick: no time to measure a speed over.
@@ -180,7 +182,8 @@ bool TamoViewerWeb::onMouseUp(const host::MouseUpEvent& event, PluginWindow& win
     }
     ScenarioManager& manager = *ctx->manager;
     const bool click = m_pressedButton == static_cast<std::int32_t>(MouseButton::Left) &&
-                       std::llabs(std::int64_t(event.x) - m_pressX) < 3 && std::llabs(std::int64_t(event.y) - m_pressY) < 3;
+                       std::llabs(std::int64_t(event.x) - m_pressX) < 3 &&
+                       std::llabs(std::int64_t(event.y) - m_pressY) < 3;
     if (click) {
         FeatureInfo info;
         const bool inside = m_lastX >= 0 && m_lastY >= 0 && std::uint32_t(m_lastX) < window.width() &&

@@ -420,7 +420,8 @@ TEST_F(TamoViewerWebPointerTest, WheelZoomsByTheDeltaTimesTheHeightFactor)
         double delta;
         float moved; // along the view, towards the look-at point
     };
-    const Case cases[] = {{5.0f, 120.0, 120.0f}, {10.0f, -120.0, -120.0f}, {200.0f, 120.0, 2400.0f}, {50.0f, 240.0, 1200.0f}};
+    const Case cases[] = {
+        {5.0f, 120.0, 120.0f}, {10.0f, -120.0, -120.0f}, {200.0f, 120.0, 2400.0f}, {50.0f, 240.0, 1200.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "height " << c.height << ", delta " << c.delta);
         Camera& camera = *v.manager()->camera();

@@ -3,9 +3,9 @@
 #include "plugin/ViewProgress.h"
 
 #include "core/resource/Cache.h"
+#include "plugin/testing/EmbeddedViewer.h"
 #include "vis/scenario/ScenarioManager.h"
 #include "vis/texture/TextureCache.h"
-#include "plugin/testing/EmbeddedViewer.h"
 
 #include <gtest/gtest.h>
 

@@ -56,7 +56,10 @@ public:
     void setBaseDirectory(const char* dir) override { m_inner->setBaseDirectory(dir); }
     void setSubDir(const char* dir) override { m_inner->setSubDir(dir); }
     unsigned int requests() const override { return m_inner->requests(); }
-    void resolve(const char* name, char* out, unsigned int outSize) const override { m_inner->resolve(name, out, outSize); }
+    void resolve(const char* name, char* out, unsigned int outSize) const override
+    {
+        m_inner->resolve(name, out, outSize);
+    }
 
     /// Resources handed out whose data has not arrived yet (neither available nor failed).
     unsigned int inFlight() const

@@ -2,6 +2,9 @@
 
 namespace tamov {
 
-const char* ViewerVisVersion() { return "1.0.0"; }
+const char* ViewerVisVersion()
+{
+    return "1.0.0";
+}
 
 } // namespace tamov

@@ -33,15 +33,24 @@ constexpr double GammaF = 21.0 * N2 / 16.0 - 55.0 * N4 / 32.0;
 constexpr double DeltaF = 151.0 * N3 / 96.0 - 417.0 * N5 / 128.0;
 constexpr double EpsilonF = 1097.0 * N4 / 512.0;
 
-double degToRad(double deg) { return deg / 180.0 * Pi; }
-double radToDeg(double rad) { return rad / Pi * 180.0; }
+double degToRad(double deg)
+{
+    return deg / 180.0 * Pi;
+}
+double radToDeg(double rad)
+{
+    return rad / Pi * 180.0;
+}
 
-double centralMeridian(unsigned int zone) { return (6.0 * static_cast<double>(zone) - 183.0) / 180.0 * Pi; }
+double centralMeridian(unsigned int zone)
+{
+    return (6.0 * static_cast<double>(zone) - 183.0) / 180.0 * Pi;
+}
 
 double meridianArc(double phi)
 {
-    return Alpha * (phi + Beta * std::sin(2.0 * phi) + Gamma * std::sin(4.0 * phi) +
-                    Delta * std::sin(6.0 * phi) + Epsilon * std::sin(8.0 * phi));
+    return Alpha * (phi + Beta * std::sin(2.0 * phi) + Gamma * std::sin(4.0 * phi) + Delta * std::sin(6.0 * phi) +
+                    Epsilon * std::sin(8.0 * phi));
 }
 
 double footpointLatitude(double y)
@@ -69,10 +78,9 @@ void project(double phi, double lambda, double lambda0, double& x, double& y)
 
     const double kl = k * l;
     const double kl2 = kl * kl;
-    x = nN * kl + nN / 6.0 * l3 * kl * kl2 + nN / 120.0 * l5 * kl * kl2 * kl2 +
-        nN / 5040.0 * l7 * kl * kl2 * kl2 * kl2;
-    y = meridianArc(phi) + t / 2.0 * nN * kl2 + t / 24.0 * nN * l4 * kl2 * kl2 +
-        t / 720.0 * nN * l6 * kl2 * kl2 * kl2 + t / 40320.0 * nN * l8 * kl2 * kl2 * kl2 * kl2;
+    x = nN * kl + nN / 6.0 * l3 * kl * kl2 + nN / 120.0 * l5 * kl * kl2 * kl2 + nN / 5040.0 * l7 * kl * kl2 * kl2 * kl2;
+    y = meridianArc(phi) + t / 2.0 * nN * kl2 + t / 24.0 * nN * l4 * kl2 * kl2 + t / 720.0 * nN * l6 * kl2 * kl2 * kl2 +
+        t / 40320.0 * nN * l8 * kl2 * kl2 * kl2 * kl2;
 }
 
 void unproject(double x, double y, double lambda0, double& phi, double& lambda)
@@ -104,16 +112,14 @@ void unproject(double x, double y, double lambda0, double& phi, double& lambda)
 
     const double p2 = -1.0 - nuF2;
     const double p3 = -1.0 - 2.0 * tf2 - nuF2;
-    const double p4 = 5.0 + 3.0 * tf2 + 6.0 * nuF2 - 6.0 * tf2 * nuF2 - 3.0 * nuF2 * nuF2 -
-                      9.0 * tf2 * nuF2 * nuF2;
+    const double p4 = 5.0 + 3.0 * tf2 + 6.0 * nuF2 - 6.0 * tf2 * nuF2 - 3.0 * nuF2 * nuF2 - 9.0 * tf2 * nuF2 * nuF2;
     const double p5 = 5.0 + 28.0 * tf2 + 24.0 * tf4 + 6.0 * nuF2 + 8.0 * tf2 * nuF2;
     const double p6 = -61.0 - 90.0 * tf2 - 45.0 * tf4 - 107.0 * nuF2 + 162.0 * tf2 * nuF2;
     const double p7 = -61.0 - 662.0 * tf2 - 1320.0 * tf4 - 720.0 * tf4 * tf2;
     const double p8 = 1385.0 + 3633.0 * tf2 + 4095.0 * tf4 + 1575.0 * tf4 * tf2;
 
     const double xx2 = x * x;
-    phi = phiF + x2 * p2 * xx2 + x4 * p4 * xx2 * xx2 + x6 * p6 * xx2 * xx2 * xx2 +
-          x8 * p8 * xx2 * xx2 * xx2 * xx2;
+    phi = phiF + x2 * p2 * xx2 + x4 * p4 * xx2 * xx2 + x6 * p6 * xx2 * xx2 * xx2 + x8 * p8 * xx2 * xx2 * xx2 * xx2;
     lambda = lambda0 + x1 * x + x3 * p3 * x * xx2 + x5 * p5 * x * xx2 * xx2 + x7 * p7 * x * xx2 * xx2 * xx2;
 }
 
@@ -130,8 +136,7 @@ void CsMapper::ToUTM(double lat, double lon, unsigned int zone, double& easting,
         northing += SouthernFalseNorthing;
 }
 
-void CsMapper::ToWGS84(double easting, double northing, unsigned int zone, bool southern, double& lat,
-                       double& lon)
+void CsMapper::ToWGS84(double easting, double northing, unsigned int zone, bool southern, double& lat, double& lon)
 {
     if (southern)
         northing -= SouthernFalseNorthing;

@@ -9,8 +9,7 @@ public:
     /// Degrees to metres in the given zone. A negative northing gets the southern false northing.
     static void ToUTM(double lat, double lon, unsigned int zone, double& easting, double& northing);
     /// Metres in the given zone to degrees; southern removes the southern false northing first.
-    static void ToWGS84(double easting, double northing, unsigned int zone, bool southern, double& lat,
-                        double& lon);
+    static void ToWGS84(double easting, double northing, unsigned int zone, bool southern, double& lat, double& lon);
 };
 
 } // namespace tamov

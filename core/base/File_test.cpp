@@ -51,13 +51,13 @@ TEST_F(FileTest, TellsFilesFromDirectories)
     const std::string inFile = file + "/x";
     const std::string subSlash = sub + "/";
     const Case cases[] = {
-        {file.c_str(), true, false},       // a regular file
-        {sub.c_str(), false, true},        // a directory
-        {subSlash.c_str(), false, true},   // a directory named with its trailing separator
-        {missing.c_str(), false, false},   // nothing there
-        {inFile.c_str(), false, false},    // a file used as a directory
-        {"", false, false},                // empty path
-        {nullptr, false, false},           // no path at all
+        {file.c_str(), true, false},     // a regular file
+        {sub.c_str(), false, true},      // a directory
+        {subSlash.c_str(), false, true}, // a directory named with its trailing separator
+        {missing.c_str(), false, false}, // nothing there
+        {inFile.c_str(), false, false},  // a file used as a directory
+        {"", false, false},              // empty path
+        {nullptr, false, false},         // no path at all
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path ? c.path : "(null)");

@@ -70,10 +70,10 @@ struct TestClockCase {
 };
 
 const TestClockCase kTestClockCases[] = {
-    {0, 0, 0},                          // the epoch itself
-    {1234567, 1234, 567000},            // milliseconds become whole microseconds
+    {0, 0, 0},                           // the epoch itself
+    {1234567, 1234, 567000},             // milliseconds become whole microseconds
     {1700000000999, 1700000000, 999000}, // a present-day instant, last millisecond of a second
-    {-1, -1, 999000},                   // before 1970: microseconds stay within 0..999999
+    {-1, -1, 999000},                    // before 1970: microseconds stay within 0..999999
 };
 
 TEST_F(TimeTest, TestClockIsReportedByBothReadings)

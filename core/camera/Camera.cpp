@@ -22,7 +22,8 @@ const float kPitchMargin = 5.0f;
 const float kSkyNear = 0.1f;
 const float kZoomToMissDistance = 10.0f;
 
-glm::vec3 normalizeOr(const glm::vec3& v, const glm::vec3& fallback) {
+glm::vec3 normalizeOr(const glm::vec3& v, const glm::vec3& fallback)
+{
     const float length = glm::length(v);
     return length > 0.0f && std::isfinite(length) ? v / length : fallback;
 }
@@ -30,8 +31,8 @@ glm::vec3 normalizeOr(const glm::vec3& v, const glm::vec3& fallback) {
 // The frame of a view: forward f, right s, screen-up u. A view along up (or with the eye on the
 // look-at point) has no right vector of its own; it then gets the one that keeps +y at the top of
 // the screen, as on a map, so that nothing downstream ever normalises a zero vector.
-void viewFrame(const glm::vec3& direction, const glm::vec3& up, glm::vec3& f, glm::vec3& s,
-               glm::vec3& u) {
+void viewFrame(const glm::vec3& direction, const glm::vec3& up, glm::vec3& f, glm::vec3& s, glm::vec3& u)
+{
     const glm::vec3 n = normalizeOr(up, kZ);
     f = normalizeOr(direction, -n);
     s = glm::cross(f, n);
@@ -43,8 +44,8 @@ void viewFrame(const glm::vec3& direction, const glm::vec3& up, glm::vec3& f, gl
     u = glm::cross(s, f);
 }
 
-glm::mat4 lookAtFrame(const glm::vec3& eye, const glm::vec3& f, const glm::vec3& s,
-                      const glm::vec3& u) {
+glm::mat4 lookAtFrame(const glm::vec3& eye, const glm::vec3& f, const glm::vec3& s, const glm::vec3& u)
+{
     glm::mat4 view(1.0f);
     for (int i = 0; i < 3; ++i) {
         view[i][0] = s[i];
@@ -59,7 +60,8 @@ glm::mat4 lookAtFrame(const glm::vec3& eye, const glm::vec3& f, const glm::vec3&
 
 // Identity when the parameters describe no frustum (a camera whose owner has not set them yet):
 // a neutral matrix rather than one full of infinities.
-glm::mat4 perspective(float fovY, float aspect, float zNear, float zFar) {
+glm::mat4 perspective(float fovY, float aspect, float zNear, float zFar)
+{
     const float r = std::tan(glm::radians(fovY) / 2.0f) * zNear;
     const float width = 2.0f * r * aspect;
     const float height = 2.0f * r;
@@ -81,13 +83,15 @@ glm::mat4 perspective(float fovY, float aspect, float zNear, float zFar) {
     return proj;
 }
 
-glm::vec3 rotateAbout(const glm::vec3& v, const glm::vec3& unitAxis, float degrees) {
+glm::vec3 rotateAbout(const glm::vec3& v, const glm::vec3& unitAxis, float degrees)
+{
     const float a = glm::radians(degrees);
     const float c = std::cos(a), s = std::sin(a);
     return v * c + glm::cross(unitAxis, v) * s + unitAxis * (glm::dot(unitAxis, v) * (1.0f - c));
 }
 
-bool finite(const glm::vec4& v) {
+bool finite(const glm::vec4& v)
+{
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
 }
 
@@ -95,64 +99,75 @@ bool finite(const glm::vec4& v) {
 
 Camera::Camera() = default;
 
-Camera::Camera(const glm::vec3& eye, const glm::vec3& lookAt, const glm::vec3& up, float fovY,
-               float aspect, float zNear, float zFar)
-    : m_eye(eye), m_lookAt(lookAt), m_up(up), m_fovY(fovY), m_aspect(aspect), m_zNear(zNear),
-      m_zFar(zFar), m_projection(Perspective) {
+Camera::Camera(const glm::vec3& eye, const glm::vec3& lookAt, const glm::vec3& up, float fovY, float aspect,
+               float zNear, float zFar)
+    : m_eye(eye), m_lookAt(lookAt), m_up(up), m_fovY(fovY), m_aspect(aspect), m_zNear(zNear), m_zFar(zFar),
+      m_projection(Perspective)
+{
     updateViewProjMat();
 }
 
-glm::vec3 Camera::getRight() const {
+glm::vec3 Camera::getRight() const
+{
     return glm::cross(m_lookAt - m_eye, m_up);
 }
 
-void Camera::updateViewProjMat() {
+void Camera::updateViewProjMat()
+{
     glm::vec3 f, s, u;
     viewFrame(m_lookAt - m_eye, m_up, f, s, u);
     m_viewProj = perspective(m_fovY, m_aspect, m_zNear, m_zFar) * lookAtFrame(m_eye, f, s, u);
-    m_viewProjSky =
-        perspective(m_fovY, m_aspect, kSkyNear, m_zFar) * lookAtFrame(glm::vec3(0.0f), f, s, u);
+    m_viewProjSky = perspective(m_fovY, m_aspect, kSkyNear, m_zFar) * lookAtFrame(glm::vec3(0.0f), f, s, u);
 }
 
-float Camera::groundHeight(float x, float y) const {
+float Camera::groundHeight(float x, float y) const
+{
     return m_heightField && m_heightField->valid() ? m_heightField->query(x, y) : 0.0f;
 }
 
-void Camera::applyTerrainLock() {
+void Camera::applyTerrainLock()
+{
     if (m_cameraLock == 1 && heightAboveGround() < m_zNear)
         m_eye.z = m_zNear + groundHeight(m_eye.x, m_eye.y);
 }
 
-void Camera::setEye(const glm::vec3& eye) {
+void Camera::setEye(const glm::vec3& eye)
+{
     m_eye = eye;
     applyTerrainLock();
     updateViewProjMat();
 }
 
-void Camera::setLookAt(const glm::vec3& lookAt) {
+void Camera::setLookAt(const glm::vec3& lookAt)
+{
     m_lookAt = lookAt;
     updateViewProjMat();
 }
 
-void Camera::setUp(const glm::vec3& up) {
+void Camera::setUp(const glm::vec3& up)
+{
     m_up = up;
     updateViewProjMat();
 }
 
-void Camera::setAspect(float aspect) {
+void Camera::setAspect(float aspect)
+{
     m_aspect = aspect;
     updateViewProjMat();
 }
 
-void Camera::setHeightAboveGround(float h) {
+void Camera::setHeightAboveGround(float h)
+{
     m_eye.z = h + groundHeight(m_eye.x, m_eye.y);
 }
 
-float Camera::heightAboveGround() const {
+float Camera::heightAboveGround() const
+{
     return m_eye.z - groundHeight(m_eye.x, m_eye.y);
 }
 
-void Camera::pan(float forward, float sideways) {
+void Camera::pan(float forward, float sideways)
+{
     const glm::vec3 d = m_lookAt - m_eye;
     glm::vec3 ahead(d.x, d.y, 0.0f);
     if (!(glm::length(ahead) > kParallel * glm::length(d))) {
@@ -169,7 +184,8 @@ void Camera::pan(float forward, float sideways) {
     setEye(m_eye);
 }
 
-void Camera::zoom(float distance) {
+void Camera::zoom(float distance)
+{
     glm::vec3 f, s, u;
     viewFrame(m_lookAt - m_eye, m_up, f, s, u);
     m_eye += distance * f;
@@ -177,18 +193,21 @@ void Camera::zoom(float distance) {
     setEye(m_eye);
 }
 
-void Camera::lift(float dz) {
+void Camera::lift(float dz)
+{
     m_eye.z += dz;
     m_lookAt.z += dz;
     setEye(m_eye);
 }
 
-void Camera::spin(float dz) {
+void Camera::spin(float dz)
+{
     m_eye.z += dz;
     setEye(m_eye);
 }
 
-glm::vec3 Camera::rotatedViewDirection(float yaw, float pitch) const {
+glm::vec3 Camera::rotatedViewDirection(float yaw, float pitch) const
+{
     glm::vec3 d = m_lookAt - m_eye;
     glm::vec3 N, R, screenUp;
     viewFrame(d, m_up, N, R, screenUp);
@@ -201,12 +220,14 @@ glm::vec3 Camera::rotatedViewDirection(float yaw, float pitch) const {
     return rotateAbout(d, up, yaw);
 }
 
-void Camera::rotate(float yaw, float pitch) {
+void Camera::rotate(float yaw, float pitch)
+{
     m_lookAt = m_eye + rotatedViewDirection(yaw, pitch);
     updateViewProjMat();
 }
 
-void Camera::orbit(float yaw, float pitch) {
+void Camera::orbit(float yaw, float pitch)
+{
     if (!moveLookAtToXYPlane()) {
         rotate(yaw, pitch);
         return;
@@ -215,7 +236,8 @@ void Camera::orbit(float yaw, float pitch) {
     setEye(m_lookAt - d);
 }
 
-bool Camera::moveLookAtToXYPlane() {
+bool Camera::moveLookAtToXYPlane()
+{
     const glm::vec3 d = m_lookAt - m_eye;
     glm::vec3 hit;
     if (m_heightField && m_heightField->valid() && m_heightField->rayIntersect(m_eye, d, hit)) {
@@ -231,7 +253,8 @@ bool Camera::moveLookAtToXYPlane() {
     return true;
 }
 
-void Camera::zoomTo(float x, float y, float factor) {
+void Camera::zoomTo(float x, float y, float factor)
+{
     float distance = kZoomToMissDistance;
     // A singular matrix (one set with setViewProj) has no far-plane point: treated as a miss.
     const float determinant = glm::determinant(m_viewProj);
@@ -249,21 +272,24 @@ void Camera::zoomTo(float x, float y, float factor) {
     zoom(distance);
 }
 
-void Camera::setOrientation(float angle, const glm::vec3& dir) {
+void Camera::setOrientation(float angle, const glm::vec3& dir)
+{
     m_lookAt = m_eye + rotateAbout(dir, normalizeOr(m_up, kZ), angle);
     updateViewProjMat();
 }
 
-bool Camera::pointInFrustum(const glm::vec3& p) const {
+bool Camera::pointInFrustum(const glm::vec3& p) const
+{
     const glm::vec4 q = m_viewProj * glm::vec4(p, 1.0f);
     return -q.w <= q.x && q.x <= q.w && -q.w <= q.y && q.y <= q.w && -q.w <= q.z && q.z <= q.w;
 }
 
-bool Camera::boxIntersectsFrustum(const glm::vec3& min, const glm::vec3& max) const {
+bool Camera::boxIntersectsFrustum(const glm::vec3& min, const glm::vec3& max) const
+{
     int outside[6] = {0, 0, 0, 0, 0, 0};
     for (int corner = 0; corner < 8; ++corner) {
-        const glm::vec4 p((corner & 1) ? max.x : min.x, (corner & 2) ? max.y : min.y,
-                          (corner & 4) ? max.z : min.z, 1.0f);
+        const glm::vec4 p((corner & 1) ? max.x : min.x, (corner & 2) ? max.y : min.y, (corner & 4) ? max.z : min.z,
+                          1.0f);
         const glm::vec4 q = m_viewProj * p;
         outside[0] += q.x >= q.w;
         outside[1] += q.x <= -q.w;

@@ -20,8 +20,8 @@ public:
     /// Eye, look-at and up zero, identity matrices, projection Orthographic. The owner sets the
     /// rest before use; until then fovY, aspect and the clip distances are 0 and the lock is off.
     Camera();
-    Camera(const glm::vec3& eye, const glm::vec3& lookAt, const glm::vec3& up, float fovY,
-           float aspect, float zNear, float zFar);
+    Camera(const glm::vec3& eye, const glm::vec3& lookAt, const glm::vec3& up, float fovY, float aspect, float zNear,
+           float zFar);
 
     const glm::vec3& getEye() const { return m_eye; }
     const glm::vec3& getLookAt() const { return m_lookAt; }

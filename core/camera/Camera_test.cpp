@@ -15,25 +15,25 @@ namespace {
 
 const glm::vec3 kUp(0.0f, 0.0f, 1.0f);
 
-::testing::AssertionResult near3(const glm::vec3& actual, const glm::vec3& expected,
-                                 float tolerance) {
+::testing::AssertionResult near3(const glm::vec3& actual, const glm::vec3& expected, float tolerance)
+{
     const glm::vec3 error = glm::abs(actual - expected);
     if (error.x <= tolerance && error.y <= tolerance && error.z <= tolerance)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ", " << actual.z
-                                         << ") is not within " << tolerance << " of ("
-                                         << expected.x << ", " << expected.y << ", " << expected.z
-                                         << ")";
+                                         << ") is not within " << tolerance << " of (" << expected.x << ", "
+                                         << expected.y << ", " << expected.z << ")";
 }
 
-#define EXPECT_VEC3_NEAR(actual, expected, tolerance)                                              \
-    EXPECT_TRUE(near3((actual), (expected), (tolerance)))
+#define EXPECT_VEC3_NEAR(actual, expected, tolerance) EXPECT_TRUE(near3((actual), (expected), (tolerance)))
 
-bool finite(const glm::vec3& v) {
+bool finite(const glm::vec3& v)
+{
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-bool finite(const glm::mat4& m) {
+bool finite(const glm::mat4& m)
+{
     for (int c = 0; c < 4; ++c) {
         for (int r = 0; r < 4; ++r) {
             if (!std::isfinite(m[c][r]))
@@ -43,7 +43,8 @@ bool finite(const glm::mat4& m) {
     return true;
 }
 
-void expectMatNear(const glm::mat4& actual, const glm::mat4& expected, float tolerance) {
+void expectMatNear(const glm::mat4& actual, const glm::mat4& expected, float tolerance)
+{
     for (int c = 0; c < 4; ++c) {
         for (int r = 0; r < 4; ++r)
             EXPECT_NEAR(actual[c][r], expected[c][r], tolerance) << "element [" << c << "][" << r << "]";
@@ -51,22 +52,26 @@ void expectMatNear(const glm::mat4& actual, const glm::mat4& expected, float tol
 }
 
 // Degrees above the horizontal plane.
-float elevation(const glm::vec3& d) {
+float elevation(const glm::vec3& d)
+{
     return glm::degrees(std::atan2(d.z, std::hypot(d.x, d.y)));
 }
 
 // Degrees counter-clockwise from +x, seen from above.
-float heading(const glm::vec3& d) {
+float heading(const glm::vec3& d)
+{
     return glm::degrees(std::atan2(d.y, d.x));
 }
 
 // South of the origin, 50 up, looking at it: the camera of the worked examples.
-Camera exampleCamera() {
+Camera exampleCamera()
+{
     return Camera(glm::vec3(0, -100, 50), glm::vec3(0), kUp, 60.0f, 1.5f, 1.0f, 10000.0f);
 }
 
 // A plane rising by 0.5 per unit of x, with cells of 10, over [0, 100] x [0, 100].
-HeightField slope() {
+HeightField slope()
+{
     const unsigned int n = 11;
     std::vector<float> heights(n * n);
     for (unsigned int y = 0; y < n; ++y) {
@@ -76,7 +81,8 @@ HeightField slope() {
     return HeightField(n, 10.0f, 10.0f, heights.data());
 }
 
-TEST(CameraConstruction, MatricesAreThoseOfTheStandardLookAtAndPerspective) {
+TEST(CameraConstruction, MatricesAreThoseOfTheStandardLookAtAndPerspective)
+{
     const Camera camera(glm::vec3(3, -40, 25), glm::vec3(10, 5, 2), kUp, 45.0f, 1.6f, 0.5f, 5000.0f);
     EXPECT_EQ(camera.getProjection(), Camera::Perspective);
     // GLM's own lookAt and perspective are the reference.
@@ -90,7 +96,8 @@ TEST(CameraConstruction, MatricesAreThoseOfTheStandardLookAtAndPerspective) {
     expectMatNear(camera.getViewProjSky(), sky, 1e-4f);
 }
 
-TEST(CameraConstruction, DefaultCameraIsNeutralUntilSet) {
+TEST(CameraConstruction, DefaultCameraIsNeutralUntilSet)
+{
     Camera camera;
     EXPECT_EQ(camera.getProjection(), Camera::Orthographic);
     EXPECT_EQ(camera.getViewProj(), glm::mat4(1.0f));
@@ -102,7 +109,8 @@ TEST(CameraConstruction, DefaultCameraIsNeutralUntilSet) {
     EXPECT_TRUE(finite(camera.getViewProjSky()));
 }
 
-TEST(CameraConstruction, CopiesKeepTheHeightField) {
+TEST(CameraConstruction, CopiesKeepTheHeightField)
+{
     const HeightField ground = slope();
     Camera camera = exampleCamera();
     camera.setHeightField(&ground);
@@ -112,7 +120,8 @@ TEST(CameraConstruction, CopiesKeepTheHeightField) {
     EXPECT_FLOAT_EQ(copy.heightAboveGround(), 90.0f);
 }
 
-TEST(CameraNavigation, PanMovesInTheHorizontalPlane) {
+TEST(CameraNavigation, PanMovesInTheHorizontalPlane)
+{
     const struct {
         float forward, sideways;
         glm::vec3 move;
@@ -130,7 +139,8 @@ TEST(CameraNavigation, PanMovesInTheHorizontalPlane) {
     }
 }
 
-TEST(CameraNavigation, ZoomKeepsTheLookAtDistanceAndSpinChangesIt) {
+TEST(CameraNavigation, ZoomKeepsTheLookAtDistanceAndSpinChangesIt)
+{
     Camera camera = exampleCamera();
     const float distance = glm::length(camera.getDirection());
     const glm::vec3 unit = glm::normalize(camera.getDirection());
@@ -146,7 +156,8 @@ TEST(CameraNavigation, ZoomKeepsTheLookAtDistanceAndSpinChangesIt) {
     EXPECT_VEC3_NEAR(camera.getLookAt(), 30.0f * unit + glm::vec3(0, 0, -5), 1e-4f);
 }
 
-TEST(CameraNavigation, TerrainLockKeepsTheEyeNearDistanceAboveTheGround) {
+TEST(CameraNavigation, TerrainLockKeepsTheEyeNearDistanceAboveTheGround)
+{
     const HeightField ground = slope();
     const HeightField empty;
     const struct {
@@ -174,7 +185,8 @@ TEST(CameraNavigation, TerrainLockKeepsTheEyeNearDistanceAboveTheGround) {
     }
 }
 
-TEST(CameraNavigation, HeightAboveGround) {
+TEST(CameraNavigation, HeightAboveGround)
+{
     Camera camera = exampleCamera();
     EXPECT_FLOAT_EQ(camera.heightAboveGround(), 50.0f) << "without terrain it is eye.z";
     const HeightField ground = slope();
@@ -189,7 +201,8 @@ TEST(CameraNavigation, HeightAboveGround) {
     EXPECT_EQ(camera.getViewProj(), before);
 }
 
-TEST(CameraNavigation, RotateTurnsAboutTheEyeAndKeepsOffTheVertical) {
+TEST(CameraNavigation, RotateTurnsAboutTheEyeAndKeepsOffTheVertical)
+{
     // Looking north, horizontally: 90 degrees from up.
     const struct {
         float yaw, pitch;
@@ -210,12 +223,12 @@ TEST(CameraNavigation, RotateTurnsAboutTheEyeAndKeepsOffTheVertical) {
         EXPECT_EQ(camera.getEye(), glm::vec3(5, 5, 10)) << c.what;
         EXPECT_NEAR(glm::length(camera.getDirection()), 20.0f, 1e-4f) << c.what;
         EXPECT_NEAR(elevation(camera.getDirection()), c.elevation, 1e-3f) << c.what;
-        EXPECT_NEAR(std::remainder(heading(camera.getDirection()) - c.heading, 360.0f), 0.0f, 1e-3f)
-            << c.what;
+        EXPECT_NEAR(std::remainder(heading(camera.getDirection()) - c.heading, 360.0f), 0.0f, 1e-3f) << c.what;
     }
 }
 
-TEST(CameraNavigation, OrbitCirclesTheGroundPointLookedAt) {
+TEST(CameraNavigation, OrbitCirclesTheGroundPointLookedAt)
+{
     Camera camera = exampleCamera();
     camera.orbit(90.0f, 0.0f);
     // The view turns by -90 degrees about the origin: the eye goes from south to west.
@@ -223,7 +236,8 @@ TEST(CameraNavigation, OrbitCirclesTheGroundPointLookedAt) {
     EXPECT_VEC3_NEAR(camera.getEye(), glm::vec3(-100, 0, 50), 1e-3f);
 }
 
-TEST(CameraNavigation, OrbitOnTerrainCirclesTheTerrainPoint) {
+TEST(CameraNavigation, OrbitOnTerrainCirclesTheTerrainPoint)
+{
     const HeightField ground = slope();
     Camera camera(glm::vec3(53, 0, 60), glm::vec3(53, 50, 30), kUp, 60, 1, 1, 1000);
     camera.setHeightField(&ground);
@@ -235,7 +249,8 @@ TEST(CameraNavigation, OrbitOnTerrainCirclesTheTerrainPoint) {
     EXPECT_VEC3_NEAR(camera.getEye(), glm::vec3(53, 2 * target.y, 60), 1e-3f);
 }
 
-TEST(CameraNavigation, OrbitFallsBackToRotateWithoutAGroundPoint) {
+TEST(CameraNavigation, OrbitFallsBackToRotateWithoutAGroundPoint)
+{
     const HeightField ground = slope();
     for (const HeightField* field : {static_cast<const HeightField*>(nullptr), &ground}) {
         // Looking upwards: neither the terrain nor z = 0 is ahead.
@@ -249,7 +264,8 @@ TEST(CameraNavigation, OrbitFallsBackToRotateWithoutAGroundPoint) {
     }
 }
 
-TEST(CameraNavigation, MoveLookAtToXYPlane) {
+TEST(CameraNavigation, MoveLookAtToXYPlane)
+{
     const HeightField ground = slope();
     const struct {
         glm::vec3 eye, lookAt;
@@ -258,14 +274,17 @@ TEST(CameraNavigation, MoveLookAtToXYPlane) {
         glm::vec3 expected;
         const char* what;
     } cases[] = {
-        {{3, 4, 10}, {3, 9, 5}, nullptr, true, {3, 14, 0},
-         "45 degrees down from z = 10: ten units ahead"},
+        {{3, 4, 10}, {3, 9, 5}, nullptr, true, {3, 14, 0}, "45 degrees down from z = 10: ten units ahead"},
         {{3, 4, 10}, {3, 9, 15}, nullptr, false, {3, 9, 15}, "looking up: unchanged"},
         {{3, 4, 10}, {3, 9, 10}, nullptr, false, {3, 9, 10}, "looking level: unchanged"},
         {{3, 4, 0}, {3, 9, -5}, nullptr, false, {3, 9, -5}, "eye on the plane"},
         {{3, 4, 10}, {3, 9, 0}, nullptr, true, {3, 9, 0}, "already on the plane"},
         {{3, 4, -10}, {3, 9, -5}, nullptr, true, {3, 14, 0}, "from below, looking up"},
-        {{20, 53, 30}, {40, 53, 10}, &ground, true, {100.0f / 3, 53, 50.0f / 3},
+        {{20, 53, 30},
+         {40, 53, 10},
+         &ground,
+         true,
+         {100.0f / 3, 53, 50.0f / 3},
          "the terrain first: z = 50 - x meets z = x / 2 at x = 100 / 3"},
         {{20, 53, 30}, {40, 53, 10}, nullptr, true, {50, 53, 0}, "the same ray without terrain"},
     };
@@ -279,7 +298,8 @@ TEST(CameraNavigation, MoveLookAtToXYPlane) {
     }
 }
 
-TEST(CameraNavigation, ZoomToTheGroundUnderAScreenPoint) {
+TEST(CameraNavigation, ZoomToTheGroundUnderAScreenPoint)
+{
     // Level at z = 10, looking north; vertical field of view 60 degrees.
     const glm::vec3 eye(0, 0, 10);
     Camera above(eye, glm::vec3(0, 100, 10), kUp, 60, 1, 1, 10000);
@@ -298,17 +318,18 @@ TEST(CameraNavigation, ZoomToTheGroundUnderAScreenPoint) {
     Camera singular(eye, glm::vec3(0, 100, 10), kUp, 60, 1, 1, 10000);
     singular.setViewProj(glm::mat4(0.0f));
     singular.zoomTo(0.0f, -0.5f, 0.75f);
-    EXPECT_VEC3_NEAR(singular.getEye(), glm::vec3(0, 10, 10), 1e-3f)
-        << "a singular matrix shows no ground: 10 ahead";
+    EXPECT_VEC3_NEAR(singular.getEye(), glm::vec3(0, 10, 10), 1e-3f) << "a singular matrix shows no ground: 10 ahead";
 }
 
-TEST(CameraNavigation, SetOrientationTurnsTheGivenDirectionAboutUp) {
+TEST(CameraNavigation, SetOrientationTurnsTheGivenDirectionAboutUp)
+{
     Camera camera = exampleCamera();
     camera.setOrientation(90.0f, glm::vec3(0, 30, -5));
     EXPECT_VEC3_NEAR(camera.getDirection(), glm::vec3(-30, 0, -5), 1e-4f);
 }
 
-TEST(CameraFrustum, BoundariesAreInclusiveForPointsAndExclusiveForBoxes) {
+TEST(CameraFrustum, BoundariesAreInclusiveForPointsAndExclusiveForBoxes)
+{
     Camera camera = exampleCamera();
     // The identity makes clip space the scene: the frustum is the cube [-1, 1]^3, exactly.
     camera.setViewProj(glm::mat4(1.0f));
@@ -341,7 +362,8 @@ TEST(CameraFrustum, BoundariesAreInclusiveForPointsAndExclusiveForBoxes) {
         EXPECT_EQ(camera.boxIntersectsFrustum(c.min, c.max), c.intersects) << c.what;
 }
 
-TEST(CameraFrustum, RealCamera) {
+TEST(CameraFrustum, RealCamera)
+{
     const Camera camera = exampleCamera();
     EXPECT_TRUE(camera.pointInFrustum(glm::vec3(0)));
     EXPECT_FALSE(camera.pointInFrustum(glm::vec3(0, -200, 50))) << "behind the eye";
@@ -356,13 +378,15 @@ struct DegenerateView {
     const char* what;
 };
 
-void PrintTo(const DegenerateView& v, std::ostream* os) {
+void PrintTo(const DegenerateView& v, std::ostream* os)
+{
     *os << v.what;
 }
 
 class CameraDegenerateView : public ::testing::TestWithParam<DegenerateView> {};
 
-TEST_P(CameraDegenerateView, NoOperationProducesNaN) {
+TEST_P(CameraDegenerateView, NoOperationProducesNaN)
+{
     const DegenerateView& v = GetParam();
     const HeightField ground = slope();
     Camera camera(v.eye, v.lookAt, v.up, 60, 1.5f, 1, 1000);
@@ -397,22 +421,24 @@ TEST_P(CameraDegenerateView, NoOperationProducesNaN) {
     check("spin, lift, setOrientation");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Views, CameraDegenerateView,
-    ::testing::Values(
-        // Straight down, as a map view is.
-        DegenerateView{{50, 50, 100}, {50, 50, 0}, {0, 0, 1}, "down"},
-        // Straight up.
-        DegenerateView{{50, 50, 100}, {50, 50, 200}, {0, 0, 1}, "up"},
-        // Eye on the look-at point: no view direction at all.
-        DegenerateView{{50, 50, 100}, {50, 50, 100}, {0, 0, 1}, "none"},
-        // A zero up vector.
-        DegenerateView{{50, 50, 100}, {60, 50, 90}, {0, 0, 0}, "zeroUp"},
-        // Along a tilted up vector.
-        DegenerateView{{50, 50, 100}, {60, 50, 100}, {1, 0, 0}, "alongUp"}),
-    [](const ::testing::TestParamInfo<DegenerateView>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Views, CameraDegenerateView,
+                         ::testing::Values(
+                             // Straight down, as a map view is.
+                             DegenerateView{{50, 50, 100}, {50, 50, 0}, {0, 0, 1}, "down"},
+                             // Straight up.
+                             DegenerateView{{50, 50, 100}, {50, 50, 200}, {0, 0, 1}, "up"},
+                             // Eye on the look-at point: no view direction at all.
+                             DegenerateView{{50, 50, 100}, {50, 50, 100}, {0, 0, 1}, "none"},
+                             // A zero up vector.
+                             DegenerateView{{50, 50, 100}, {60, 50, 90}, {0, 0, 0}, "zeroUp"},
+                             // Along a tilted up vector.
+                             DegenerateView{{50, 50, 100}, {60, 50, 100}, {1, 0, 0}, "alongUp"}),
+                         [](const ::testing::TestParamInfo<DegenerateView>& info) {
+                             return std::string(info.param.what);
+                         });
 
-TEST(CameraDegenerateView, LookingStraightDownPansTowardsTheTopOfTheScreen) {
+TEST(CameraDegenerateView, LookingStraightDownPansTowardsTheTopOfTheScreen)
+{
     Camera camera(glm::vec3(0, 0, 100), glm::vec3(0), kUp, 60, 1, 1, 1000);
     // North is at the top of a map view.
     camera.pan(10, 0);

@@ -8,25 +8,29 @@ CombinedNavAnimator::CombinedNavAnimator() = default;
 
 CombinedNavAnimator::~CombinedNavAnimator() = default;
 
-void CombinedNavAnimator::reset() {
+void CombinedNavAnimator::reset()
+{
     for (NavAnimator* animator : m_animators)
         animator->reset();
     IAnimator::reset();
 }
 
-void CombinedNavAnimator::pause() {
+void CombinedNavAnimator::pause()
+{
     for (NavAnimator* animator : m_animators)
         animator->pause();
     IAnimator::pause();
 }
 
-void CombinedNavAnimator::resume() {
+void CombinedNavAnimator::resume()
+{
     for (NavAnimator* animator : m_animators)
         animator->resume();
     IAnimator::resume();
 }
 
-void CombinedNavAnimator::update() {
+void CombinedNavAnimator::update()
+{
     m_doneFlag = true;
     for (NavAnimator* animator : m_animators) {
         animator->update();
@@ -35,18 +39,22 @@ void CombinedNavAnimator::update() {
     IAnimator::update();
 }
 
-void CombinedNavAnimator::setCamera(Camera* camera) {
+void CombinedNavAnimator::setCamera(Camera* camera)
+{
     for (NavAnimator* animator : m_animators)
         animator->setCamera(camera);
 }
 
-void CombinedNavAnimator::addAnimator(NavAnimator* animator) {
+void CombinedNavAnimator::addAnimator(NavAnimator* animator)
+{
     if (!animator)
         return;
     animator->setCamera(m_camera);
     m_animators.push_back(animator);
 }
 
-void CombinedNavAnimator::updateCamera(float) {}
+void CombinedNavAnimator::updateCamera(float)
+{
+}
 
 } // namespace tamov

@@ -30,7 +30,8 @@ protected:
     CombinedNavAnimator combined;
 };
 
-TEST_F(CombinedNavAnimatorTest, DoneOnlyWhenEveryChildIsDone) {
+TEST_F(CombinedNavAnimatorTest, DoneOnlyWhenEveryChildIsDone)
+{
     combined.addAnimator(&lift);
     combined.addAnimator(&rotate);
     combined.addAnimator(nullptr);
@@ -48,12 +49,14 @@ TEST_F(CombinedNavAnimatorTest, DoneOnlyWhenEveryChildIsDone) {
     EXPECT_TRUE(combined.done());
 }
 
-TEST_F(CombinedNavAnimatorTest, WithoutChildrenDoneAtOnce) {
+TEST_F(CombinedNavAnimatorTest, WithoutChildrenDoneAtOnce)
+{
     combined.update();
     EXPECT_TRUE(combined.done());
 }
 
-TEST_F(CombinedNavAnimatorTest, CameraIsGivenAfterTheChildrenAreAdded) {
+TEST_F(CombinedNavAnimatorTest, CameraIsGivenAfterTheChildrenAreAdded)
+{
     combined.addAnimator(&lift); // hands down the combined animator's own camera: none
     at(500);
     combined.update();
@@ -64,7 +67,8 @@ TEST_F(CombinedNavAnimatorTest, CameraIsGivenAfterTheChildrenAreAdded) {
     EXPECT_NEAR(camera.getEye().z, 15.0f, 1e-4f);
 }
 
-TEST_F(CombinedNavAnimatorTest, PauseAndResumeReachTheChildren) {
+TEST_F(CombinedNavAnimatorTest, PauseAndResumeReachTheChildren)
+{
     combined.addAnimator(&lift);
     combined.setCamera(&camera);
     at(100);
@@ -82,7 +86,8 @@ TEST_F(CombinedNavAnimatorTest, PauseAndResumeReachTheChildren) {
     EXPECT_NEAR(camera.getEye().z, 12.0f, 1e-4f) << "200 ms of motion, the pause not counted";
 }
 
-TEST_F(CombinedNavAnimatorTest, ResetRestartsEveryChild) {
+TEST_F(CombinedNavAnimatorTest, ResetRestartsEveryChild)
+{
     combined.addAnimator(&lift);
     combined.setCamera(&camera);
     at(1000);

@@ -34,20 +34,23 @@ const float kAxisEpsilon = 1e-7f;
 // Determinants of the triangle test closer to zero than 2^-23 mean a ray parallel to the triangle.
 const float kParallelDeterminant = 1.1920929e-7f;
 
-std::uint64_t treeEntries(std::uint32_t n) {
+std::uint64_t treeEntries(std::uint32_t n)
+{
     std::uint64_t total = 0;
     for (std::uint32_t side = n; side != 0; side >>= 1)
         total += std::uint64_t(side) * side;
     return total;
 }
 
-bool validGeometry(std::uint32_t n, float cellSizeX, float cellSizeY) {
+bool validGeometry(std::uint32_t n, float cellSizeX, float cellSizeY)
+{
     // A grid whose extent overflows a float has no box or triangle worth testing.
     return n != 0 && n <= HeightField::MaxSize && cellSizeX > 0.0f && cellSizeY > 0.0f &&
            std::isfinite(float(n) * cellSizeX) && std::isfinite(float(n) * cellSizeY);
 }
 
-bool allFinite(const std::vector<float>& values) {
+bool allFinite(const std::vector<float>& values)
+{
     return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
 }
 
@@ -64,12 +67,14 @@ class StreamSource : public Source {
 public:
     explicit StreamSource(std::istream& in) : m_in(in) {}
 
-    bool read(void* out, std::size_t bytes) override {
+    bool read(void* out, std::size_t bytes) override
+    {
         m_in.read(static_cast<char*>(out), std::streamsize(bytes));
         return m_in.gcount() == std::streamsize(bytes);
     }
 
-    bool remaining(std::uint64_t& bytes) override {
+    bool remaining(std::uint64_t& bytes) override
+    {
         const std::istream::pos_type here = m_in.tellg();
         if (here == std::istream::pos_type(-1))
             return false;
@@ -94,7 +99,8 @@ class BufferSource : public Source {
 public:
     BufferSource(const char* data, std::size_t size) : m_data(data), m_left(data ? size : 0) {}
 
-    bool read(void* out, std::size_t bytes) override {
+    bool read(void* out, std::size_t bytes) override
+    {
         if (bytes > m_left)
             return false;
         if (bytes != 0)
@@ -104,7 +110,8 @@ public:
         return true;
     }
 
-    bool remaining(std::uint64_t& bytes) override {
+    bool remaining(std::uint64_t& bytes) override
+    {
         bytes = m_left;
         return true;
     }
@@ -114,7 +121,8 @@ private:
     std::size_t m_left;
 };
 
-bool readFloats(Source& source, std::vector<float>& out, std::size_t count, bool lengthKnown) {
+bool readFloats(Source& source, std::vector<float>& out, std::size_t count, bool lengthKnown)
+{
     if (lengthKnown) {
         out.resize(count);
         return source.read(out.data(), count * sizeof(float));
@@ -137,7 +145,8 @@ struct Grid {
     std::vector<float> tree;
 };
 
-bool parse(Source& source, Grid& grid) {
+bool parse(Source& source, Grid& grid)
+{
     std::uint32_t version = 0;
     if (!source.read(&version, 4) || version != kFormatVersion)
         return false;
@@ -170,14 +179,16 @@ bool parse(Source& source, Grid& grid) {
     return allFinite(grid.heights) && allFinite(grid.tree);
 }
 
-bool writeAll(std::FILE* file, const void* data, std::size_t bytes) {
+bool writeAll(std::FILE* file, const void* data, std::size_t bytes)
+{
     return bytes == 0 || std::fwrite(data, 1, bytes, file) == bytes;
 }
 
 // Two-sided Möller-Trumbore. Hits behind the origin are no hits: the caller asks where the ray
 // goes, not where its line went. Written so that NaN fails every test.
-bool intersectTriangle(const glm::vec3& origin, const glm::vec3& dir, const glm::vec3& v0,
-                       const glm::vec3& v1, const glm::vec3& v2, float& t) {
+bool intersectTriangle(const glm::vec3& origin, const glm::vec3& dir, const glm::vec3& v0, const glm::vec3& v1,
+                       const glm::vec3& v2, float& t)
+{
     const glm::vec3 e1 = v1 - v0;
     const glm::vec3 e2 = v2 - v0;
     const glm::vec3 p = glm::cross(dir, e2);
@@ -203,7 +214,8 @@ bool intersectTriangle(const glm::vec3& origin, const glm::vec3& dir, const glm:
 // The origin lies beyond the slab [lo, hi] in the direction of travel (or outside it when the
 // ray runs parallel to it): the ray never enters the slab.
 template <int S>
-bool pastSlab(double origin, double lo, double hi) {
+bool pastSlab(double origin, double lo, double hi)
+{
     if constexpr (S < 0)
         return origin < lo;
     else if constexpr (S > 0)
@@ -215,8 +227,9 @@ bool pastSlab(double origin, double lo, double hi) {
 // In the plane of axes a and b the ray's line b = slopeBA * a + cAB misses the rectangle: it
 // leaves the a-slab before it enters the b-slab, or leaves the b-slab before it enters the a-slab.
 template <int SA, int SB>
-bool missesInPlane(double slopeBA, double cAB, double slopeAB, double cBA, double aLo, double aHi,
-                   double bLo, double bHi) {
+bool missesInPlane(double slopeBA, double cAB, double slopeAB, double cBA, double aLo, double aHi, double bLo,
+                   double bHi)
+{
     if constexpr (SA == 0 || SB == 0) {
         return false;
     } else {
@@ -231,7 +244,8 @@ bool missesInPlane(double slopeBA, double cAB, double slopeAB, double cBA, doubl
 }
 
 template <int SX, int SY, int SZ, class Ray>
-bool slopeTest(const Ray& r, const glm::vec3& lo, const glm::vec3& hi) {
+bool slopeTest(const Ray& r, const glm::vec3& lo, const glm::vec3& hi)
+{
     return !(pastSlab<SX>(r.origin.x, lo.x, hi.x) || pastSlab<SY>(r.origin.y, lo.y, hi.y) ||
              pastSlab<SZ>(r.origin.z, lo.z, hi.z) ||
              missesInPlane<SX, SY>(r.jbyi, r.c_xy, r.ibyj, r.c_yx, lo.x, hi.x, lo.y, hi.y) ||
@@ -243,17 +257,20 @@ template <class Ray>
 using SlopeTest = bool (*)(const Ray&, const glm::vec3&, const glm::vec3&);
 
 template <class Ray, std::size_t... Class>
-const SlopeTest<Ray>* slopeTests(std::index_sequence<Class...>) {
+const SlopeTest<Ray>* slopeTests(std::index_sequence<Class...>)
+{
     static const SlopeTest<Ray> tests[] = {
         &slopeTest<int(Class / 9) - 1, int(Class / 3 % 3) - 1, int(Class % 3) - 1, Ray>...};
     return tests;
 }
 
-int signOf(float v) {
+int signOf(float v)
+{
     return v < 0.0f ? -1 : (v > 0.0f ? 1 : 0);
 }
 
-double reciprocal(float v) {
+double reciprocal(float v)
+{
     return v != 0.0f ? 1.0 / double(v) : 0.0;
 }
 
@@ -261,7 +278,8 @@ double reciprocal(float v) {
 
 HeightField::HeightField() = default;
 
-HeightField::HeightField(unsigned int n, float cellSizeX, float cellSizeY, const float* data) {
+HeightField::HeightField(unsigned int n, float cellSizeX, float cellSizeY, const float* data)
+{
     if (!validGeometry(n, cellSizeX, cellSizeY))
         return;
     try {
@@ -276,7 +294,8 @@ HeightField::HeightField(unsigned int n, float cellSizeX, float cellSizeY, const
     }
 }
 
-void HeightField::clear() {
+void HeightField::clear()
+{
     m_size = 0;
     m_cellSizeX = 0.0f;
     m_cellSizeY = 0.0f;
@@ -285,7 +304,8 @@ void HeightField::clear() {
     m_levelStart.clear();
 }
 
-void HeightField::setSize(unsigned int n, float cellSizeX, float cellSizeY) {
+void HeightField::setSize(unsigned int n, float cellSizeX, float cellSizeY)
+{
     m_size = n;
     m_cellSizeX = cellSizeX;
     m_cellSizeY = cellSizeY;
@@ -297,14 +317,16 @@ void HeightField::setSize(unsigned int n, float cellSizeX, float cellSizeY) {
     }
 }
 
-float HeightField::queryCell(unsigned int x, unsigned int y) const {
+float HeightField::queryCell(unsigned int x, unsigned int y) const
+{
     if (!valid())
         return 0.0f;
     const unsigned int last = m_size - 1;
     return m_heights[std::size_t(std::min(x, last)) + std::size_t(m_size) * std::min(y, last)];
 }
 
-float HeightField::query(float x, float y) const {
+float HeightField::query(float x, float y) const
+{
     if (!valid())
         return 0.0f;
     const float i = std::trunc(x / m_cellSizeX);
@@ -322,8 +344,9 @@ float HeightField::query(float x, float y) const {
     return (1.0f - fy) * ((1.0f - fx) * h00 + fx * h10) + fy * ((1.0f - fx) * h01 + fx * h11);
 }
 
-void HeightField::setArea(unsigned int x0, unsigned int y0, unsigned int width,
-                          unsigned int height, const float* data, bool flip) {
+void HeightField::setArea(unsigned int x0, unsigned int y0, unsigned int width, unsigned int height, const float* data,
+                          bool flip)
+{
     if (!data || x0 >= m_size || y0 >= m_size)
         return;
     const unsigned int columns = std::min(width, m_size - x0);
@@ -335,30 +358,36 @@ void HeightField::setArea(unsigned int x0, unsigned int y0, unsigned int width,
     }
 }
 
-unsigned int HeightField::maxLevel() const {
+unsigned int HeightField::maxLevel() const
+{
     unsigned int level = 0;
     for (unsigned int side = m_size; side > 1; side >>= 1)
         ++level;
     return level;
 }
 
-float HeightField::cellSizeXOfLevel(unsigned int level) const {
+float HeightField::cellSizeXOfLevel(unsigned int level) const
+{
     return std::ldexp(m_cellSizeX, int(level));
 }
 
-float HeightField::cellSizeYOfLevel(unsigned int level) const {
+float HeightField::cellSizeYOfLevel(unsigned int level) const
+{
     return std::ldexp(m_cellSizeY, int(level));
 }
 
-unsigned int HeightField::cellOffset(unsigned int x, unsigned int y, unsigned int level) const {
+unsigned int HeightField::cellOffset(unsigned int x, unsigned int y, unsigned int level) const
+{
     return m_levelStart[level] + y * sizeOfLevel(level) + x;
 }
 
-unsigned int HeightField::sizeOfTree() const {
+unsigned int HeightField::sizeOfTree() const
+{
     return unsigned(treeEntries(m_size));
 }
 
-void HeightField::rebuildQuadTree() {
+void HeightField::rebuildQuadTree()
+{
     if (!valid()) {
         m_tree.clear();
         return;
@@ -366,8 +395,7 @@ void HeightField::rebuildQuadTree() {
     m_tree.resize(2 * std::size_t(sizeOfTree()));
     for (unsigned int y = 0; y < m_size; ++y) {
         for (unsigned int x = 0; x < m_size; ++x) {
-            const float h[4] = {queryCell(x, y), queryCell(x + 1, y), queryCell(x, y + 1),
-                                queryCell(x + 1, y + 1)};
+            const float h[4] = {queryCell(x, y), queryCell(x + 1, y), queryCell(x, y + 1), queryCell(x + 1, y + 1)};
             const std::size_t at = 2 * std::size_t(cellOffset(x, y, 0));
             m_tree[at] = *std::min_element(h, h + 4);
             m_tree[at + 1] = *std::max_element(h, h + 4);
@@ -381,8 +409,7 @@ void HeightField::rebuildQuadTree() {
                 float lo = std::numeric_limits<float>::infinity();
                 float hi = -lo;
                 for (unsigned int child = 0; child < 4; ++child) {
-                    const std::size_t at =
-                        2 * std::size_t(cellOffset(2 * x + child % 2, 2 * y + child / 2, level - 1));
+                    const std::size_t at = 2 * std::size_t(cellOffset(2 * x + child % 2, 2 * y + child / 2, level - 1));
                     lo = std::min(lo, m_tree[at]);
                     hi = std::max(hi, m_tree[at + 1]);
                 }
@@ -394,8 +421,8 @@ void HeightField::rebuildQuadTree() {
     }
 }
 
-void HeightField::cellBox(unsigned int x, unsigned int y, unsigned int level, glm::vec3& min,
-                          glm::vec3& max) const {
+void HeightField::cellBox(unsigned int x, unsigned int y, unsigned int level, glm::vec3& min, glm::vec3& max) const
+{
     const float sx = cellSizeXOfLevel(level);
     const float sy = cellSizeYOfLevel(level);
     const std::size_t at = 2 * std::size_t(cellOffset(x, y, level));
@@ -405,16 +432,16 @@ void HeightField::cellBox(unsigned int x, unsigned int y, unsigned int level, gl
     max = glm::vec3(float(x + 1) * sx, float(y + 1) * sy, m_tree[at + 1]);
 }
 
-bool HeightField::rayIntersectCell(const ray& r, unsigned int x, unsigned int y,
-                                   unsigned int level) const {
+bool HeightField::rayIntersectCell(const ray& r, unsigned int x, unsigned int y, unsigned int level) const
+{
     static const SlopeTest<ray>* const tests = slopeTests<ray>(std::make_index_sequence<27>());
     glm::vec3 lo, hi;
     cellBox(x, y, level, lo, hi);
     return tests[r.classification](r, lo, hi);
 }
 
-bool HeightField::rayIntersectLeaf(unsigned int x, unsigned int y, const ray& r,
-                                   glm::vec3& hit) const {
+bool HeightField::rayIntersectLeaf(unsigned int x, unsigned int y, const ray& r, glm::vec3& hit) const
+{
     const float x0 = float(x) * m_cellSizeX, x1 = float(x + 1) * m_cellSizeX;
     const float y0 = float(y) * m_cellSizeY, y1 = float(y + 1) * m_cellSizeY;
     const glm::vec3 a(x0, y0, queryCell(x, y));
@@ -428,8 +455,7 @@ bool HeightField::rayIntersectLeaf(unsigned int x, unsigned int y, const ray& r,
     float best = 0.0f;
     for (int i = 0; i < 4; ++i) {
         float t;
-        if (intersectTriangle(r.origin, r.dir, m, *corners[i], *corners[i + 1], t) &&
-            (!found || t < best)) {
+        if (intersectTriangle(r.origin, r.dir, m, *corners[i], *corners[i + 1], t) && (!found || t < best)) {
             found = true;
             best = t;
         }
@@ -439,8 +465,9 @@ bool HeightField::rayIntersectLeaf(unsigned int x, unsigned int y, const ray& r,
     return found;
 }
 
-bool HeightField::rayIntersectTree(unsigned int x, unsigned int y, unsigned int level,
-                                   const ray& r, glm::vec3& hit) const {
+bool HeightField::rayIntersectTree(unsigned int x, unsigned int y, unsigned int level, const ray& r,
+                                   glm::vec3& hit) const
+{
     if (level == 0 && (x >= m_size - 1 || y >= m_size - 1))
         return false;
     if (!rayIntersectCell(r, x, y, level))
@@ -453,18 +480,18 @@ bool HeightField::rayIntersectTree(unsigned int x, unsigned int y, unsigned int 
     const unsigned int flipY = (float(y) + 0.5f) * cellSizeYOfLevel(level) < r.origin.y ? 1 : 0;
     for (unsigned int row = 0; row < 2; ++row) {
         for (unsigned int column = 0; column < 2; ++column) {
-            if (rayIntersectTree(2 * x + (column ^ flipX), 2 * y + (row ^ flipY), level - 1, r,
-                                 hit))
+            if (rayIntersectTree(2 * x + (column ^ flipX), 2 * y + (row ^ flipY), level - 1, r, hit))
                 return true;
         }
     }
     return false;
 }
 
-bool HeightField::makeRay(const glm::vec3& origin, const glm::vec3& dir, ray& r) {
+bool HeightField::makeRay(const glm::vec3& origin, const glm::vec3& dir, ray& r)
+{
     const float length = glm::length(dir);
-    if (!(length > 0.0f) || !std::isfinite(length) || !std::isfinite(origin.x) ||
-        !std::isfinite(origin.y) || !std::isfinite(origin.z))
+    if (!(length > 0.0f) || !std::isfinite(length) || !std::isfinite(origin.x) || !std::isfinite(origin.y) ||
+        !std::isfinite(origin.z))
         return false;
     r.origin = origin;
     r.dir = dir / length;
@@ -472,8 +499,7 @@ bool HeightField::makeRay(const glm::vec3& origin, const glm::vec3& dir, ray& r)
         if (std::fabs(r.dir[axis]) < kAxisEpsilon)
             r.dir[axis] = 0.0f;
     }
-    r.classification =
-        (signOf(r.dir.x) + 1) * 9 + (signOf(r.dir.y) + 1) * 3 + (signOf(r.dir.z) + 1);
+    r.classification = (signOf(r.dir.x) + 1) * 9 + (signOf(r.dir.y) + 1) * 3 + (signOf(r.dir.z) + 1);
     r.ii = reciprocal(r.dir.x);
     r.ij = reciprocal(r.dir.y);
     r.ik = reciprocal(r.dir.z);
@@ -493,8 +519,8 @@ bool HeightField::makeRay(const glm::vec3& origin, const glm::vec3& dir, ray& r)
     return true;
 }
 
-bool HeightField::rayIntersect(const glm::vec3& origin, const glm::vec3& dir,
-                               glm::vec3& hit) const {
+bool HeightField::rayIntersect(const glm::vec3& origin, const glm::vec3& dir, glm::vec3& hit) const
+{
     if (!valid() || m_tree.size() != 2 * std::size_t(sizeOfTree()))
         return false;
     ray r;
@@ -531,7 +557,8 @@ bool HeightField::rayIntersect(const glm::vec3& origin, const glm::vec3& dir,
     return found;
 }
 
-bool HeightField::fromFile(const char* path) {
+bool HeightField::fromFile(const char* path)
+{
     std::ifstream in;
     if (path)
         in.open(path, std::ios::binary);
@@ -542,7 +569,8 @@ bool HeightField::fromFile(const char* path) {
     return fromStream(in);
 }
 
-bool HeightField::fromStream(std::istream& in) {
+bool HeightField::fromStream(std::istream& in)
+{
     clear();
     StreamSource source(in);
     Grid grid;
@@ -552,7 +580,8 @@ bool HeightField::fromStream(std::istream& in) {
     return true;
 }
 
-bool HeightField::fromBuffer(const char* data, unsigned int size) {
+bool HeightField::fromBuffer(const char* data, unsigned int size)
+{
     clear();
     BufferSource source(data, size);
     Grid grid;
@@ -562,14 +591,16 @@ bool HeightField::fromBuffer(const char* data, unsigned int size) {
     return true;
 }
 
-void HeightField::adopt(unsigned int n, float cellSizeX, float cellSizeY,
-                        std::vector<float>&& heights, std::vector<float>&& tree) {
+void HeightField::adopt(unsigned int n, float cellSizeX, float cellSizeY, std::vector<float>&& heights,
+                        std::vector<float>&& tree)
+{
     setSize(n, cellSizeX, cellSizeY);
     m_heights = std::move(heights);
     m_tree = std::move(tree);
 }
 
-bool HeightField::toFile(std::FILE* file) const {
+bool HeightField::toFile(std::FILE* file) const
+{
     if (!file || !valid() || m_tree.size() != 2 * std::size_t(sizeOfTree()))
         return false;
     unsigned char header[16];
@@ -582,7 +613,8 @@ bool HeightField::toFile(std::FILE* file) const {
            writeAll(file, m_tree.data(), m_tree.size() * sizeof(float));
 }
 
-bool HeightField::toFile(const char* path) const {
+bool HeightField::toFile(const char* path) const
+{
     if (!path || !valid())
         return false;
     std::FILE* file = std::fopen(path, "wb");
@@ -593,16 +625,19 @@ bool HeightField::toFile(const char* path) const {
     return std::fclose(file) == 0 && written;
 }
 
-bool HeightField::toFile(const wchar_t* path) const {
+bool HeightField::toFile(const wchar_t* path) const
+{
     std::string narrow;
     return path && AppendWideAsUtf8(path, narrow) && toFile(narrow.c_str());
 }
 
-unsigned int HeightField::meshSide() const {
+unsigned int HeightField::meshSide() const
+{
     return std::min(m_size, MaxMeshSize);
 }
 
-unsigned int HeightField::meshGridIndex(unsigned int k) const {
+unsigned int HeightField::meshGridIndex(unsigned int k) const
+{
     const unsigned int side = meshSide();
     if (side == m_size)
         return k;
@@ -610,24 +645,29 @@ unsigned int HeightField::meshGridIndex(unsigned int k) const {
     return unsigned((std::uint64_t(k) * (m_size - 1) + (side - 1) / 2) / (side - 1));
 }
 
-unsigned int HeightField::meshVtxCount() const {
+unsigned int HeightField::meshVtxCount() const
+{
     return meshSide() * meshSide();
 }
 
-unsigned int HeightField::meshTriCount() const {
+unsigned int HeightField::meshTriCount() const
+{
     const unsigned int side = meshSide();
     return side < 2 ? 0 : 2 * (side - 1) * (side - 1);
 }
 
-unsigned int HeightField::meshVtxBufSize() const {
+unsigned int HeightField::meshVtxBufSize() const
+{
     return 8 * meshVtxCount();
 }
 
-unsigned int HeightField::meshIdxBufSize() const {
+unsigned int HeightField::meshIdxBufSize() const
+{
     return 3 * meshTriCount();
 }
 
-void HeightField::meshVtxBuf(float* out) const {
+void HeightField::meshVtxBuf(float* out) const
+{
     if (!out)
         return;
     const unsigned int side = meshSide();
@@ -636,9 +676,8 @@ void HeightField::meshVtxBuf(float* out) const {
         for (unsigned int kx = 0; kx < side; ++kx) {
             const unsigned int x = meshGridIndex(kx);
             const float h = queryCell(x, y);
-            const glm::vec3 normal = glm::normalize(glm::vec3((h - queryCell(x + 1, y)) / m_cellSizeX,
-                                                              (h - queryCell(x, y + 1)) / m_cellSizeY,
-                                                              1.0f));
+            const glm::vec3 normal = glm::normalize(
+                glm::vec3((h - queryCell(x + 1, y)) / m_cellSizeX, (h - queryCell(x, y + 1)) / m_cellSizeY, 1.0f));
             float* v = out + 8 * (std::size_t(ky) * side + kx);
             v[0] = float(x) * m_cellSizeX;
             v[1] = float(y) * m_cellSizeY;
@@ -652,7 +691,8 @@ void HeightField::meshVtxBuf(float* out) const {
     }
 }
 
-void HeightField::meshIdxBuf(unsigned short* out) const {
+void HeightField::meshIdxBuf(unsigned short* out) const
+{
     if (!out)
         return;
     const unsigned int side = meshSide();

@@ -40,8 +40,8 @@ public:
 
     /// Copies width x height values (rows of width floats, the last row first when flip) to the
     /// grid at (x0, y0), cutting what lies beyond the grid. Call rebuildQuadTree afterwards.
-    void setArea(unsigned int x0, unsigned int y0, unsigned int width, unsigned int height,
-                 const float* data, bool flip);
+    void setArea(unsigned int x0, unsigned int y0, unsigned int width, unsigned int height, const float* data,
+                 bool flip);
     void rebuildQuadTree();
 
     /// The nearest point at or ahead of origin where the half-line along dir meets the terrain
@@ -93,11 +93,9 @@ protected:
     float cellSizeYOfLevel(unsigned int level) const;
     unsigned int cellOffset(unsigned int x, unsigned int y, unsigned int level) const;
     unsigned int sizeOfTree() const;
-    void cellBox(unsigned int x, unsigned int y, unsigned int level, glm::vec3& min,
-                 glm::vec3& max) const;
+    void cellBox(unsigned int x, unsigned int y, unsigned int level, glm::vec3& min, glm::vec3& max) const;
     bool rayIntersectCell(const ray& r, unsigned int x, unsigned int y, unsigned int level) const;
-    bool rayIntersectTree(unsigned int x, unsigned int y, unsigned int level, const ray& r,
-                          glm::vec3& hit) const;
+    bool rayIntersectTree(unsigned int x, unsigned int y, unsigned int level, const ray& r, glm::vec3& hit) const;
     bool toFile(std::FILE* file) const;
 
 private:

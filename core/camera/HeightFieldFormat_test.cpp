@@ -104,8 +104,13 @@ TEST(HeightFieldFormat, DamagedCopiesOfTheDocumentedFileFail)
         {"cell size without finite extent", [](Bytes& b) { putFloat(b, 8, 3e38f); }, false},
         {"a byte short", [](Bytes& b) { b.pop_back(); }, false},
         {"a height not finite", [](Bytes& b) { putFloat(b, 20, std::numeric_limits<float>::quiet_NaN()); }, false},
-        {"a pyramid value not finite", [](Bytes& b) { putFloat(b, 68, std::numeric_limits<float>::infinity()); }, false},
-        {"bytes after the pyramid", [](Bytes& b) { b.insert(b.end(), {1, 2, 3}); }, true},
+        {"a pyramid value not finite", [](Bytes& b) { putFloat(b, 68, std::numeric_limits<float>::infinity()); },
+         false},
+        {"bytes after the pyramid",
+         [](Bytes& b) {
+             b.insert(b.end(), {1, 2, 3});
+         },
+         true},
     };
     for (const auto& c : cases) {
         Bytes bytes = documentedFile();

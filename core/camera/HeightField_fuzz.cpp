@@ -6,7 +6,8 @@
 
 #include "core/camera/HeightField.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     tamov::HeightField field;
     if (!field.fromBuffer(reinterpret_cast<const char*>(data), static_cast<unsigned int>(size)))
         return 0;
@@ -14,8 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned int n = field.size();
     const float width = n * field.cellSizeX(), depth = n * field.cellSizeY();
     volatile float sink = 0.0f;
-    const float positions[][2] = {{0, 0},           {width, depth},   {-width, 0.5f * depth},
-                                  {0.5f * width, -1}, {1e30f, -1e30f}, {0.3f * width, 0.7f * depth}};
+    const float positions[][2] = {{0, 0},
+                                  {width, depth},
+                                  {-width, 0.5f * depth},
+                                  {0.5f * width, -1},
+                                  {1e30f, -1e30f},
+                                  {0.3f * width, 0.7f * depth}};
     for (const auto& p : positions)
         sink = sink + field.query(p[0], p[1]);
     sink = sink + field.queryCell(0, 0) + field.queryCell(n - 1, n) + field.queryCell(~0u, 3);

@@ -26,7 +26,8 @@ namespace {
 std::atomic<bool> g_probing{false};
 std::atomic<std::size_t> g_largestAllocation{0};
 
-void* allocate(std::size_t size) {
+void* allocate(std::size_t size)
+{
     if (g_probing.load(std::memory_order_relaxed)) {
         std::size_t seen = g_largestAllocation.load(std::memory_order_relaxed);
         while (size > seen && !g_largestAllocation.compare_exchange_weak(seen, size)) {
@@ -38,19 +39,38 @@ void* allocate(std::size_t size) {
 }
 } // namespace
 
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new(std::size_t size)
+{
+    return allocate(size);
+}
+void* operator new[](std::size_t size)
+{
+    return allocate(size);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace tamov {
 namespace {
 
 class AllocationProbe {
 public:
-    AllocationProbe() {
+    AllocationProbe()
+    {
         g_largestAllocation = 0;
         g_probing = true;
     }
@@ -72,7 +92,8 @@ public:
     using HeightField::sizeOfTree;
 
     // The bytes toFile writes.
-    std::string bytes() const {
+    std::string bytes() const
+    {
         std::FILE* file = std::tmpfile();
         EXPECT_TRUE(toFile(file));
         std::string out(std::size_t(std::ftell(file)), '\0');
@@ -83,20 +104,24 @@ public:
     }
 };
 
-std::string tempPath(const std::string& name) {
+std::string tempPath(const std::string& name)
+{
     return ::testing::TempDir() + "tamo_hf_" + std::to_string(getpid()) + "_" + name;
 }
 
-std::string readFile(const std::string& path) {
+std::string readFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void writeFile(const std::string& path, const std::string& bytes) {
+void writeFile(const std::string& path, const std::string& bytes)
+{
     std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-std::vector<float> randomHeights(unsigned int n, unsigned int seed, float amplitude) {
+std::vector<float> randomHeights(unsigned int n, unsigned int seed, float amplitude)
+{
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> height(0.0f, amplitude);
     std::vector<float> heights(std::size_t(n) * n);
@@ -105,18 +130,21 @@ std::vector<float> randomHeights(unsigned int n, unsigned int seed, float amplit
     return heights;
 }
 
-void appendU32(std::string& bytes, std::uint32_t v) {
+void appendU32(std::string& bytes, std::uint32_t v)
+{
     bytes.append(reinterpret_cast<const char*>(&v), 4);
 }
 
-void appendF32(std::string& bytes, float v) {
+void appendF32(std::string& bytes, float v)
+{
     bytes.append(reinterpret_cast<const char*>(&v), 4);
 }
 
 // An input stream that cannot seek, as a pipe or a download would be.
 class ForwardOnlyBuffer : public std::streambuf {
 public:
-    explicit ForwardOnlyBuffer(std::string data) : m_data(std::move(data)) {
+    explicit ForwardOnlyBuffer(std::string data) : m_data(std::move(data))
+    {
         setg(&m_data[0], &m_data[0], &m_data[0] + m_data.size());
     }
 
@@ -136,7 +164,8 @@ struct SizeCase {
     unsigned int vertices, triangles;
 };
 
-TEST(HeightFieldSizes, PyramidAndMeshFollowTheGridSide) {
+TEST(HeightFieldSizes, PyramidAndMeshFollowTheGridSide)
+{
     const SizeCase cases[] = {
         // The worked example for n = 2: one quad, levels of 4 and 1 entries.
         {2, 1, {2, 1}, 5, 0, 0, 1, 4, 4, 2},
@@ -162,7 +191,8 @@ TEST(HeightFieldSizes, PyramidAndMeshFollowTheGridSide) {
     }
 }
 
-TEST(HeightFieldSizes, ConstructorRejectsWhatItCannotHold) {
+TEST(HeightFieldSizes, ConstructorRejectsWhatItCannotHold)
+{
     const struct {
         unsigned int n;
         float cellSizeX, cellSizeY;
@@ -184,7 +214,8 @@ TEST(HeightFieldSizes, ConstructorRejectsWhatItCannotHold) {
     }
 }
 
-TEST(HeightFieldMesh, TwoByTwoGrid) {
+TEST(HeightFieldMesh, TwoByTwoGrid)
+{
     // Heights of (0,0), (1,0), (0,1), (1,1), x fastest.
     const float heights[] = {1.0f, 2.0f, 3.0f, 4.0f};
     const HeightField field(2, 10.0f, 10.0f, heights);
@@ -210,7 +241,8 @@ TEST(HeightFieldMesh, TwoByTwoGrid) {
     }
 }
 
-TEST(HeightFieldMesh, LargeGridExportsASampledMeshWithin16BitIndices) {
+TEST(HeightFieldMesh, LargeGridExportsASampledMeshWithin16BitIndices)
+{
     const unsigned int n = 300;
     const HeightField field(n, 2.0f, 3.0f, randomHeights(n, 11, 50.0f).data());
     ASSERT_EQ(field.meshVtxCount(), 256u * 256u);
@@ -233,7 +265,8 @@ TEST(HeightFieldMesh, LargeGridExportsASampledMeshWithin16BitIndices) {
 // ---------------------------------------------------------------------------------------------
 // Queries
 
-TEST(HeightFieldQuery, InterpolatesAndClampsAtTheEdges) {
+TEST(HeightFieldQuery, InterpolatesAndClampsAtTheEdges)
+{
     // h = x + 10 y + 5 x y on a 3 x 3 grid with cells of 10 by 20: not a plane, so a centre is
     // the mean of its four corners and not the value of a plane through them.
     const float heights[] = {0, 1, 2, 10, 16, 22, 20, 31, 42};
@@ -265,7 +298,8 @@ TEST(HeightFieldQuery, InterpolatesAndClampsAtTheEdges) {
     EXPECT_EQ(HeightField().query(1.0f, 1.0f), 0.0f);
 }
 
-TEST(HeightFieldSetArea, CopiesFlipsAndCuts) {
+TEST(HeightFieldSetArea, CopiesFlipsAndCuts)
+{
     const float data[] = {1, 2, 3, 4};
     const struct {
         unsigned int x0, y0;
@@ -274,12 +308,13 @@ TEST(HeightFieldSetArea, CopiesFlipsAndCuts) {
         const char* what;
     } cases[] = {
         {1, 1, false, {0, 0, 0, 0, 0, 1, 2, 0, 0, 3, 4, 0, 0, 0, 0, 0}, "rows in order"},
-        {1, 1, true, {0, 0, 0, 0, 0, 3, 4, 0, 0, 1, 2, 0, 0, 0, 0, 0},
+        {1,
+         1,
+         true,
+         {0, 0, 0, 0, 0, 3, 4, 0, 0, 1, 2, 0, 0, 0, 0, 0},
          "flip: the last source row becomes the first target row"},
-        {3, 2, false, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 3},
-         "columns beyond the grid are cut"},
-        {0, 3, true, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 4, 0, 0},
-         "rows beyond the grid are skipped"},
+        {3, 2, false, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 3}, "columns beyond the grid are cut"},
+        {0, 3, true, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 4, 0, 0}, "rows beyond the grid are skipped"},
         {4, 0, false, std::vector<float>(16, 0.0f), "a block starting beyond the grid copies nothing"},
     };
     for (const auto& c : cases) {
@@ -298,8 +333,8 @@ TEST(HeightFieldSetArea, CopiesFlipsAndCuts) {
 // The ray-slope box test against a slab test in double precision
 
 // Whether the half-line from o along d meets the closed box; the margin says how clear-cut.
-bool slabReference(const glm::dvec3& o, const glm::dvec3& d, const glm::dvec3& lo,
-                   const glm::dvec3& hi, double& margin) {
+bool slabReference(const glm::dvec3& o, const glm::dvec3& d, const glm::dvec3& lo, const glm::dvec3& hi, double& margin)
+{
     double enter = 0.0, leave = std::numeric_limits<double>::infinity();
     for (int axis = 0; axis < 3; ++axis) {
         if (d[axis] == 0.0) {
@@ -317,7 +352,8 @@ bool slabReference(const glm::dvec3& o, const glm::dvec3& d, const glm::dvec3& l
     return enter <= leave;
 }
 
-TEST(HeightFieldBoxTest, AgreesWithSlabTestInEveryDirectionClass) {
+TEST(HeightFieldBoxTest, AgreesWithSlabTestInEveryDirectionClass)
+{
     // Level 1 of a 2 x 2 grid is one box: [0, 8] x [0, 6] x [1, 5].
     const float heights[] = {1, 5, 2, 3};
     const Probe field(2, 4.0f, 3.0f, heights);
@@ -335,8 +371,7 @@ TEST(HeightFieldBoxTest, AgreesWithSlabTestInEveryDirectionClass) {
                     continue;
                 int overlaps = 0, misses = 0;
                 for (int i = 0; i < 600; ++i) {
-                    const glm::vec3 o(-10 + 28 * unit(random), -4 + 14 * unit(random),
-                                      -1 + 8 * unit(random));
+                    const glm::vec3 o(-10 + 28 * unit(random), -4 + 14 * unit(random), -1 + 8 * unit(random));
                     const glm::vec3 d(sx * (0.05f + unit(random)), sy * (0.05f + unit(random)),
                                       sz * (0.05f + unit(random)));
                     Probe::ray r;
@@ -347,8 +382,8 @@ TEST(HeightFieldBoxTest, AgreesWithSlabTestInEveryDirectionClass) {
                     if (margin < 1e-6)
                         continue;
                     EXPECT_EQ(field.rayIntersectCell(r, 0, 0, 1), expected)
-                        << "class " << sx << sy << sz << " origin " << o.x << "," << o.y << ","
-                        << o.z << " dir " << d.x << "," << d.y << "," << d.z;
+                        << "class " << sx << sy << sz << " origin " << o.x << "," << o.y << "," << o.z << " dir " << d.x
+                        << "," << d.y << "," << d.z;
                     ++(expected ? overlaps : misses);
                 }
                 // Both answers occur in every class, so every comparison was exercised.
@@ -359,7 +394,8 @@ TEST(HeightFieldBoxTest, AgreesWithSlabTestInEveryDirectionClass) {
     }
 }
 
-TEST(HeightFieldBoxTest, BoundariesCountAsInside) {
+TEST(HeightFieldBoxTest, BoundariesCountAsInside)
+{
     // A flat grid at height 2: the level-1 box [0, 8] x [0, 6] x [2, 2] has no height at all.
     const float heights[] = {2, 2, 2, 2};
     const Probe field(2, 4.0f, 3.0f, heights);
@@ -390,7 +426,8 @@ TEST(HeightFieldBoxTest, BoundariesCountAsInside) {
 // ---------------------------------------------------------------------------------------------
 // Ray casts
 
-TEST(HeightFieldRay, NamedCases) {
+TEST(HeightFieldRay, NamedCases)
+{
     const HeightField flat4(4, 10.0f, 10.0f, std::vector<float>(16, 5.0f).data());
     const HeightField flat6(6, 10.0f, 10.0f, std::vector<float>(36, 5.0f).data());
     const HeightField flat7(7, 10.0f, 10.0f, std::vector<float>(49, 5.0f).data());
@@ -416,13 +453,25 @@ TEST(HeightFieldRay, NamedCases) {
         {&flat4, {35, 15, 50}, {0, 0, -1}, false, {}, "level-0 cells of the last column hold no quad"},
         {&flat4, {25, 35, 50}, {0, 0, -1}, false, {}, "nor do those of the last row"},
         {&flat4, {24, 27, 50}, {0, 0, -1}, true, {24, 27, 5}, "the last quad is hit"},
-        {&flat6, {44, 27, 50}, {0, 0, -1}, true, {44, 27, 5},
+        {&flat6,
+         {44, 27, 50},
+         {0, 0, -1},
+         true,
+         {44, 27, 5},
          "n = 6: column 4 lies outside the top cell and is searched on its own"},
         {&flat6, {16, 43, 50}, {0, 0, -1}, true, {16, 43, 5}, "n = 6: so is row 4"},
-        {&flat6, {-10, 44, 8.7f}, {1, 0, -0.1f}, true, {27, 44, 5},
+        {&flat6,
+         {-10, 44, 8.7f},
+         {1, 0, -0.1f},
+         true,
+         {27, 44, 5},
          "n = 6: along row 4, reaching the ground 37 units on"},
         {&flat7, {53, 56, 50}, {0, 0, -1}, true, {53, 56, 5}, "n = 7: quads 4 and 5 lie outside too"},
-        {&ramp, {2, 5, 5}, {0, 0, 1}, false, {},
+        {&ramp,
+         {2, 5, 5},
+         {0, 0, 1},
+         false,
+         {},
          "inside the cell's box above the slope, looking up: the slope is behind"},
         {&ramp, {2, 5, 5}, {0, 0, -1}, true, {2, 5, 2}, "same place, looking down"},
         {&zeros, {3, 6, 1}, {0, 0, -1}, true, {3, 6, 0}, "a field built without data has a pyramid"},
@@ -445,8 +494,8 @@ TEST(HeightFieldRay, NamedCases) {
 }
 
 // The same surface as the height field's, searched by testing every triangle of every quad.
-bool bruteForce(const HeightField& field, const glm::vec3& origin, const glm::vec3& direction,
-                glm::vec3& hit) {
+bool bruteForce(const HeightField& field, const glm::vec3& origin, const glm::vec3& direction, glm::vec3& hit)
+{
     const glm::vec3 dir = glm::normalize(direction);
     const float sx = field.cellSizeX(), sy = field.cellSizeY();
     bool found = false;
@@ -488,13 +537,15 @@ struct TerrainCase {
     const char* what;
 };
 
-void PrintTo(const TerrainCase& c, std::ostream* os) {
+void PrintTo(const TerrainCase& c, std::ostream* os)
+{
     *os << c.what;
 }
 
 class HeightFieldRayAgreement : public ::testing::TestWithParam<TerrainCase> {};
 
-TEST_P(HeightFieldRayAgreement, PyramidFindsTheNearestHitOfTheBruteForceSearch) {
+TEST_P(HeightFieldRayAgreement, PyramidFindsTheNearestHitOfTheBruteForceSearch)
+{
     const TerrainCase& c = GetParam();
     const float sx = 3.0f, sy = 2.0f, amplitude = 10.0f;
     const HeightField field(c.n, sx, sy, randomHeights(c.n, c.seed, amplitude).data());
@@ -505,8 +556,7 @@ TEST_P(HeightFieldRayAgreement, PyramidFindsTheNearestHitOfTheBruteForceSearch) 
     std::normal_distribution<float> gauss(0.0f, 1.0f);
     int hits = 0, mismatches = 0;
     for (int i = 0; i < 3000; ++i) {
-        const glm::vec3 origin(extent.x * (-0.5f + 2 * unit(random)),
-                               extent.y * (-0.5f + 2 * unit(random)),
+        const glm::vec3 origin(extent.x * (-0.5f + 2 * unit(random)), extent.y * (-0.5f + 2 * unit(random)),
                                -amplitude + 4 * amplitude * unit(random));
         glm::vec3 dir;
         switch (i % 4) {
@@ -514,15 +564,13 @@ TEST_P(HeightFieldRayAgreement, PyramidFindsTheNearestHitOfTheBruteForceSearch) 
             dir = glm::vec3(gauss(random), gauss(random), gauss(random));
             break;
         case 1: // aimed at a point of the terrain's box, so that many rays hit
-            dir = glm::vec3(extent.x * unit(random), extent.y * unit(random),
-                            amplitude * unit(random)) - origin;
+            dir = glm::vec3(extent.x * unit(random), extent.y * unit(random), amplitude * unit(random)) - origin;
             break;
         case 2: // grazing: nearly horizontal, crossing hills more than once
             dir = glm::vec3(gauss(random), gauss(random), -0.1f * unit(random));
             break;
         default: // direction classes with zero components
-            dir = glm::vec3(i % 3 == 0 ? 0.0f : gauss(random), i % 5 < 2 ? 0.0f : gauss(random),
-                            -1.0f);
+            dir = glm::vec3(i % 3 == 0 ? 0.0f : gauss(random), i % 5 < 2 ? 0.0f : gauss(random), -1.0f);
             break;
         }
         if (glm::length(dir) < 1e-3f)
@@ -531,13 +579,11 @@ TEST_P(HeightFieldRayAgreement, PyramidFindsTheNearestHitOfTheBruteForceSearch) 
         const bool expectedHit = bruteForce(field, origin, dir, expected);
         const bool actualHit = field.rayIntersect(origin, dir, actual);
         hits += expectedHit;
-        const bool agree = expectedHit == actualHit &&
-                           (!expectedHit || glm::length(expected - actual) < 1e-3f);
+        const bool agree = expectedHit == actualHit && (!expectedHit || glm::length(expected - actual) < 1e-3f);
         if (!agree && ++mismatches <= 5) {
-            ADD_FAILURE() << "ray " << i << " from " << origin.x << "," << origin.y << ","
-                          << origin.z << " along " << dir.x << "," << dir.y << "," << dir.z
-                          << ": brute force " << expectedHit << " at " << expected.x << ","
-                          << expected.y << "," << expected.z << ", pyramid " << actualHit << " at "
+            ADD_FAILURE() << "ray " << i << " from " << origin.x << "," << origin.y << "," << origin.z << " along "
+                          << dir.x << "," << dir.y << "," << dir.z << ": brute force " << expectedHit << " at "
+                          << expected.x << "," << expected.y << "," << expected.z << ", pyramid " << actualHit << " at "
                           << actual.x << "," << actual.y << "," << actual.z;
         }
     }
@@ -545,25 +591,27 @@ TEST_P(HeightFieldRayAgreement, PyramidFindsTheNearestHitOfTheBruteForceSearch) 
     EXPECT_GT(hits, 300) << "too few hits to say much";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RandomTerrains, HeightFieldRayAgreement,
-    ::testing::Values(
-        // One quad: the pyramid is a single box over it.
-        TerrainCase{2, 1, "n2"},
-        // 2^k + 1: the top cell covers the grid exactly.
-        TerrainCase{5, 2, "n5"}, TerrainCase{17, 3, "n17"},
-        // A power of two: the last row and column are degenerate level-0 cells.
-        TerrainCase{8, 4, "n8"},
-        // Odd sides below the top leave orphan rows and columns to search on their own.
-        TerrainCase{6, 5, "n6"}, TerrainCase{7, 6, "n7"}, TerrainCase{12, 7, "n12"},
-        TerrainCase{23, 8, "n23"}),
-    [](const ::testing::TestParamInfo<TerrainCase>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(RandomTerrains, HeightFieldRayAgreement,
+                         ::testing::Values(
+                             // One quad: the pyramid is a single box over it.
+                             TerrainCase{2, 1, "n2"},
+                             // 2^k + 1: the top cell covers the grid exactly.
+                             TerrainCase{5, 2, "n5"}, TerrainCase{17, 3, "n17"},
+                             // A power of two: the last row and column are degenerate level-0 cells.
+                             TerrainCase{8, 4, "n8"},
+                             // Odd sides below the top leave orphan rows and columns to search on their own.
+                             TerrainCase{6, 5, "n6"}, TerrainCase{7, 6, "n7"}, TerrainCase{12, 7, "n12"},
+                             TerrainCase{23, 8, "n23"}),
+                         [](const ::testing::TestParamInfo<TerrainCase>& info) {
+                             return std::string(info.param.what);
+                         });
 
 // ---------------------------------------------------------------------------------------------
 // Files
 
 // docs/formats/hf-grd.md, "Layout" and "The pyramid".
-TEST(HeightFieldFile, LayoutFollowsTheFormatTable) {
+TEST(HeightFieldFile, LayoutFollowsTheFormatTable)
+{
     const float heights[] = {1, 2, 3, 4};
     const Probe field(2, 10.0f, 20.0f, heights);
     std::string expected;
@@ -580,7 +628,8 @@ TEST(HeightFieldFile, LayoutFollowsTheFormatTable) {
     EXPECT_EQ(field.bytes(), expected);
 }
 
-TEST(HeightFieldFile, RoundTripsThroughEveryReader) {
+TEST(HeightFieldFile, RoundTripsThroughEveryReader)
+{
     const Probe original(9, 2.5f, 4.0f, randomHeights(9, 3, 100.0f).data());
     const std::string bytes = original.bytes();
     const std::string path = tempPath("roundtrip.grd");
@@ -608,7 +657,8 @@ TEST(HeightFieldFile, RoundTripsThroughEveryReader) {
     std::remove(path.c_str());
 }
 
-TEST(HeightFieldFile, WidePathIsWrittenAsUtf8) {
+TEST(HeightFieldFile, WidePathIsWrittenAsUtf8)
+{
     const HeightField field(2, 1.0f, 1.0f, nullptr);
     const std::string narrow = tempPath("h\xC3\xB6he \xE2\x82\xAC \xF0\x9F\x97\xBA.grd");
     std::wstring wide;
@@ -626,7 +676,8 @@ TEST(HeightFieldFile, WidePathIsWrittenAsUtf8) {
     }
 }
 
-TEST(HeightFieldFile, WriteFailuresAreReported) {
+TEST(HeightFieldFile, WriteFailuresAreReported)
+{
     const HeightField field(3, 1.0f, 1.0f, nullptr);
     const std::string emptyPath = tempPath("empty.grd");
     EXPECT_FALSE(HeightField().toFile(emptyPath.c_str())) << "an empty field is no file";
@@ -638,7 +689,8 @@ TEST(HeightFieldFile, WriteFailuresAreReported) {
     }
 }
 
-std::string header(std::uint32_t version, std::uint32_t n, float cellSizeX, float cellSizeY) {
+std::string header(std::uint32_t version, std::uint32_t n, float cellSizeX, float cellSizeY)
+{
     std::string bytes;
     appendU32(bytes, version);
     appendU32(bytes, n);
@@ -647,7 +699,8 @@ std::string header(std::uint32_t version, std::uint32_t n, float cellSizeX, floa
     return bytes;
 }
 
-TEST(HeightFieldFile, BadFilesAreRejectedWithoutAllocatingWhatTheyPromise) {
+TEST(HeightFieldFile, BadFilesAreRejectedWithoutAllocatingWhatTheyPromise)
+{
     const std::string good = Probe(3, 1.0f, 1.0f, randomHeights(3, 5, 9.0f).data()).bytes();
     ASSERT_EQ(good.size(), 16u + 4 * 9 + 8 * 10);
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -696,9 +749,7 @@ TEST(HeightFieldFile, BadFilesAreRejectedWithoutAllocatingWhatTheyPromise) {
             EXPECT_LT(probe.largest(), std::size_t(1) << 20) << reader;
             EXPECT_FALSE(field.valid()) << reader << ": a failed read leaves the field empty";
         };
-        check("fromBuffer", [&](Probe& f) {
-            return f.fromBuffer(c.bytes.data(), unsigned(c.bytes.size()));
-        });
+        check("fromBuffer", [&](Probe& f) { return f.fromBuffer(c.bytes.data(), unsigned(c.bytes.size())); });
         check("fromStream", [&](Probe& f) {
             std::istringstream in(c.bytes);
             return f.fromStream(in);

@@ -37,20 +37,18 @@ protected:
     static void at(long long ms) { Time::SetTestClock(kStart + ms); }
 
     // Level at z = 10, looking north.
-    static Camera levelCamera() {
-        return Camera(glm::vec3(0, 0, 10), glm::vec3(0, 100, 10), kUp, 60, 1.5f, 1, 10000);
-    }
+    static Camera levelCamera() { return Camera(glm::vec3(0, 0, 10), glm::vec3(0, 100, 10), kUp, 60, 1.5f, 1, 10000); }
     // South of the origin and above it, looking at it.
-    static Camera orbitCamera() {
-        return Camera(glm::vec3(0, -100, 50), glm::vec3(0), kUp, 60, 1.5f, 1, 10000);
-    }
+    static Camera orbitCamera() { return Camera(glm::vec3(0, -100, 50), glm::vec3(0), kUp, 60, 1.5f, 1, 10000); }
 };
 
-float headingOf(const glm::vec3& d) {
+float headingOf(const glm::vec3& d)
+{
     return glm::degrees(std::atan2(d.y, d.x));
 }
 
-TEST_F(NavAnimatorTest, OrbitThrowTurnsByVelocityTimesHalflifeOverLn2) {
+TEST_F(NavAnimatorTest, OrbitThrowTurnsByVelocityTimesHalflifeOverLn2)
+{
     Camera camera = orbitCamera();
     OrbitAnimator orbit;
     orbit.reset(90.0f, 0.0f, 0.1f);
@@ -74,7 +72,8 @@ TEST_F(NavAnimatorTest, OrbitThrowTurnsByVelocityTimesHalflifeOverLn2) {
     EXPECT_EQ(vx, 90.0f) << "the starting velocity, not the decayed one";
 }
 
-TEST_F(NavAnimatorTest, ConstantVelocityMovesInProportionToTimeAndNeverEnds) {
+TEST_F(NavAnimatorTest, ConstantVelocityMovesInProportionToTimeAndNeverEnds)
+{
     const struct {
         std::function<std::unique_ptr<NavAnimator>()> make;
         std::function<Camera()> camera;
@@ -107,7 +106,8 @@ TEST_F(NavAnimatorTest, ConstantVelocityMovesInProportionToTimeAndNeverEnds) {
     }
 }
 
-TEST_F(NavAnimatorTest, DecayedMovementFollowsTheHalfLifeLawWhateverTheFrameRate) {
+TEST_F(NavAnimatorTest, DecayedMovementFollowsTheHalfLifeLawWhateverTheFrameRate)
+{
     Camera everyFrame = levelCamera(), once = levelCamera();
     LiftAnimator a(10.0f, 0.5f), b(10.0f, 0.5f);
     a.setCamera(&everyFrame);
@@ -125,7 +125,8 @@ TEST_F(NavAnimatorTest, DecayedMovementFollowsTheHalfLifeLawWhateverTheFrameRate
     EXPECT_NEAR(everyFrame.getEye().z, once.getEye().z, 1e-4f);
 }
 
-TEST_F(NavAnimatorTest, PausedTimeDoesNotCount) {
+TEST_F(NavAnimatorTest, PausedTimeDoesNotCount)
+{
     Camera pausedCamera = levelCamera(), twinCamera = levelCamera();
     LiftAnimator paused(10.0f, 0.2f), twin(10.0f, 0.2f);
     paused.setCamera(&pausedCamera);
@@ -153,7 +154,8 @@ TEST_F(NavAnimatorTest, PausedTimeDoesNotCount) {
     EXPECT_NEAR(pausedCamera.getEye().z, twinCamera.getEye().z, 1e-5f);
 }
 
-TEST_F(NavAnimatorTest, LiftUsesTheFirstVelocityComponentOnly) {
+TEST_F(NavAnimatorTest, LiftUsesTheFirstVelocityComponentOnly)
+{
     Camera camera = levelCamera();
     LiftAnimator lift(0.0f, 0.0f);
     lift.setCamera(&camera);
@@ -173,7 +175,8 @@ TEST_F(NavAnimatorTest, LiftUsesTheFirstVelocityComponentOnly) {
     EXPECT_FALSE(pan.done());
 }
 
-TEST_F(NavAnimatorTest, PanFollowsSlopingTerrain) {
+TEST_F(NavAnimatorTest, PanFollowsSlopingTerrain)
+{
     // A slope rising by 0.5 per unit of x.
     const unsigned int n = 11;
     std::vector<float> heights(n * n);
@@ -199,7 +202,8 @@ TEST_F(NavAnimatorTest, PanFollowsSlopingTerrain) {
     EXPECT_NEAR(glm::length(camera.getDirection() - direction), 0.0f, 1e-4f);
 }
 
-TEST_F(NavAnimatorTest, HalflifeSetLateEndsTheMotionAtOnce) {
+TEST_F(NavAnimatorTest, HalflifeSetLateEndsTheMotionAtOnce)
+{
     Camera camera = levelCamera();
     PanAnimator pan(10.0f, 0.0f, 0.0f);
     pan.setCamera(&camera);
@@ -215,7 +219,8 @@ TEST_F(NavAnimatorTest, HalflifeSetLateEndsTheMotionAtOnce) {
     EXPECT_TRUE(pan.done());
 }
 
-TEST_F(NavAnimatorTest, ResetRestartsTheClockWithoutRunningBackwards) {
+TEST_F(NavAnimatorTest, ResetRestartsTheClockWithoutRunningBackwards)
+{
     Camera camera = levelCamera();
     LiftAnimator lift(10.0f, 0.0f);
     lift.setCamera(&camera);
@@ -238,7 +243,8 @@ TEST_F(NavAnimatorTest, ResetRestartsTheClockWithoutRunningBackwards) {
     EXPECT_NEAR(camera.getEye().z, 23.0f, 1e-4f) << "a new velocity from the new start";
 }
 
-TEST_F(NavAnimatorTest, TimeWithoutACameraOrBeforeTheStartMovesNothing) {
+TEST_F(NavAnimatorTest, TimeWithoutACameraOrBeforeTheStartMovesNothing)
+{
     Camera camera = levelCamera();
     LiftAnimator lift(10.0f, 0.0f);
     at(-300);

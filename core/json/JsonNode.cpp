@@ -627,9 +627,7 @@ public:
         switch (node.m_type) {
         case NodeType::Primitive:
             switch (node.m_value.type) {
-            case Value::Boolean:
-                formatted(node.m_value.boolean);
-                return;
+            case Value::Boolean: formatted(node.m_value.boolean); return;
             case Value::Numeric:
                 // Infinity and NaN have no JSON form: "null" keeps the text readable.
                 if (std::isfinite(node.m_value.number))
@@ -637,17 +635,12 @@ public:
                 else
                     m_text += "null";
                 return;
-            case Value::String:
-                quoted(node.m_value.string);
-                return;
-            case Value::None:
-                break;
+            case Value::String: quoted(node.m_value.string); return;
+            case Value::None: break;
             }
             m_text += "null";
             return;
-        case NodeType::Null:
-            m_text += "null";
-            return;
+        case NodeType::Null: m_text += "null"; return;
         case NodeType::Complex: {
             m_text += '{';
             lineEnd();

@@ -28,8 +28,7 @@ namespace {
 std::string describe(const JsonNode& node)
 {
     switch (node.nodeType()) {
-    case JsonNode::NodeType::Null:
-        return "~";
+    case JsonNode::NodeType::Null: return "~";
     case JsonNode::NodeType::Primitive: {
         if (node.isBooleanValue())
             return bool(node) ? "true" : "false";
@@ -192,8 +191,7 @@ const AcceptCase kAccepted[] = {
     {"minusZero", "[-0]", "[-0]"},
     // Integers beyond 32 bits become the nearest double instead of wrapping around.
     {"int32Limits", "[2147483647,-2147483648]", "[2147483647,-2147483648]"},
-    {"beyondInt32", "[2147483648,-2147483649,12345678901234567890]",
-     "[2147483648,-2147483649,1.2345678901234567e+19]"},
+    {"beyondInt32", "[2147483648,-2147483649,12345678901234567890]", "[2147483648,-2147483649,1.2345678901234567e+19]"},
     // Beyond the range of double: infinity and zero, as strtod gives.
     {"outOfRange", "[1e400,-1e400,1e-400,-0.000001e-400]", "[inf,-inf,0,-0]"},
     {"literals", "[true,false,null]", "[true,false,null]"},
@@ -201,8 +199,7 @@ const AcceptCase kAccepted[] = {
     {"nullMember", "{\"a\":null}", "{a:~}"},
     {"nested", "{\"a\":{\"b\":[1,{\"c\":[]},[[]]]},\"d\":\"e\"}", "{a:{b:[1,{c:[]},[[]]]},d:\"e\"}"},
     // Block comments wherever white space may stand, and straight after integer or fraction digits.
-    {"commentsEverywhere", "/*a*/[/*b*/1/*c*/,/*d*/2.5/*e*/,0/*f*/,\"x\"/*g*/]/*h*/\n/**/",
-     "[1,2.5,0,\"x\"]"},
+    {"commentsEverywhere", "/*a*/[/*b*/1/*c*/,/*d*/2.5/*e*/,0/*f*/,\"x\"/*g*/]/*h*/\n/**/", "[1,2.5,0,\"x\"]"},
     {"commentsInObject", "{/*a*/\"k\"/*b*/:/*c*/true/*d*/,/*e*/\"l\":{}/*f*/}", "{k:true,l:{}}"},
     {"commentWithStars", "[/***/1/* * / ** */]", "[1]"},
     // Comment bodies take any byte from 0x20 up, and tab, line feed, carriage return.
@@ -449,7 +446,8 @@ TEST(JsonReadStream, LongStringsAndDeepNestingGrowTheBuffers)
 TEST(JsonReadStream, TokensAcrossBlockBoundaries)
 {
     const std::string tokens[] = {"-12345.678e-3", "0.5", "1.", "\"a\\u00e9\\ud83d\\ude00\\n\"", "true", "/* c */"};
-    const char* expected[] = {"[-12.345678]", "[0.5]", "[1]", "[\"a\\xC3\\xA9\\xF0\\x9F\\x98\\x80\\x0A\"]", "[true]", "[]"};
+    const char* expected[] = {"[-12.345678]", "[0.5]", "[1]", "[\"a\\xC3\\xA9\\xF0\\x9F\\x98\\x80\\x0A\"]",
+                              "[true]",       "[]"};
     for (std::size_t t = 0; t < std::size(tokens); ++t) {
         for (std::size_t before = 4000; before < 70000; before *= 2) {
             for (std::size_t shift = 0; shift <= tokens[t].size(); ++shift) {
@@ -668,7 +666,9 @@ TEST_P(JsonWritePrimitive, ReadsBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Json, JsonWritePrimitive, testing::ValuesIn(kPrimitives),
-                         [](const testing::TestParamInfo<PrimitiveCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<PrimitiveCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(JsonWrite, LeavesTheStreamWithWordsAndPrecision15)
 {
@@ -721,7 +721,10 @@ struct KindCase {
 
 const char* valueTypeOf(const JsonNode& node)
 {
-    return node.isBooleanValue() ? "boolean" : node.isNumericValue() ? "numeric" : node.isStringValue() ? "string" : "none";
+    return node.isBooleanValue()   ? "boolean"
+           : node.isNumericValue() ? "numeric"
+           : node.isStringValue()  ? "string"
+                                   : "none";
 }
 
 // The first operation that needs a kind fixes it, even through a constant reference.
@@ -765,8 +768,8 @@ TEST(JsonNodeKind, KindOnceFixedIsKept)
 {
     JsonNode object;
     object["a"] = 1;
-    object = 5;        // an object stays an object
-    object[0] = true;  // and takes no elements
+    object = 5;       // an object stays an object
+    object[0] = true; // and takes no elements
     EXPECT_EQ(describe(object), "{a:1}");
     EXPECT_EQ(&object.append(), &JsonNode::Null());
     EXPECT_EQ(object.size(), 1u);
@@ -882,7 +885,9 @@ TEST_P(JsonNodeConversion, Integers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Json, JsonNodeConversion, testing::ValuesIn(kConversions),
-                         [](const testing::TestParamInfo<ConversionCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ConversionCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(JsonNodeValue, CopiesAreDeepAndIndependent)
 {

@@ -15,23 +15,23 @@ namespace {
 
 // Byte classes.
 enum Class : std::uint8_t {
-    C_SPACE,   // ' '
-    C_WHITE,   // tab, line feed, carriage return
-    C_LCURB,   // {
-    C_RCURB,   // }
-    C_LSQRB,   // [
-    C_RSQRB,   // ]
-    C_COLON,   // :
-    C_COMMA,   // ,
-    C_QUOTE,   // "
-    C_BACKS,   // backslash
-    C_SLASH,   // /
-    C_STAR,    // *
-    C_PLUS,    // +
-    C_MINUS,   // -
-    C_POINT,   // .
-    C_ZERO,    // 0
-    C_DIGIT,   // 1-9
+    C_SPACE, // ' '
+    C_WHITE, // tab, line feed, carriage return
+    C_LCURB, // {
+    C_RCURB, // }
+    C_LSQRB, // [
+    C_RSQRB, // ]
+    C_COLON, // :
+    C_COMMA, // ,
+    C_QUOTE, // "
+    C_BACKS, // backslash
+    C_SLASH, // /
+    C_STAR,  // *
+    C_PLUS,  // +
+    C_MINUS, // -
+    C_POINT, // .
+    C_ZERO,  // 0
+    C_DIGIT, // 1-9
     C_LOW_A,
     C_LOW_B,
     C_LOW_C,
@@ -62,8 +62,12 @@ enum State : std::uint8_t {
     AR, // after "["
     ST, // in a string
     ES, // after a backslash
-    U1, U2, U3, U4, // \u digits
-    D1, D2,         // "\" and "u" of the low half of a surrogate pair
+    U1,
+    U2,
+    U3,
+    U4, // \u digits
+    D1,
+    D2, // "\" and "u" of the low half of a surrogate pair
     MI, // after "-"
     ZE, // integer part "0"
     IN, // integer digits
@@ -72,9 +76,16 @@ enum State : std::uint8_t {
     E1, // after "e"
     E2, // after the exponent's sign
     E3, // exponent digits
-    T1, T2, T3,
-    F1, F2, F3, F4,
-    N1, N2, N3,
+    T1,
+    T2,
+    T3,
+    F1,
+    F2,
+    F3,
+    F4,
+    N1,
+    N2,
+    N3,
     C1, // after "/"
     C2, // in a comment
     C3, // after "*" in a comment
@@ -400,10 +411,14 @@ const unsigned char* scanNumber(const unsigned char* p, const unsigned char* end
         exponent += negativeExponent ? -given : given;
     }
     switch (*p) {
-    case ' ': case '\t': case '\n': case '\r': case ',': case ']': case '}':
-        break;
-    default:
-        return nullptr;
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\r':
+    case ',':
+    case ']':
+    case '}': break;
+    default: return nullptr;
     }
     // Exact when the digits and the power of ten are both exact doubles (at most 19 digits keep
     // the mantissa from wrapping): one correctly rounded operation gives the nearest double.
@@ -656,11 +671,8 @@ std::size_t JsonTokenizer::feed(const char* data, std::size_t size)
             m_commentReturn = state;
             state = C1;
             break;
-        case A_COMMENT_END:
-            state = m_commentReturn;
-            break;
-        default:
-            goto reject;
+        case A_COMMENT_END: state = m_commentReturn; break;
+        default: goto reject;
         }
         ++p;
     }

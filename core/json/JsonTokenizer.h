@@ -60,7 +60,7 @@ private:
     Listener& m_listener;
     std::uint8_t m_state;
     std::uint8_t m_commentReturn = 0;
-    std::uint32_t m_hex = 0;          // \u digits read so far
+    std::uint32_t m_hex = 0;           // \u digits read so far
     std::uint32_t m_highSurrogate = 0; // pending high half of a pair, 0 when none
 
     std::uint8_t* m_modes;
@@ -71,7 +71,7 @@ private:
     char* m_token;
     std::size_t m_tokenLength = 0;
     std::size_t m_tokenCapacity = kInitialToken;
-    std::size_t m_nulAt;              // length of the string up to an escaped NUL
+    std::size_t m_nulAt; // length of the string up to an escaped NUL
     std::unique_ptr<char[]> m_heapToken;
 
     std::uint8_t m_inlineModes[kInitialDepth];

@@ -25,7 +25,9 @@ std::uint64_t totalSize(const std::vector<CachedItem*>& items)
 
 } // namespace
 
-Cache::Cache(ResourceProcessor* processor, Logger& log) : m_processor(processor), m_log(log) {}
+Cache::Cache(ResourceProcessor* processor, Logger& log) : m_processor(processor), m_log(log)
+{
+}
 
 Cache::~Cache()
 {

@@ -143,8 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
         // After resetFrame, entries stamped above the counter are protected.
         ReduceCase{"after reset", {{5, 10}, {7, 10}}, 0, 0, false, {}},
         // Sizes whose sum passes 4 GiB must not wrap below the budget.
-        ReduceCase{"no wrap", {{1, 0x80000000u}, {2, 0x80000000u}, {3, 0x80000000u}}, 3, 0x90000000u, true,
-                   {"i0", "i1"}}),
+        ReduceCase{
+            "no wrap", {{1, 0x80000000u}, {2, 0x80000000u}, {3, 0x80000000u}}, 3, 0x90000000u, true, {"i0", "i1"}}),
     [](const ::testing::TestParamInfo<ReduceCase>& info) {
         std::string name = info.param.what;
         std::replace(name.begin(), name.end(), ' ', '_');

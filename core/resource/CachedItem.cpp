@@ -2,7 +2,9 @@
 
 namespace tamov {
 
-CachedItem::CachedItem(const char* id) : m_id(id ? id : "") {}
+CachedItem::CachedItem(const char* id) : m_id(id ? id : "")
+{
+}
 
 CachedItem::~CachedItem() = default;
 

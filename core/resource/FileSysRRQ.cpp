@@ -64,7 +64,9 @@ unsigned int FileSysRes::memSize() const
     return m_size;
 }
 
-FileSysRRQ::FileSysRRQ(Logger& log) : m_log(log) {}
+FileSysRRQ::FileSysRRQ(Logger& log) : m_log(log)
+{
+}
 
 FileSysRRQ::FileSysRRQ(const char* baseDir, Logger& log) : m_log(log)
 {

@@ -89,12 +89,12 @@ struct FailureCase {
 };
 
 const FailureCase kFailureCases[] = {
-    {"empty.bin", Resource::Invalid},   // reached, but no bytes to map
-    {"none.bin", Resource::Missing},    // no such file
-    {"folder", Resource::Missing},      // a directory opens on POSIX but is not a file
-    {"folder/", Resource::Missing},     // likewise, named with its separator
-    {"", Resource::Missing},            // the base directory itself
-    {nullptr, Resource::Missing},       // no name at all
+    {"empty.bin", Resource::Invalid}, // reached, but no bytes to map
+    {"none.bin", Resource::Missing},  // no such file
+    {"folder", Resource::Missing},    // a directory opens on POSIX but is not a file
+    {"folder/", Resource::Missing},   // likewise, named with its separator
+    {"", Resource::Missing},          // the base directory itself
+    {nullptr, Resource::Missing},     // no name at all
 };
 
 TEST_F(FileSysRRQTest, FailuresGiveFinalStatesWithoutData)

@@ -52,7 +52,9 @@ TEST(UploadBudgetTest, ACacheWithABudgetUnpacksWhileItLasts)
     cache.setUploadBudget(&budget);
     budget.beginFrame();
     EXPECT_TRUE(cache.unpack());
-    { const UploadBudget::Upload upload(&budget); }
+    {
+        const UploadBudget::Upload upload(&budget);
+    }
     EXPECT_TRUE(cache.unpack()) << "a token would be gone; the budget is not";
     budget.spend(0.005);
     EXPECT_FALSE(cache.unpack()) << "spent";

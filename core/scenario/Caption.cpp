@@ -8,11 +8,7 @@ namespace tamov {
 using namespace scenario_json;
 
 Caption::Caption()
-    : startTime(0.0),
-      duration(0.0),
-      inTransition(None),
-      inTransitionTime(0.0),
-      outTransition(None),
+    : startTime(0.0), duration(0.0), inTransition(None), inTransitionTime(0.0), outTransition(None),
       outTransitionTime(0.0)
 {
 }
@@ -20,13 +16,8 @@ Caption::Caption()
 Caption::Caption(WatermarkInfoEnums::Anchor anchor, float opacity, const glm::vec2& size, const glm::vec2& position,
                  double startTime, double duration, Transition inTransition, double inTransitionTime,
                  Transition outTransition, double outTransitionTime, const char* htmlContent)
-    : Overlay(anchor, opacity, size, position),
-      startTime(startTime),
-      duration(duration),
-      inTransition(inTransition),
-      inTransitionTime(inTransitionTime),
-      outTransition(outTransition),
-      outTransitionTime(outTransitionTime),
+    : Overlay(anchor, opacity, size, position), startTime(startTime), duration(duration), inTransition(inTransition),
+      inTransitionTime(inTransitionTime), outTransition(outTransition), outTransitionTime(outTransitionTime),
       htmlContent(htmlContent ? htmlContent : "")
 {
 }

@@ -35,8 +35,8 @@ public:
     std::vector<std::string> calls;
 };
 
-Caption timedCaption(double startTime, double duration, Caption::Transition in, double inTime,
-                     Caption::Transition out, double outTime, float opacity)
+Caption timedCaption(double startTime, double duration, Caption::Transition in, double inTime, Caption::Transition out,
+                     double outTime, float opacity)
 {
     return Caption(WatermarkInfoEnums::TopLeft, opacity, glm::vec2(0.5f), glm::vec2(0.0f), startTime, duration, in,
                    inTime, out, outTime, "x");
@@ -118,9 +118,31 @@ TEST(CaptionRendererTest, AnchorLayout)
         {3, {0.0f, 0.0f}, 0, 0, 0, 0, 100, 100, "middle", "left", 0, 50, "middle left, no offset"},
         {9, {0.1f, 0.2f}, 10, 0, 20, 0, 90, 80, "top", "left", 0, 0, "an unknown anchor is top left"},
         {-1, {0.1f, 0.2f}, 10, 0, 20, 0, 90, 80, "top", "left", 0, 0, "so is a negative one"},
-        {0, {0.29f, 0.999f}, 29, 0, 99, 0, 71, 1, "top", "left", 0, 0,
+        {0,
+         {0.29f, 0.999f},
+         29,
+         0,
+         99,
+         0,
+         71,
+         1,
+         "top",
+         "left",
+         0,
+         0,
          "0.29f * 100 is 29 in float (28.99999 in double); 99.9 truncates to 99"},
-        {0, {-0.055f, 1e20f}, -5, 0, 1000000000, 0, 105, -999999900, "top", "left", 0, 0,
+        {0,
+         {-0.055f, 1e20f},
+         -5,
+         0,
+         1000000000,
+         0,
+         105,
+         -999999900,
+         "top",
+         "left",
+         0,
+         0,
          "truncated toward zero; absurd offsets limited, not overflowed"},
     };
     for (const LayoutCase& c : cases) {

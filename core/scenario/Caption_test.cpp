@@ -18,8 +18,8 @@ JsonNode parse(const std::string& text)
 
 TEST(CaptionTest, WriteThenRead)
 {
-    const Caption c(WatermarkInfoEnums::TopCenter, 0.5f, glm::vec2(0.5f, 0.25f), glm::vec2(0.25f, 0.0625f), 12.5,
-                    4.25, Caption::Fade, 0.75, Caption::Fade, 1.5, "<p class=\"x\">Caf\xC3\xA9</p>");
+    const Caption c(WatermarkInfoEnums::TopCenter, 0.5f, glm::vec2(0.5f, 0.25f), glm::vec2(0.25f, 0.0625f), 12.5, 4.25,
+                    Caption::Fade, 0.75, Caption::Fade, 1.5, "<p class=\"x\">Caf\xC3\xA9</p>");
     JsonNode node;
     c.writeToNode(node);
     std::ostringstream text;
@@ -54,16 +54,19 @@ TEST(CaptionTest, ReadFromNode)
     const ReadCase cases[] = {
         {R"({"anchor": 1, "opacity": 0.5, "size": {}, "position": {}, "startTime": 1, "duration": 2,
              "inTransition": 1, "inTransitionTime": 0, "outTransition": 0, "outTransitionTime": 0,
-             "htmlContent": ""})", true, 0.5f, 2.0, Caption::Fade, "complete"},
+             "htmlContent": ""})",
+         true, 0.5f, 2.0, Caption::Fade, "complete"},
         {R"({"anchor": 1, "opacity": 0.5, "size": {}, "position": {}, "startTime": 1, "duration": 2,
              "inTransition": 1, "inTransitionTime": 0, "outTransition": 0, "outTransitionTime": 0})",
          false, 0.5f, 0.0, Caption::None, "no htmlContent: overlay part read, caption part default"},
         {R"({"opacity": 0.5, "size": {}, "position": {}, "startTime": 1, "duration": 2,
              "inTransition": 1, "inTransitionTime": 0, "outTransition": 0, "outTransitionTime": 0,
-             "htmlContent": ""})", false, 0.0f, 0.0, Caption::None, "no anchor: nothing read"},
+             "htmlContent": ""})",
+         false, 0.0f, 0.0, Caption::None, "no anchor: nothing read"},
         {R"({"anchor": 1, "opacity": "half", "size": {}, "position": {}, "startTime": "1", "duration": 1e400,
              "inTransition": 7, "inTransitionTime": 0, "outTransition": 0, "outTransitionTime": 0,
-             "htmlContent": 3})", true, 0.0f, 0.0, static_cast<Caption::Transition>(7),
+             "htmlContent": 3})",
+         true, 0.0f, 0.0, static_cast<Caption::Transition>(7),
          "wrong kinds read as defaults; unknown transitions are kept (and behave as None)"},
     };
     for (const ReadCase& c : cases) {

@@ -6,7 +6,9 @@ namespace tamov {
 
 using namespace scenario_json;
 
-Overlay::Overlay() : anchor(WatermarkInfoEnums::TopLeft), opacity(0.0f), size(0.0f, 0.0f), position(0.0f, 0.0f) {}
+Overlay::Overlay() : anchor(WatermarkInfoEnums::TopLeft), opacity(0.0f), size(0.0f, 0.0f), position(0.0f, 0.0f)
+{
+}
 
 Overlay::Overlay(WatermarkInfoEnums::Anchor anchor, float opacity, const glm::vec2& size, const glm::vec2& position)
     : anchor(anchor), opacity(opacity), size(size), position(position)

@@ -23,13 +23,18 @@ TEST(OverlayAnchorTest, CaptionsAndWatermarksKeepToTheSameSides)
     };
     const AnchorSide S = AnchorSide::Start, M = AnchorSide::Middle, E = AnchorSide::End;
     const Case cases[] = {
-        {0, S, S, "left", "top", 0.1f, 0.4f},       {1, M, S, "center", "top", 0.5f, 0.4f},
-        {2, E, S, "right", "top", 0.7f, 0.4f},      {3, S, M, "left", "middle", 0.1f, 0.1f},
-        {4, M, M, "center", "middle", 0.5f, 0.1f},  {5, E, M, "right", "middle", 0.7f, 0.1f},
-        {6, S, E, "left", "bottom", 0.1f, 0.2f},    {7, M, E, "center", "bottom", 0.5f, 0.2f},
+        {0, S, S, "left", "top", 0.1f, 0.4f},
+        {1, M, S, "center", "top", 0.5f, 0.4f},
+        {2, E, S, "right", "top", 0.7f, 0.4f},
+        {3, S, M, "left", "middle", 0.1f, 0.1f},
+        {4, M, M, "center", "middle", 0.5f, 0.1f},
+        {5, E, M, "right", "middle", 0.7f, 0.1f},
+        {6, S, E, "left", "bottom", 0.1f, 0.2f},
+        {7, M, E, "center", "bottom", 0.5f, 0.2f},
         {8, E, E, "right", "bottom", 0.7f, 0.2f},
         // Values outside the enumeration are the top left for both.
-        {9, S, S, "left", "top", 0.1f, 0.4f},       {-1, S, S, "left", "top", 0.1f, 0.4f},
+        {9, S, S, "left", "top", 0.1f, 0.4f},
+        {-1, S, S, "left", "top", 0.1f, 0.4f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.anchor);

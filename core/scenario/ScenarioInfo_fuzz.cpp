@@ -2,10 +2,10 @@
 // getters, the show-motion sequences, the watermarks and the captions' page statements. Also checks
 // that a sequence model survives being written and read back.
 
+#include "core/scenario/ScenarioInfo.h"
 #include "core/base/Logger.h"
 #include "core/scenario/CaptionRenderer.h"
 #include "core/scenario/HtmlOverlay.h"
-#include "core/scenario/ScenarioInfo.h"
 #include "core/scenario/ScenarioMetadata.h"
 #include "core/scenario/ShowMotionManager.h"
 
@@ -55,10 +55,12 @@ void playCaptions(const ShowMotionManager& manager)
         const std::size_t count = sequence->captions.size() < 8 ? sequence->captions.size() : 8;
         for (std::size_t k = 0; k < count; ++k) {
             const Caption& caption = sequence->captions[k];
-            const double times[] = {caption.startTime, caption.startTime + caption.inTransitionTime,
+            const double times[] = {caption.startTime,
+                                    caption.startTime + caption.inTransitionTime,
                                     caption.startTime + caption.duration / 2,
                                     caption.startTime + caption.duration - caption.outTransitionTime,
-                                    caption.startTime + caption.duration, caption.startTime + caption.duration + 1};
+                                    caption.startTime + caption.duration,
+                                    caption.startTime + caption.duration + 1};
             for (double time : times)
                 renderer.updateOpacityAndLayout(time);
             overlay.pixelWidth += 1.0f; // recreates every shown caption on the next update

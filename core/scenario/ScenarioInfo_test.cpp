@@ -28,7 +28,10 @@ protected:
             std::remove(path.c_str());
     }
 
-    bool readText(const std::string& text) { return info.read(text.data(), static_cast<unsigned int>(text.size()), logger); }
+    bool readText(const std::string& text)
+    {
+        return info.read(text.data(), static_cast<unsigned int>(text.size()), logger);
+    }
 
     std::string tempPath(const std::string& name)
     {
@@ -170,7 +173,9 @@ TEST_F(ScenarioInfoTest, OriginNeedsThreeNumbers)
 {
     const glm::vec3 untouched(-5.0f, -6.0f, -7.0f);
     const Vec3Case cases[] = {
-        {R"({"origin": {"X": 500000.5, "Y": 5400000, "Z": 12}})", true, {500000.5f, 5400000.0f, 12.0f},
+        {R"({"origin": {"X": 500000.5, "Y": 5400000, "Z": 12}})",
+         true,
+         {500000.5f, 5400000.0f, 12.0f},
          "complete; 500000.5 is exact in float"},
         {R"({"origin": {"X": 1, "Y": 2}})", false, untouched, "Z missing: the vector stays as it was"},
         {R"({"origin": {"x": 1, "y": 2, "z": 3}})", false, untouched, "lower-case names are the tiling's"},
@@ -453,9 +458,9 @@ TEST_F(ScenarioInfoTest, RecordsOfWrongKindsLoadWhatTheyCan)
     // when their values are of the wrong kind.
     ASSERT_EQ(manager.sequences(), 2u);
     EXPECT_EQ(manager.sequence(0)->label, "");
-    EXPECT_TRUE(manager.sequence(0)->shots.empty());     // "shots" is an object
-    EXPECT_FALSE(manager.sequence(0)->isAutoPlay);       // "yes" is no boolean
-    EXPECT_TRUE(manager.sequence(0)->captions.empty());  // "captions" is a string
+    EXPECT_TRUE(manager.sequence(0)->shots.empty());    // "shots" is an object
+    EXPECT_FALSE(manager.sequence(0)->isAutoPlay);      // "yes" is no boolean
+    EXPECT_TRUE(manager.sequence(0)->captions.empty()); // "captions" is a string
     const ShowMotionSequence& second = *manager.sequence(1);
     // Of eight shot elements, the one with a string rate is skipped (and reported); the two whose
     // samples are no array are kept without samples.
@@ -492,16 +497,17 @@ TEST_F(ScenarioInfoTest, UnusableNumbersLoadWhatTheyCan)
     EXPECT_EQ(sequence.shots[2].duration(), 0.0f);   // rate 0: a still
     const std::vector<CameraPosition>& samples = sequence.shots[3].samples;
     ASSERT_EQ(samples.size(), 3u);
-    EXPECT_EQ(samples[0].eye, glm::vec3(0.0f));      // infinities read as 0
+    EXPECT_EQ(samples[0].eye, glm::vec3(0.0f));     // infinities read as 0
     EXPECT_EQ(samples[0].fadingColor, 0xFFFFFFFFu); // 1e300 saturates
     EXPECT_EQ(samples[1].fadingColor, 0xFFFFFFFFu); // -1
     EXPECT_EQ(samples[2].fadingColor, 0u);          // 2^32 + 0.5 keeps 0 in its low bits
     ASSERT_EQ(sequence.captions.size(), 2u);
-    EXPECT_EQ(sequence.captions[1].opacity, 0.0f); // 1e400
+    EXPECT_EQ(sequence.captions[1].opacity, 0.0f);  // 1e400
     EXPECT_EQ(sequence.captions[1].startTime, 0.0); // -1e400
     // Three shots were reported.
     std::size_t reports = 0;
-    for (std::size_t at = logger.text().find("skipped"); at != std::string::npos; at = logger.text().find("skipped", at + 1))
+    for (std::size_t at = logger.text().find("skipped"); at != std::string::npos;
+         at = logger.text().find("skipped", at + 1))
         ++reports;
     EXPECT_EQ(reports, 3u);
 }

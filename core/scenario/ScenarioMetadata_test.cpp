@@ -20,7 +20,10 @@ const char kTwoScenarios[] = R"([
 
 class ScenarioMetadataTest : public ::testing::Test {
 protected:
-    bool readText(const std::string& text) { return metadata.read(text.data(), static_cast<unsigned int>(text.size())); }
+    bool readText(const std::string& text)
+    {
+        return metadata.read(text.data(), static_cast<unsigned int>(text.size()));
+    }
     ScenarioMetadata metadata;
 };
 

@@ -115,7 +115,8 @@ TEST_F(ShowMotionManagerTest, FadingColourIsLow32BitsOfTruncatedNumber)
     };
     for (const FadingColorCase& c : cases) {
         SCOPED_TRACE(c.comment);
-        manager.readFromNode(parse(showMotionWithSamples(std::string("[1,2,3,4,5,6,7,8,9,") + c.number + "]")), 2, logger);
+        manager.readFromNode(parse(showMotionWithSamples(std::string("[1,2,3,4,5,6,7,8,9,") + c.number + "]")), 2,
+                             logger);
         const ShowMotionShot* shot = onlyShot();
         ASSERT_NE(shot, nullptr);
         ASSERT_EQ(shot->samples.size(), 1u);
@@ -144,12 +145,12 @@ TEST_F(ShowMotionManagerTest, RequiredMembers)
                {"keyFramePreview": "p", "label": "a", "samples": []},
                {"keyFramePreview": "p", "label": "b", "samplingRate": 1, "samples": []}]}])",
          1, 1, 0, "a shot without samplingRate is skipped, the next one kept"},
-        {R"([{"keyFramePreview": "p", "label": "l", "shots": [{"label": "a", "samplingRate": 1, "samples": []}]}])",
-         1, 0, 0, "a shot without preview is skipped"},
+        {R"([{"keyFramePreview": "p", "label": "l", "shots": [{"label": "a", "samplingRate": 1, "samples": []}]}])", 1,
+         0, 0, "a shot without preview is skipped"},
         {R"([{"keyFramePreview": "p", "label": "l", "shots": [{"keyFramePreview": "p", "label": "a", "samplingRate": 1}]}])",
          1, 0, 0, "a shot without samples is skipped"},
-        {R"([{"keyFramePreview": "p", "label": "l", "shots": [], "captions": [{}, {"anchor": 1}, null, 5]}])", 1, 0,
-         4, "version 2 keeps every caption element, incomplete ones with defaults"},
+        {R"([{"keyFramePreview": "p", "label": "l", "shots": [], "captions": [{}, {"anchor": 1}, null, 5]}])", 1, 0, 4,
+         "version 2 keeps every caption element, incomplete ones with defaults"},
         {R"({"a": {"keyFramePreview": "p", "label": "l", "shots": []}})", 0, 0, 0,
          "an object instead of the array holds no sequences"},
         {R"([1, "x", null, [], {"keyFramePreview": "p", "label": "l", "shots": []}])", 1, 0, 0,
@@ -322,7 +323,8 @@ TEST_F(ShowMotionManagerTest, WriteReplacesWhatTheNodeHeld)
     // A tool that edits a loaded description writes into the member it read: three old sequences
     // with 50 samples must not leave stale sequences or samples behind the new, shorter data.
     JsonNode node = parse(R"([{"keyFramePreview": "p", "label": "old0", "shots": [
-        {"keyFramePreview": "p", "label": "s", "samplingRate": 1, "samples": )" + numbers(500) + R"(}]},
+        {"keyFramePreview": "p", "label": "s", "samplingRate": 1, "samples": )" +
+                          numbers(500) + R"(}]},
         {"keyFramePreview": "p", "label": "old1", "shots": []},
         {"keyFramePreview": "p", "label": "old2", "shots": []}])");
     manager.addSequence(makeSequence());
@@ -378,7 +380,8 @@ TEST_F(ShowMotionManagerTest, BadShotsLoadWhatTheyCan)
         SCOPED_TRACE(c.comment);
         logger.clear();
         const std::string text =
-            std::string(R"([{"keyFramePreview": "p", "label": "l", "shots": [{"keyFramePreview": "k", "label": "Pier", )") +
+            std::string(
+                R"([{"keyFramePreview": "p", "label": "l", "shots": [{"keyFramePreview": "k", "label": "Pier", )") +
             c.shot + "}]}]";
         manager.readFromNode(parse(text), 2, logger);
         ASSERT_EQ(manager.sequences(), 1u);
@@ -393,7 +396,8 @@ TEST_F(ShowMotionManagerTest, BadShotsLoadWhatTheyCan)
     }
     // The unusable numbers of the mixed row read as 0.
     manager.readFromNode(parse(R"([{"keyFramePreview": "p", "label": "l", "shots": [{"keyFramePreview": "k",
-        "label": "m", "samplingRate": 1, "samples": [1,"x",null,true,[],{},1e400,-1e400,9,10]}]}])"), 2, logger);
+        "label": "m", "samplingRate": 1, "samples": [1,"x",null,true,[],{},1e400,-1e400,9,10]}]}])"),
+                         2, logger);
     const CameraPosition& sample = manager.sequence(0)->shots[0].samples[0];
     EXPECT_EQ(sample.eye, glm::vec3(1.0f, 0.0f, 0.0f));
     EXPECT_EQ(sample.up, glm::vec3(0.0f));

@@ -2,7 +2,9 @@
 
 namespace tamov {
 
-ShowMotionSequence::ShowMotionSequence() : isAutoPlay(false) {}
+ShowMotionSequence::ShowMotionSequence() : isAutoPlay(false)
+{
+}
 
 float ShowMotionSequence::duration() const
 {

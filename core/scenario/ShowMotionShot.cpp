@@ -2,7 +2,9 @@
 
 namespace tamov {
 
-ShowMotionShot::ShowMotionShot() : samplingRate(0.0f) {}
+ShowMotionShot::ShowMotionShot() : samplingRate(0.0f)
+{
+}
 
 float ShowMotionShot::duration() const
 {

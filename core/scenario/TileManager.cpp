@@ -165,8 +165,9 @@ void TileManager::rebuildTiles()
         Level coarse;
         coarse.rows = (fine.rows + 1) / 2;
         coarse.cols = (fine.cols + 1) / 2;
-        coarse.ranges.assign(static_cast<std::size_t>(coarse.rows) * coarse.cols,
-                             glm::vec2(std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()));
+        coarse.ranges.assign(
+            static_cast<std::size_t>(coarse.rows) * coarse.cols,
+            glm::vec2(std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()));
         for (unsigned int r = 0; r < fine.rows; ++r) {
             for (unsigned int c = 0; c < fine.cols; ++c) {
                 const glm::vec2& range = fine.ranges[static_cast<std::size_t>(r) * fine.cols + c];

@@ -1,9 +1,9 @@
 // Builds a tile grid from an arbitrary "tiling" document and runs a frame's queries against it.
+#include "core/scenario/TileManager.h"
 #include "core/base/Logger.h"
 #include "core/camera/Camera.h"
 #include "core/json/JsonNode.h"
 #include "core/scenario/Layer.h"
-#include "core/scenario/TileManager.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "core/scenario/TileManager.h"
 
-#include "core/testing/CaptureLogger.h"
 #include "core/camera/Camera.h"
 #include "core/json/JsonNode.h"
 #include "core/scenario/Layer.h"
+#include "core/testing/CaptureLogger.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +86,8 @@ TEST(TileManagerGrid, HeightRangesAreTheUnionOfTheLayers)
 {
     // Tile 0 holds (5, 10) in one layer and (2, 7) in the other; tile 1 only (0, 1); tile 2 nothing.
     TileManager tiles(parse(R"({"size":100,"min":{"x":0,"y":0},"max":{"x":300,"y":100},
-        "layers":{"b":[5,10, 0,1], "a":[2,7]}})"), Logger::Standard());
+        "layers":{"b":[5,10, 0,1], "a":[2,7]}})"),
+                      Logger::Standard());
     EXPECT_EQ(tiles.layers(), 2u);
     EXPECT_EQ(tiles.layer(0u)->name(), "a"); // byte order of the names, not the document's
     EXPECT_EQ(tiles.min().z, 0.0f);
@@ -108,7 +109,8 @@ TEST(TileManagerGrid, HeightRangesAreTheUnionOfTheLayers)
 
 TEST(TileManagerGrid, AllEmptyKeepsTheEmptyOverallRange)
 {
-    TileManager tiles(parse(R"({"size":10,"min":{"x":0,"y":0},"max":{"x":20,"y":20},"layers":{"x":[]}})"), Logger::Standard());
+    TileManager tiles(parse(R"({"size":10,"min":{"x":0,"y":0},"max":{"x":20,"y":20},"layers":{"x":[]}})"),
+                      Logger::Standard());
     EXPECT_EQ(tiles.min().z, 1.0f);
     EXPECT_EQ(tiles.max().z, -1.0f);
 }
@@ -117,7 +119,8 @@ TEST(TileManagerQuery, NearestFirstAndStable)
 {
     // 3 x 3 tiles of 100; the eye above tile (2, 2)'s centre.
     TileManager tiles(parse(R"({"size":100,"min":{"x":0,"y":0},"max":{"x":300,"y":300},
-        "layers":{"g":[0,1,0,1,0,1,0,1,0,1,0,1,0,1,0,1,0,1]}})"), Logger::Standard());
+        "layers":{"g":[0,1,0,1,0,1,0,1,0,1,0,1,0,1,0,1,0,1]}})"),
+                      Logger::Standard());
     Camera camera = cameraAbove(250, 250);
     EXPECT_TRUE(tiles.resetQuery(&camera)) << "first query is a change";
     const auto first = drain(tiles);
@@ -163,7 +166,8 @@ TEST(TileManagerQuery, TilesOutsideTheFrustumAreLeftOut)
 
 TEST(TileManagerLayers, NewLayerRebuildsTheTiles)
 {
-    TileManager tiles(parse(R"({"size":100,"min":{"x":0,"y":0},"max":{"x":200,"y":100},"layers":{"a":[0,5]}})"), Logger::Standard());
+    TileManager tiles(parse(R"({"size":100,"min":{"x":0,"y":0},"max":{"x":200,"y":100},"layers":{"a":[0,5]}})"),
+                      Logger::Standard());
     EXPECT_FALSE(tiles.hasLayer("new"));
     Layer* added = tiles.layer("new");
     ASSERT_NE(added, nullptr);
@@ -180,7 +184,8 @@ TEST(TileManagerLayers, NewLayerRebuildsTheTiles)
 
 TEST(TileManagerLayers, IsVisibleNeedsContent)
 {
-    TileManager tiles(parse(R"({"size":100,"min":{"x":0,"y":0},"max":{"x":200,"y":100},"layers":{"a":[0,5]}})"), Logger::Standard());
+    TileManager tiles(parse(R"({"size":100,"min":{"x":0,"y":0},"max":{"x":200,"y":100},"layers":{"a":[0,5]}})"),
+                      Logger::Standard());
     Camera camera = cameraAbove(100, 50);
     EXPECT_TRUE(tiles.isVisible(&camera, 0, 0, tiles.layer("a")));
     EXPECT_FALSE(tiles.isVisible(&camera, 0, 1, tiles.layer("a"))) << "no content there";
@@ -190,7 +195,8 @@ TEST(TileManagerLayers, IsVisibleNeedsContent)
 TEST(TileManagerJson, WriteThenRead)
 {
     TileManager tiles(parse(R"({"size":50,"min":{"x":-10,"y":20},"max":{"x":90,"y":70},
-        "layers":{"Ground":[0,1,2,3],"_POIS":[4,5]}})"), Logger::Standard());
+        "layers":{"Ground":[0,1,2,3],"_POIS":[4,5]}})"),
+                      Logger::Standard());
     JsonNode written;
     tiles.writeToNode(written);
     std::ostringstream text;
@@ -212,8 +218,8 @@ namespace {
 // "layers" with count names, each holding one tile.
 std::string manyLayers(unsigned int count, unsigned int gridSide)
 {
-    std::string text = R"({"size":1,"min":{"x":0,"y":0},"max":{"x":)" + std::to_string(gridSide) +
-                       R"(,"y":)" + std::to_string(gridSide) + R"(},"layers":{)";
+    std::string text = R"({"size":1,"min":{"x":0,"y":0},"max":{"x":)" + std::to_string(gridSide) + R"(,"y":)" +
+                       std::to_string(gridSide) + R"(},"layers":{)";
     for (unsigned int i = 0; i < count; ++i)
         text += (i ? ",\"L" : "\"L") + std::to_string(i) + "\":[0,1]";
     return text + "}}";
@@ -253,7 +259,8 @@ TEST(TileManagerQuery, MatchesTestingEveryTile)
 {
     const unsigned int rows = 37, cols = 23;
     const float size = 50.0f;
-    TileManager tiles(size, glm::vec2(-300.0f, 100.0f), glm::vec2(-300.0f + size * cols, 100.0f + size * rows), Logger::Standard());
+    TileManager tiles(size, glm::vec2(-300.0f, 100.0f), glm::vec2(-300.0f + size * cols, 100.0f + size * rows),
+                      Logger::Standard());
     Layer* low = tiles.layer("low");
     Layer* tall = tiles.layer("tall");
     std::uint32_t x = 7;

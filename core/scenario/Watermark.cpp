@@ -7,15 +7,14 @@ namespace tamov {
 
 using namespace scenario_json;
 
-Watermark::Watermark() : originalSize(0.0f, 0.0f), active(false) {}
+Watermark::Watermark() : originalSize(0.0f, 0.0f), active(false)
+{
+}
 
 Watermark::Watermark(const char* name, bool active, const char* imagePath, WatermarkInfoEnums::Anchor anchor,
                      float opacity, const glm::vec2& size, const glm::vec2& position, const glm::vec2& originalSize)
-    : Overlay(anchor, opacity, size, position),
-      name(name ? name : ""),
-      imagePath(imagePath ? imagePath : ""),
-      originalSize(originalSize),
-      active(active)
+    : Overlay(anchor, opacity, size, position), name(name ? name : ""), imagePath(imagePath ? imagePath : ""),
+      originalSize(originalSize), active(active)
 {
 }
 
@@ -33,7 +32,8 @@ bool Watermark::readFromNode(const JsonNode& node)
     name = stringOr(nameNode, "");
     imagePath = stringOr(imagePathNode, "");
     active = boolOr(activeNode, false);
-    originalSize = glm::vec2(floatOr(member(*originalSizeNode, "X"), 0.0f), floatOr(member(*originalSizeNode, "Y"), 0.0f));
+    originalSize = glm::vec2(floatOr(member(*originalSizeNode, "X"), 0.0f),
+                             floatOr(member(*originalSizeNode, "Y"), 0.0f));
     return true;
 }
 

@@ -68,9 +68,13 @@ void PluginCore::setReady()
     onPluginReady();
 }
 
-void PluginCore::onPluginReady() {}
+void PluginCore::onPluginReady()
+{
+}
 
-void PluginCore::shutdown() {}
+void PluginCore::shutdown()
+{
+}
 
 std::shared_ptr<ScriptableObject> PluginCore::rootScriptableObject()
 {
@@ -89,17 +93,53 @@ void PluginCore::releaseRootScriptableObject()
     m_rootObject.reset();
 }
 
-bool PluginCore::onMouseDown(const MouseDownEvent&, PluginWindow&) { return false; }
-bool PluginCore::onMouseUp(const MouseUpEvent&, PluginWindow&) { return false; }
-bool PluginCore::onMouseDblClick(const MouseDblClickEvent&, PluginWindow&) { return false; }
-bool PluginCore::onMouseMove(const MouseMoveEvent&, PluginWindow&) { return false; }
-bool PluginCore::onMouseScroll(const MouseScrollEvent&, PluginWindow&) { return false; }
-bool PluginCore::onKeyDown(const KeyDownEvent&, PluginWindow&) { return false; }
-bool PluginCore::onKeyUp(const KeyUpEvent&, PluginWindow&) { return false; }
-bool PluginCore::onWindowAttached(const AttachedEvent&, PluginWindow&) { return false; }
-bool PluginCore::onWindowDetached(const DetachedEvent&, PluginWindow&) { return false; }
-bool PluginCore::onWindowChanged(const ChangedEvent&, PluginWindow&) { return false; }
-bool PluginCore::onWindowResized(const ResizedEvent&, PluginWindow&) { return false; }
-bool PluginCore::onWindowRefresh(const RefreshEvent&, PluginWindow&) { return false; }
+bool PluginCore::onMouseDown(const MouseDownEvent&, PluginWindow&)
+{
+    return false;
+}
+bool PluginCore::onMouseUp(const MouseUpEvent&, PluginWindow&)
+{
+    return false;
+}
+bool PluginCore::onMouseDblClick(const MouseDblClickEvent&, PluginWindow&)
+{
+    return false;
+}
+bool PluginCore::onMouseMove(const MouseMoveEvent&, PluginWindow&)
+{
+    return false;
+}
+bool PluginCore::onMouseScroll(const MouseScrollEvent&, PluginWindow&)
+{
+    return false;
+}
+bool PluginCore::onKeyDown(const KeyDownEvent&, PluginWindow&)
+{
+    return false;
+}
+bool PluginCore::onKeyUp(const KeyUpEvent&, PluginWindow&)
+{
+    return false;
+}
+bool PluginCore::onWindowAttached(const AttachedEvent&, PluginWindow&)
+{
+    return false;
+}
+bool PluginCore::onWindowDetached(const DetachedEvent&, PluginWindow&)
+{
+    return false;
+}
+bool PluginCore::onWindowChanged(const ChangedEvent&, PluginWindow&)
+{
+    return false;
+}
+bool PluginCore::onWindowResized(const ResizedEvent&, PluginWindow&)
+{
+    return false;
+}
+bool PluginCore::onWindowRefresh(const RefreshEvent&, PluginWindow&)
+{
+    return false;
+}
 
 } // namespace tamov::host

@@ -28,18 +28,23 @@ TEST(PluginCoreTest, DispatchesEachWindowEventToItsHandler)
          EventType::MouseUp, "mouse up"},
         {[](PluginCore& p, EventSource* s) { return p.handleEvent(MouseDblClickEvent(1, 2, MouseButton::Left), s); },
          EventType::MouseDblClick, "double click"},
-        {[](PluginCore& p, EventSource* s) { return p.handleEvent(MouseMoveEvent(1, 2), s); }, EventType::MouseMove, "move"},
+        {[](PluginCore& p, EventSource* s) { return p.handleEvent(MouseMoveEvent(1, 2), s); }, EventType::MouseMove,
+         "move"},
         {[](PluginCore& p, EventSource* s) { return p.handleEvent(MouseScrollEvent(1, 2, 0, -120), s); },
          EventType::MouseScroll, "wheel"},
         {[](PluginCore& p, EventSource* s) { return p.handleEvent(KeyDownEvent(KeyCode::Home, 36), s); },
          EventType::KeyDown, "key down"},
         {[](PluginCore& p, EventSource* s) { return p.handleEvent(KeyUpEvent(KeyCode::Unknown, 65), s); },
          EventType::KeyUp, "key up"},
-        {[](PluginCore& p, EventSource* s) { return p.handleEvent(AttachedEvent(), s); }, EventType::Attached, "attached"},
-        {[](PluginCore& p, EventSource* s) { return p.handleEvent(DetachedEvent(), s); }, EventType::Detached, "detached"},
+        {[](PluginCore& p, EventSource* s) { return p.handleEvent(AttachedEvent(), s); }, EventType::Attached,
+         "attached"},
+        {[](PluginCore& p, EventSource* s) { return p.handleEvent(DetachedEvent(), s); }, EventType::Detached,
+         "detached"},
         {[](PluginCore& p, EventSource* s) { return p.handleEvent(ChangedEvent(), s); }, EventType::Changed, "changed"},
         {[](PluginCore& p, EventSource* s) { return p.handleEvent(ResizedEvent(), s); }, EventType::Resized, "resized"},
-        {[](PluginCore& p, EventSource* s) { return p.handleEvent(RefreshEvent(Rect{0, 0, 4, 4}), s); },
+        {[](PluginCore& p, EventSource* s) {
+             return p.handleEvent(RefreshEvent(Rect{0, 0, 4, 4}), s);
+         },
          EventType::Refresh, "refresh"},
     };
     for (const DispatchCase& c : cases) {

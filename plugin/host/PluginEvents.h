@@ -54,11 +54,16 @@ struct MouseButtonEvent : PluginEvent {
     MouseButton button;
 
 protected:
-    MouseButtonEvent(EventType t, std::int32_t px, std::int32_t py, MouseButton b) : PluginEvent(t), x(px), y(py), button(b) {}
+    MouseButtonEvent(EventType t, std::int32_t px, std::int32_t py, MouseButton b)
+        : PluginEvent(t), x(px), y(py), button(b)
+    {
+    }
 };
 
 struct MouseDownEvent : MouseButtonEvent {
-    MouseDownEvent(std::int32_t px, std::int32_t py, MouseButton b) : MouseButtonEvent(EventType::MouseDown, px, py, b) {}
+    MouseDownEvent(std::int32_t px, std::int32_t py, MouseButton b) : MouseButtonEvent(EventType::MouseDown, px, py, b)
+    {
+    }
 };
 
 struct MouseUpEvent : MouseButtonEvent {
@@ -66,7 +71,10 @@ struct MouseUpEvent : MouseButtonEvent {
 };
 
 struct MouseDblClickEvent : MouseButtonEvent {
-    MouseDblClickEvent(std::int32_t px, std::int32_t py, MouseButton b) : MouseButtonEvent(EventType::MouseDblClick, px, py, b) {}
+    MouseDblClickEvent(std::int32_t px, std::int32_t py, MouseButton b)
+        : MouseButtonEvent(EventType::MouseDblClick, px, py, b)
+    {
+    }
 };
 
 struct MouseMoveEvent : PluginEvent {
@@ -78,7 +86,9 @@ struct MouseMoveEvent : PluginEvent {
 /// A wheel turn at (x, y); the deltas are the platform's (120 per notch on a typical wheel).
 struct MouseScrollEvent : PluginEvent {
     MouseScrollEvent(std::int32_t px, std::int32_t py, double deltaX, double deltaY)
-        : PluginEvent(EventType::MouseScroll), x(px), y(py), dx(deltaX), dy(deltaY) {}
+        : PluginEvent(EventType::MouseScroll), x(px), y(py), dx(deltaX), dy(deltaY)
+    {
+    }
     std::int32_t x;
     std::int32_t y;
     double dx;

@@ -15,7 +15,10 @@ struct Rect {
     std::uint32_t width() const { return right > left ? static_cast<std::uint32_t>(std::int64_t(right) - left) : 0u; }
     std::uint32_t height() const { return bottom > top ? static_cast<std::uint32_t>(std::int64_t(bottom) - top) : 0u; }
 
-    bool operator==(const Rect& o) const { return left == o.left && top == o.top && right == o.right && bottom == o.bottom; }
+    bool operator==(const Rect& o) const
+    {
+        return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
+    }
     bool operator!=(const Rect& o) const { return !(*this == o); }
 };
 

@@ -62,9 +62,11 @@ struct Argument<ScriptValue> {
 };
 
 template <typename T>
-struct IsOptional : std::false_type {};
+struct IsOptional : std::false_type {
+};
 template <typename T>
-struct IsOptional<std::optional<T>> : std::true_type {};
+struct IsOptional<std::optional<T>> : std::true_type {
+};
 
 template <typename T>
 using Bare = std::remove_cv_t<std::remove_reference_t<T>>;

@@ -1,5 +1,5 @@
-#include "plugin/host/ScriptMethod.h"
 #include "plugin/host/ScriptableObject.h"
+#include "plugin/host/ScriptMethod.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,8 @@ namespace {
 TEST(ScriptableObjectTest, CallsRegisteredMethodsAndReadsProperties)
 {
     ScriptableObject object;
-    object.registerMethod("twice", [](const ScriptArgs& args) { return ScriptResult(ScriptValue(2 * *args.at(0).toNumber())); });
+    object.registerMethod("twice",
+                          [](const ScriptArgs& args) { return ScriptResult(ScriptValue(2 * *args.at(0).toNumber())); });
     object.registerProperty("version", [] { return ScriptValue("1.0.0"); });
 
     const ScriptResult twice = object.invoke("twice", {ScriptValue(21.0)});
@@ -92,8 +93,8 @@ struct TypedCase {
     const char* method;
     ScriptArgs args;
     bool ok;
-    ScriptValue value;        // the result when ok
-    const char* error;        // the message when not
+    ScriptValue value; // the result when ok
+    const char* error; // the message when not
     const char* guards;
 };
 
@@ -102,17 +103,20 @@ protected:
     TypedMethodTest()
     {
         object.registerMethod("setPos", makeScriptMethod([this](float x, float y, float z) { pos = {x, y, z}; }));
-        object.registerMethod("layerName", makeScriptMethod([](std::uint32_t index) { return std::string("layer ") + std::to_string(index); }));
+        object.registerMethod("layerName", makeScriptMethod([](std::uint32_t index) {
+                                  return std::string("layer ") + std::to_string(index);
+                              }));
         object.registerMethod("tiles", makeScriptMethod([](std::int32_t n) { return n < 1 ? 1 : n; }));
         object.registerMethod("visible", makeScriptMethod([](std::uint32_t, bool v) { return v; }));
-        object.registerMethod("load", makeScriptMethod([this](const std::string& url, const std::optional<std::string>& extra) {
-            loaded = url + "|" + extra.value_or("<none>");
-        }));
+        object.registerMethod("load",
+                              makeScriptMethod([this](const std::string& url, const std::optional<std::string>& extra) {
+                                  loaded = url + "|" + extra.value_or("<none>");
+                              }));
         object.registerMethod("guarded", makeScriptMethod([](double d) -> ScriptResult {
-            if (d < 0)
-                return ScriptResult::Error("The plugin is invalid");
-            return ScriptValue(d);
-        }));
+                                  if (d < 0)
+                                      return ScriptResult::Error("The plugin is invalid");
+                                  return ScriptValue(d);
+                              }));
         object.registerMethod("raw", makeScriptMethod([](ScriptValue v) { return v; }));
     }
 
@@ -126,17 +130,55 @@ TEST_F(TypedMethodTest, ConvertsArgumentsAndResults)
     const TypedCase cases[] = {
         {"layerName", {ScriptValue(2.0)}, true, ScriptValue("layer 2"), "", "an unsigned index and a string result"},
         {"layerName", {ScriptValue("3")}, true, ScriptValue("layer 3"), "", "a number given as a string"},
-        {"layerName", {ScriptValue(-1.0)}, false, {}, "Argument 1 is not an unsigned 32-bit integer",
+        {"layerName",
+         {ScriptValue(-1.0)},
+         false,
+         {},
+         "Argument 1 is not an unsigned 32-bit integer",
          "a negative index must not wrap to 4294967295"},
-        {"layerName", {ScriptValue(4294967296.0)}, false, {}, "Argument 1 is not an unsigned 32-bit integer",
+        {"layerName",
+         {ScriptValue(4294967296.0)},
+         false,
+         {},
+         "Argument 1 is not an unsigned 32-bit integer",
          "an index past 32 bits must not wrap to 0"},
-        {"layerName", {ScriptValue("two")}, false, {}, "Argument 1 is not an unsigned 32-bit integer", "text that is no number"},
-        {"layerName", {ScriptValue()}, false, {}, "Argument 1 is not an unsigned 32-bit integer", "null for a required number"},
+        {"layerName",
+         {ScriptValue("two")},
+         false,
+         {},
+         "Argument 1 is not an unsigned 32-bit integer",
+         "text that is no number"},
+        {"layerName",
+         {ScriptValue()},
+         false,
+         {},
+         "Argument 1 is not an unsigned 32-bit integer",
+         "null for a required number"},
         {"layerName", {}, false, {}, "Expected 1 argument, got 0", "a missing argument"},
-        {"layerName", {ScriptValue(1.0), ScriptValue(2.0)}, false, {}, "Expected 1 argument, got 2", "one argument too many"},
-        {"tiles", {ScriptValue(-5.0)}, true, ScriptValue(1.0), "", "signed ints take negatives; int results become numbers"},
-        {"visible", {ScriptValue(0.0), ScriptValue("")}, true, ScriptValue(false), "", "booleans by the page's truth, result a boolean"},
-        {"visible", {ScriptValue(0.0), ScriptValue()}, true, ScriptValue(false), "", "null passed for a boolean is false"},
+        {"layerName",
+         {ScriptValue(1.0), ScriptValue(2.0)},
+         false,
+         {},
+         "Expected 1 argument, got 2",
+         "one argument too many"},
+        {"tiles",
+         {ScriptValue(-5.0)},
+         true,
+         ScriptValue(1.0),
+         "",
+         "signed ints take negatives; int results become numbers"},
+        {"visible",
+         {ScriptValue(0.0), ScriptValue("")},
+         true,
+         ScriptValue(false),
+         "",
+         "booleans by the page's truth, result a boolean"},
+        {"visible",
+         {ScriptValue(0.0), ScriptValue()},
+         true,
+         ScriptValue(false),
+         "",
+         "null passed for a boolean is false"},
         {"guarded", {ScriptValue(-1.0)}, false, {}, "The plugin is invalid", "a method raising its own script error"},
         {"guarded", {ScriptValue(1.5)}, true, ScriptValue(1.5), "", "a method answering a value through ScriptResult"},
         {"raw", {ScriptValue("x")}, true, ScriptValue("x"), "", "ScriptValue parameters and results pass through"},

@@ -41,8 +41,7 @@ class Viewer {
 public:
     explicit Viewer(std::uint32_t width = 96, std::uint32_t height = 64,
                     host::GraphicsContextFactory graphics = host::NativeGraphicsContext::Factory())
-        : host(std::make_shared<NativeBrowserHost>()),
-          plugin(std::make_shared<TamoViewerWeb>(std::move(graphics))),
+        : host(std::make_shared<NativeBrowserHost>()), plugin(std::make_shared<TamoViewerWeb>(std::move(graphics))),
           window(std::make_unique<NativePluginWindow>(width, height))
     {
         plugin->setHost(host);
@@ -73,7 +72,8 @@ public:
         for (int i = 0; i < limit; ++i) {
             const bool drew = window->refreshIfInvalidated();
             const std::size_t ran = host->pump();
-            if (!drew && ran == 0 && !window->isInvalidated() && host->pendingCalls() == 0 && host->pendingDownloads() == 0)
+            if (!drew && ran == 0 && !window->isInvalidated() && host->pendingCalls() == 0 &&
+                host->pendingDownloads() == 0)
                 return true;
             // The resource processor's worker needs a moment between frames.
             if (ran == 0)
@@ -153,7 +153,8 @@ inline void WriteCity(testing::ScenarioFixture& s, const glm::vec3& eye, const g
     s.addLayer("Buildings", 0.0f, 4.0f, {{0, 1}});
     for (unsigned int row = 0; row < 2; ++row)
         for (unsigned int col = 0; col < 3; ++col)
-            ASSERT_TRUE(s.writeTile("Ground", row, col, 0.0f, glm::vec4(0.1f, 0.6f + 0.1f * col, 0.2f + 0.3f * row, 1.0f)));
+            ASSERT_TRUE(
+                s.writeTile("Ground", row, col, 0.0f, glm::vec4(0.1f, 0.6f + 0.1f * col, 0.2f + 0.3f * row, 1.0f)));
     ASSERT_TRUE(s.writeTile("Buildings", 0, 1, 3.0f, glm::vec4(0.8f, 0.1f, 0.1f, 1.0f), Building));
     ASSERT_TRUE(s.writeHeightField(8, 5.0f, 0.0f));
     ASSERT_TRUE(s.writeTexture("lod.rgb.dds", testing::Rgba{90, 90, 90, 255}));

@@ -18,7 +18,10 @@ inline std::optional<std::uint32_t> readHex(const std::string& s, std::size_t& i
     std::uint32_t v = 0;
     for (std::size_t k = 0; k < digits; ++k) {
         const char c = s[i + k];
-        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        int d = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
         if (d < 0)
             return std::nullopt;
         v = v * 16 + static_cast<std::uint32_t>(d);
@@ -68,7 +71,10 @@ inline std::optional<std::string> readStringLiteral(const std::string& s, std::s
         case '0': cp = 0; break;
         case 'x': cp = readHex(s, i, 2); break;
         case 'u': cp = readHex(s, i, 4); break;
-        case '\\': case '\'': case '"': case '/': cp = static_cast<unsigned char>(e); break;
+        case '\\':
+        case '\'':
+        case '"':
+        case '/': cp = static_cast<unsigned char>(e); break;
         default: return std::nullopt; // not produced by a correct escaper; a strict reader refuses it
         }
         if (!cp)

@@ -98,8 +98,9 @@ bool eachBuilding(const std::string& path, const std::string& crs, const OGRSpat
         const JsonNode& geometries = object["geometry"];
         for (unsigned int g = 0; g < geometries.size(); ++g) {
             const JsonNode& lodNode = geometries[g]["lod"];
-            const double lod = lodNode.isStringValue() ? std::atof(static_cast<const char*>(lodNode))
-                                                      : (lodNode.isNumericValue() ? static_cast<double>(lodNode) : 0.0);
+            const double lod = lodNode.isStringValue()
+                                   ? std::atof(static_cast<const char*>(lodNode))
+                                   : (lodNode.isNumericValue() ? static_cast<double>(lodNode) : 0.0);
             if (lod > bestLod) {
                 bestLod = lod;
                 best = &geometries[g];
@@ -200,7 +201,8 @@ bool IsCityJson(const std::string& path)
 {
     const std::string lower = [&] {
         std::string s = path;
-        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        std::transform(s.begin(), s.end(), s.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         return s;
     }();
     auto ends = [&](const char* suffix) {
@@ -220,12 +222,13 @@ bool IsCityJson(const std::string& path)
 bool CityJsonExtent(const std::string& path, const std::string& crs, GeoBox& extent, std::string& error)
 {
     const auto wgs = Wgs84();
-    return eachBuilding(path, crs, *wgs, error, nullptr, [&](const std::string&, const JsonNode&, std::vector<Surface>& surfaces) {
-        for (const Surface& s : surfaces)
-            for (const Ring& r : s)
-                for (const glm::dvec3& p : r)
-                    extent.add(p.x, p.y);
-    });
+    return eachBuilding(path, crs, *wgs, error, nullptr,
+                        [&](const std::string&, const JsonNode&, std::vector<Surface>& surfaces) {
+                            for (const Surface& s : surfaces)
+                                for (const Ring& r : s)
+                                    for (const glm::dvec3& p : r)
+                                        extent.add(p.x, p.y);
+                        });
 }
 
 bool ReadCityJson(const std::string& path, const std::string& crs, const ScenarioFrame& frame,
@@ -235,34 +238,35 @@ bool ReadCityJson(const std::string& path, const std::string& crs, const Scenari
     const double width = frame.cols * frame.tileSize, depth = frame.rows * frame.tileSize;
     return eachBuilding(path, crs, *target, error, &stats,
                         [&](const std::string& id, const JsonNode& object, std::vector<Surface>& surfaces) {
-        glm::dvec3 lo(1e300), hi(-1e300);
-        for (const Surface& s : surfaces)
-            for (const Ring& r : s)
-                for (const glm::dvec3& p : r) {
-                    lo = glm::min(lo, p);
-                    hi = glm::max(hi, p);
-                }
-        Footprint b;
-        const glm::dvec3 offset(frame.originEast, frame.originNorth, lo.z);
-        for (const Surface& s : surfaces)
-            triangulate(s, b.solid, offset);
-        const glm::dvec2 centre = 0.5 * (glm::dvec2(lo) + glm::dvec2(hi)) - glm::dvec2(offset);
-        if (b.solid.empty() || hi.x - lo.x > 5000.0 || hi.y - lo.y > 5000.0 || hi.z - lo.z > 1000.0) {
-            ++stats.skipped;
-            return;
-        }
-        if (centre.x < 0 || centre.y < 0 || centre.x >= width || centre.y >= depth)
-            return;
-        b.centre = glm::vec2(centre);
-        b.height = static_cast<float>(hi.z - lo.z);
-        b.label = attribute(object, "name");
-        if (b.label.empty())
-            b.label = attribute(object, "address");
-        (void)id;
-        ++stats.read;
-        b.featureID = out.size() + 1;
-        out.push_back(std::move(b));
-    });
+                            glm::dvec3 lo(1e300), hi(-1e300);
+                            for (const Surface& s : surfaces)
+                                for (const Ring& r : s)
+                                    for (const glm::dvec3& p : r) {
+                                        lo = glm::min(lo, p);
+                                        hi = glm::max(hi, p);
+                                    }
+                            Footprint b;
+                            const glm::dvec3 offset(frame.originEast, frame.originNorth, lo.z);
+                            for (const Surface& s : surfaces)
+                                triangulate(s, b.solid, offset);
+                            const glm::dvec2 centre = 0.5 * (glm::dvec2(lo) + glm::dvec2(hi)) - glm::dvec2(offset);
+                            if (b.solid.empty() || hi.x - lo.x > 5000.0 || hi.y - lo.y > 5000.0 ||
+                                hi.z - lo.z > 1000.0) {
+                                ++stats.skipped;
+                                return;
+                            }
+                            if (centre.x < 0 || centre.y < 0 || centre.x >= width || centre.y >= depth)
+                                return;
+                            b.centre = glm::vec2(centre);
+                            b.height = static_cast<float>(hi.z - lo.z);
+                            b.label = attribute(object, "name");
+                            if (b.label.empty())
+                                b.label = attribute(object, "address");
+                            (void)id;
+                            ++stats.read;
+                            b.featureID = out.size() + 1;
+                            out.push_back(std::move(b));
+                        });
 }
 
 } // namespace tamov::import

@@ -29,8 +29,8 @@ struct Keyframe {
 bool position(const JsonNode& n, const Transform& toUtm, const ScenarioFrame& frame, glm::vec3& out)
 {
     double lat = 0, lon = 0, height = 0;
-    if (!n.isArrayType() || n.size() != 3 || !JsonNumber(n[0], lat) || !JsonNumber(n[1], lon) || !JsonNumber(n[2], height) ||
-        std::fabs(lat) > 90 || std::fabs(lon) > 180 || std::fabs(height) > 100000)
+    if (!n.isArrayType() || n.size() != 3 || !JsonNumber(n[0], lat) || !JsonNumber(n[1], lon) ||
+        !JsonNumber(n[2], height) || std::fabs(lat) > 90 || std::fabs(lon) > 180 || std::fabs(height) > 100000)
         return false;
     double x = lon, y = lat;
     if (!toUtm.apply(x, y))

@@ -18,8 +18,8 @@ constexpr float FlightSamplingRate = 0.25f;
 /// (seconds, default 4) and "fade" (seconds, default 1). The camera moves linearly between key
 /// frames, sampled every FlightSamplingRate seconds, never below 20 m over the ground. False with
 /// a message naming the file for anything else.
-bool ReadFlight(const std::string& path, const ScenarioFrame& frame, const HeightField& field,
-                ShowMotionSequence& out, std::string& error);
+bool ReadFlight(const std::string& path, const ScenarioFrame& frame, const HeightField& field, ShowMotionSequence& out,
+                std::string& error);
 
 /// The orbit over the whole area written when no flight is given, and the home view beside it.
 ShowMotionSequence OrbitFlight(const ScenarioFrame& frame, const HeightField& field, float highest, glm::vec3& homeEye,

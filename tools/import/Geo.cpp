@@ -5,8 +5,8 @@
 #include <ogr_spatialref.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <cmath>
+#include <filesystem>
 #include <mutex>
 
 namespace tamov::import {
@@ -125,8 +125,8 @@ std::unique_ptr<OGRSpatialReference> ScenarioFrame::reference() const
     return srs;
 }
 
-bool MakeFrame(const GeoBox& box, double tileSize, double resolution, unsigned long long maxTiles,
-               unsigned int maxGrid, ScenarioFrame& frame, std::string& error)
+bool MakeFrame(const GeoBox& box, double tileSize, double resolution, unsigned long long maxTiles, unsigned int maxGrid,
+               ScenarioFrame& frame, std::string& error)
 {
     frame = ScenarioFrame();
     const double lon = 0.5 * (box.west + box.east), lat = 0.5 * (box.south + box.north);

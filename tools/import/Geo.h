@@ -78,7 +78,7 @@ struct ScenarioFrame {
 /// metres, tiles covering it. quadsPerTile follows resolution (metres of the finest elevation model,
 /// 0 without one), bounded so that the height field stays within maxGrid points a side. False with
 /// a message when the box does not fit a zone's projection or needs more tiles than maxTiles.
-bool MakeFrame(const GeoBox& box, double tileSize, double resolution, unsigned long long maxTiles,
-               unsigned int maxGrid, ScenarioFrame& frame, std::string& error);
+bool MakeFrame(const GeoBox& box, double tileSize, double resolution, unsigned long long maxTiles, unsigned int maxGrid,
+               ScenarioFrame& frame, std::string& error);
 
 } // namespace tamov::import

@@ -73,8 +73,8 @@ bool ParseImportArguments(const std::vector<std::string>& args, ImportOptions& o
         const std::string& a = args[i];
         const bool takesValue = a == "--dem" || a == "--imagery" || a == "--buildings" || a == "--poi" ||
                                 a == "--model" || a == "--at" || a == "--flight" || a == "--area" ||
-                                a == "--tile-size" || a == "--name" || a == "--crs" || a == "--jobs" ||
-                                a == "--part" || a == "--bands";
+                                a == "--tile-size" || a == "--name" || a == "--crs" || a == "--jobs" || a == "--part" ||
+                                a == "--bands";
         if (takesValue) {
             if (i + 1 >= args.size() || args[i + 1].empty()) {
                 error = a + " needs a value";
@@ -128,7 +128,8 @@ bool ParseImportArguments(const std::vector<std::string>& args, ImportOptions& o
             } else if (a == "--name")
                 options.name = v;
             else if (a == "--crs") {
-                if (v.rfind("EPSG:", 0) != 0 || v.size() < 6 || v.find_first_not_of("0123456789", 5) != std::string::npos) {
+                if (v.rfind("EPSG:", 0) != 0 || v.size() < 6 ||
+                    v.find_first_not_of("0123456789", 5) != std::string::npos) {
                     error = "--crs needs EPSG:N, not " + v;
                     return false;
                 }

@@ -18,16 +18,16 @@ TEST(ImportOptionsTest, RefusesWhatItCannotUse)
         std::vector<std::string> args;
         const char* error; // part of the message
     } cases[] = {
-        {{"out"}, "nothing to import"},                                // no input at all
-        {{"--dem", "a.tif"}, "no output folder"},                      // folder missing
-        {{"out", "--dem"}, "--dem needs a value"},                     // value missing at the end
-        {{"out", "--dem", "a.tif", "--area", "1,2,3"}, "--area"},      // three numbers
-        {{"out", "--dem", "a.tif", "--area", "5,2,3,4"}, "--area"},    // south above north
+        {{"out"}, "nothing to import"},                             // no input at all
+        {{"--dem", "a.tif"}, "no output folder"},                   // folder missing
+        {{"out", "--dem"}, "--dem needs a value"},                  // value missing at the end
+        {{"out", "--dem", "a.tif", "--area", "1,2,3"}, "--area"},   // three numbers
+        {{"out", "--dem", "a.tif", "--area", "5,2,3,4"}, "--area"}, // south above north
         {{"out", "--dem", "a.tif", "--tile-size", "abc"}, "--tile-size"},
-        {{"out", "--dem", "a.tif", "--crs", "4326"}, "--crs"},         // EPSG: prefix missing
-        {{"out", "--dem", "a.tif", "--part", "3/2"}, "--part"},        // index beyond count
+        {{"out", "--dem", "a.tif", "--crs", "4326"}, "--crs"},  // EPSG: prefix missing
+        {{"out", "--dem", "a.tif", "--part", "3/2"}, "--part"}, // index beyond count
         {{"out", "--dem", "a.tif", "--part", "1/2", "--finish"}, "separate"},
-        {{"out", "--model", "m.obj"}, "--at"},                         // model without a place
+        {{"out", "--model", "m.obj"}, "--at"}, // model without a place
         {{"out", "--dem", "a.tif", "--frobnicate"}, "unknown option"},
         {{"out", "other", "--dem", "a.tif"}, "more than one folder"},
     };
@@ -43,11 +43,12 @@ TEST(ImportOptionsTest, ReadsEveryOption)
 {
     ImportOptions o;
     std::string error;
-    ASSERT_TRUE(ParseImportArguments({"out", "--dem", "a.tif", "--dem", "b.hgt", "--imagery", "i.tif", "--buildings",
-                                      "b.geojson", "--poi", "p.osm", "--model", "m.glb", "--at", "47.1,9.5,2,90",
-                                      "--area", "47,9,47.2,9.6", "--tile-size", "250", "--name", "Vaduz", "--crs",
-                                      "EPSG:32632", "--bands", "3,2,1", "--jobs", "2", "--part", "2/3", "--quiet"},
-                                     o, error))
+    ASSERT_TRUE(ParseImportArguments(
+        {"out",           "--dem",       "a.tif", "--dem",   "b.hgt", "--imagery", "i.tif",         "--buildings",
+         "b.geojson",     "--poi",       "p.osm", "--model", "m.glb", "--at",      "47.1,9.5,2,90", "--area",
+         "47,9,47.2,9.6", "--tile-size", "250",   "--name",  "Vaduz", "--crs",     "EPSG:32632",    "--bands",
+         "3,2,1",         "--jobs",      "2",     "--part",  "2/3",   "--quiet"},
+        o, error))
         << error;
     EXPECT_EQ(o.folder, "out");
     EXPECT_EQ(o.dems, (std::vector<std::string>{"a.tif", "b.hgt"}));
@@ -68,13 +69,13 @@ TEST(BuildingHeightTest, AttributesInOrder)
         const char* levels;
         float expected;
     } cases[] = {
-        {"12.5", "", 12.5f},   // metres
-        {"12 m", "4", 12.0f},  // with its unit, before levels
-        {"", "4", 12.0f},      // levels x 3 m
-        {"tall", "x", 10.0f},  // neither readable: the default
-        {"-3", "", 10.0f},     // negative: missing
-        {"nan", "", 10.0f},    // not finite
-        {"5000", "2", 6.0f},   // beyond 1000 m: levels instead
+        {"12.5", "", 12.5f},  // metres
+        {"12 m", "4", 12.0f}, // with its unit, before levels
+        {"", "4", 12.0f},     // levels x 3 m
+        {"tall", "x", 10.0f}, // neither readable: the default
+        {"-3", "", 10.0f},    // negative: missing
+        {"nan", "", 10.0f},   // not finite
+        {"5000", "2", 6.0f},  // beyond 1000 m: levels instead
     };
     for (const Case& c : cases)
         EXPECT_EQ(BuildingHeight(c.height, c.levels, 10.0f), c.expected) << c.height << " / " << c.levels;
@@ -83,7 +84,7 @@ TEST(BuildingHeightTest, AttributesInOrder)
 TEST(OsmTagTest, FindsWholeKeysOnly)
 {
     const std::string tags = "\"roof:height\"=>\"2\",\"height\"=>\"9\",\"name:de\"=>\"Sch\\\"loss\"";
-    EXPECT_EQ(OsmTag(tags, "height"), "9");  // not the end of "roof:height"
+    EXPECT_EQ(OsmTag(tags, "height"), "9"); // not the end of "roof:height"
     EXPECT_EQ(OsmTag(tags, "name:de"), "Sch\"loss");
     EXPECT_EQ(OsmTag(tags, "levels"), "");
 }

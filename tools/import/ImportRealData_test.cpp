@@ -118,13 +118,15 @@ TEST(ImportRealDataTest, OlindaTerrainMatchesTheElevationModelAndShowsTheImagery
     // Heights at cell centres of the model (SIRGAS 2000 / UTM 25S, which agrees with WGS84 within
     // centimetres): within the spread of the cell and its neighbours, the model's own resolution.
     GDALAllRegister();
-    std::unique_ptr<GDALDataset> dem(static_cast<GDALDataset*>(GDALOpen(data("olinda_dem_utm25s.tif").c_str(), GA_ReadOnly)));
+    std::unique_ptr<GDALDataset> dem(
+        static_cast<GDALDataset*>(GDALOpen(data("olinda_dem_utm25s.tif").c_str(), GA_ReadOnly)));
     ASSERT_TRUE(dem);
     double gt[6];
     ASSERT_EQ(dem->GetGeoTransform(gt), CE_None);
     const int w = dem->GetRasterXSize(), h = dem->GetRasterYSize();
     std::vector<float> cells(static_cast<std::size_t>(w) * h);
-    ASSERT_EQ(dem->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, w, h, cells.data(), w, h, GDT_Float32, 0, 0, nullptr), CE_None);
+    ASSERT_EQ(dem->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, w, h, cells.data(), w, h, GDT_Float32, 0, 0, nullptr),
+              CE_None);
     int checked = 0;
     for (int r = 10; r < h - 10; r += 20) {
         for (int c = 10; c < w - 10; c += 20) {
@@ -134,7 +136,8 @@ TEST(ImportRealDataTest, OlindaTerrainMatchesTheElevationModelAndShowsTheImagery
                 for (int dc = -1; dc <= 1; ++dc)
                     spread = std::max(spread, std::fabs(cells[static_cast<std::size_t>(r + dr) * w + c + dc] - v));
             const double e = gt[0] + (c + 0.5) * gt[1], n = gt[3] + (r + 0.5) * gt[5];
-            const float at = scenario.field.query(static_cast<float>(e - scenario.origin.x), static_cast<float>(n - scenario.origin.y));
+            const float at = scenario.field.query(static_cast<float>(e - scenario.origin.x),
+                                                  static_cast<float>(n - scenario.origin.y));
             EXPECT_NEAR(at, v, spread + 1.0f) << "cell " << c << ", " << r;
             ++checked;
         }
@@ -179,9 +182,11 @@ TEST(ImportRealDataTest, LiechtensteinBuildingsAndPlaces)
     GDALAllRegister();
     int footprints = 0;
     {
-        std::unique_ptr<GDALDataset> d(static_cast<GDALDataset*>(GDALOpenEx(osm.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr)));
+        std::unique_ptr<GDALDataset> d(
+            static_cast<GDALDataset*>(GDALOpenEx(osm.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr)));
         ASSERT_TRUE(d);
-        OGRLayer* counted = d->ExecuteSQL("SELECT COUNT(*) FROM multipolygons WHERE building IS NOT NULL", nullptr, nullptr);
+        OGRLayer* counted = d->ExecuteSQL("SELECT COUNT(*) FROM multipolygons WHERE building IS NOT NULL", nullptr,
+                                          nullptr);
         ASSERT_TRUE(counted);
         std::unique_ptr<OGRFeature> f(counted->GetNextFeature());
         footprints = f ? f->GetFieldAsInteger(0) : -1;

@@ -13,8 +13,8 @@
 #include "TileScenes.h"
 #include "Vectors.h"
 
-#include "core/base/Logger.h"
 #include "core/base/CsMapper.h"
+#include "core/base/Logger.h"
 #include "core/json/JsonNode.h"
 #include "core/scenario/Layer.h"
 #include "core/scenario/ScenarioInfo.h"
@@ -22,9 +22,9 @@
 #include "core/scenario/TileManager.h"
 #include "vis/texture/DdsWriter.h"
 
-#include <ogr_spatialref.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <ogr_spatialref.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -163,7 +163,8 @@ struct Plan {
 
 bool openInputs(const ImportOptions& o, Plan& plan, std::string& error)
 {
-    for (const auto& [paths, rasters] : {std::make_pair(&o.dems, &plan.dems), std::make_pair(&o.imagery, &plan.imagery)}) {
+    for (const auto& [paths, rasters] :
+         {std::make_pair(&o.dems, &plan.dems), std::make_pair(&o.imagery, &plan.imagery)}) {
         for (const std::string& path : *paths) {
             Raster r;
             if (!r.open(path, o.crs, error))
@@ -217,8 +218,8 @@ bool openInputs(const ImportOptions& o, Plan& plan, std::string& error)
             }
     // A single point has an empty box: it overlaps when it lies inside.
     auto touches = [&](const GeoBox& box) {
-        return box.overlaps(area) || (box.west >= area.west && box.east <= area.east && box.south >= area.south &&
-                                      box.north <= area.north);
+        return box.overlaps(area) ||
+               (box.west >= area.west && box.east <= area.east && box.south >= area.south && box.north <= area.north);
     };
     for (const auto& [path, box] : vectorExtents)
         if (!touches(box)) {
@@ -323,11 +324,13 @@ bool loadModels(const ImportOptions& o, Plan& plan, const std::string& data, Out
         }
         PlacedModel p;
         p.scene = name + ".sff";
-        p.position = glm::vec2(static_cast<float>(x - plan.frame.originEast), static_cast<float>(y - plan.frame.originNorth));
+        p.position = glm::vec2(static_cast<float>(x - plan.frame.originEast),
+                               static_cast<float>(y - plan.frame.originNorth));
         const float ground = plan.field.query(p.position.x, p.position.y);
         // As the viewer places models: a translation, then a turn about z (heading clockwise from north).
-        p.transform = glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(p.position, ground + static_cast<float>(m.height))),
-                                  static_cast<float>(-m.heading * M_PI / 180.0), glm::vec3(0.0f, 0.0f, 1.0f));
+        p.transform = glm::rotate(
+            glm::translate(glm::mat4(1.0f), glm::vec3(p.position, ground + static_cast<float>(m.height))),
+            static_cast<float>(-m.heading * M_PI / 180.0), glm::vec3(0.0f, 0.0f, 1.0f));
         for (int corner = 0; corner < 8; ++corner) {
             const glm::vec3 c((corner & 1) ? scene.max.x : scene.min.x, (corner & 2) ? scene.max.y : scene.min.y,
                               (corner & 4) ? scene.max.z : scene.min.z);
@@ -390,7 +393,8 @@ void makeTile(const ImportOptions& o, const Plan& plan, const std::string& data,
         return;
     }
     const std::string texture = "textures/" + TileFileName(LayerNames::Ground, row, col, "rgb");
-    out.write(data + texture + ".dds", DdsWriter::Encode(DdsWriter::Dxt1, image.width(), image.height(), {image.rgba()}));
+    out.write(data + texture + ".dds",
+              DdsWriter::Encode(DdsWriter::Dxt1, image.width(), image.height(), {image.rgba()}));
 
     // This tile's pixels of the overview: those whose centres fall into it.
     const double extent = static_cast<double>(plan.field.size()) * plan.field.cellSizeX();
@@ -445,8 +449,9 @@ std::vector<unsigned char> preview(const Image& lod)
     Image small(160, 90);
     for (int y = 0; y < 90; ++y)
         for (int x = 0; x < 160; ++x)
-            small.set(x, y, lod.at(static_cast<int>((x + 0.5f) / 160.0f * lod.width()),
-                                   static_cast<int>(((y + 0.5f) / 90.0f * 0.5625f + 0.21875f) * lod.height())));
+            small.set(x, y,
+                      lod.at(static_cast<int>((x + 0.5f) / 160.0f * lod.width()),
+                             static_cast<int>(((y + 0.5f) / 90.0f * 0.5625f + 0.21875f) * lod.height())));
     return small.bmp();
 }
 
@@ -468,7 +473,8 @@ bool writeScenario(const ImportOptions& o, const Plan& plan, const std::string& 
     for (const TileOutcome& t : tiles)
         for (std::size_t k = 0; k < t.lodColours.size(); ++k) {
             const std::uint32_t c = t.lodColours[k];
-            lod.set(static_cast<int>(t.lodRect[0] + k % t.lodRect[2]), static_cast<int>(t.lodRect[1] + k / t.lodRect[2]),
+            lod.set(static_cast<int>(t.lodRect[0] + k % t.lodRect[2]),
+                    static_cast<int>(t.lodRect[1] + k / t.lodRect[2]),
                     glm::vec4((c & 0xff) / 255.0f, ((c >> 8) & 0xff) / 255.0f, ((c >> 16) & 0xff) / 255.0f, 1.0f));
         }
     out.write(data + "lod.rgb.dds", DdsWriter::Encode(DdsWriter::Dxt1, lod.width(), lod.height(), {lod.rgba()}));
@@ -488,9 +494,10 @@ bool writeScenario(const ImportOptions& o, const Plan& plan, const std::string& 
     info.setHomePosition(homeEye, homeLookAt);
     for (int l = 0; l < LayerCount; ++l)
         info.setLayerLabel(Layers[l], LayerLabels[l]);
-    TileManager tiling(static_cast<float>(frame.tileSize), glm::vec2(0.0f),
-                       glm::vec2(static_cast<float>(frame.cols * frame.tileSize), static_cast<float>(frame.rows * frame.tileSize)),
-                       Logger::Standard());
+    TileManager tiling(
+        static_cast<float>(frame.tileSize), glm::vec2(0.0f),
+        glm::vec2(static_cast<float>(frame.cols * frame.tileSize), static_cast<float>(frame.rows * frame.tileSize)),
+        Logger::Standard());
     for (int l = 0; l < LayerCount; ++l) {
         Layer* layer = tiling.layer(Layers[l]);
         for (int row = 0; row < frame.rows; ++row)
@@ -520,7 +527,8 @@ bool writeScenario(const ImportOptions& o, const Plan& plan, const std::string& 
     double south = 0, west = 0, north = 0, east = 0;
     const double w = frame.cols * frame.tileSize, h = frame.rows * frame.tileSize;
     CsMapper::ToWGS84(frame.originEast, frame.originNorth, static_cast<unsigned>(frame.zone), frame.south, south, west);
-    CsMapper::ToWGS84(frame.originEast + w, frame.originNorth + h, static_cast<unsigned>(frame.zone), frame.south, north, east);
+    CsMapper::ToWGS84(frame.originEast + w, frame.originNorth + h, static_cast<unsigned>(frame.zone), frame.south,
+                      north, east);
     JsonNode& box = scenario["RegionGeometry"]["BBox"];
     for (double v : {west, south, east, north})
         box.append() = std::round(v * 1e6) / 1e6;
@@ -563,7 +571,8 @@ bool writePart(const ImportOptions& o, const std::vector<TileOutcome>& tiles, Ou
     auto put = [&](const void* p, std::size_t n) {
         bytes.insert(bytes.end(), static_cast<const unsigned char*>(p), static_cast<const unsigned char*>(p) + n);
     };
-    for (std::size_t t = static_cast<std::size_t>(o.part - 1); t < tiles.size(); t += static_cast<std::size_t>(o.parts)) {
+    for (std::size_t t = static_cast<std::size_t>(o.part - 1); t < tiles.size();
+         t += static_cast<std::size_t>(o.parts)) {
         const std::uint32_t index = static_cast<std::uint32_t>(t);
         put(&index, 4);
         put(tiles[t].ranges, sizeof tiles[t].ranges);
@@ -591,7 +600,8 @@ bool readParts(const fs::path& staging, std::vector<TileOutcome>& tiles, std::st
     for (int part = 1; part <= parts; ++part) {
         std::ifstream in(staging / partFile(part, parts), std::ios::binary);
         if (!in) {
-            error = "part " + std::to_string(part) + " of " + std::to_string(parts) + " is missing: run it before --finish";
+            error = "part " + std::to_string(part) + " of " + std::to_string(parts) +
+                    " is missing: run it before --finish";
             return false;
         }
         std::uint32_t index = 0;
@@ -603,7 +613,8 @@ bool readParts(const fs::path& staging, std::vector<TileOutcome>& tiles, std::st
             const bool fits = r[0] < 4096 && r[1] < 4096 && r[2] <= 4096 && r[3] <= 4096;
             if (in && index < tiles.size() && fits) {
                 t.lodColours.resize(static_cast<std::size_t>(r[2]) * r[3]);
-                in.read(reinterpret_cast<char*>(t.lodColours.data()), 4 * static_cast<std::streamsize>(t.lodColours.size()));
+                in.read(reinterpret_cast<char*>(t.lodColours.data()),
+                        4 * static_cast<std::streamsize>(t.lodColours.size()));
             }
             if (!in || index >= tiles.size() || !fits) {
                 error = "part " + std::to_string(part) + " of " + std::to_string(parts) + " is damaged: run it again";
@@ -736,7 +747,8 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
             return false;
         }
         for (const Raster& r : plan.imagery)
-            plan.rasterBytes += static_cast<double>(tileCount) / stride * plan.textureEdge * plan.textureEdge * r.bytesPerPixel();
+            plan.rasterBytes += static_cast<double>(tileCount) / stride * plan.textureEdge * plan.textureEdge *
+                                r.bytesPerPixel();
     }
 
     if (options.parts) {
@@ -781,9 +793,9 @@ std::string FormatSummary(const std::string& folder, const ImportSummary& s)
                   "  %s, %d x %d tiles of %.0f m, %d tile files\n"
                   "  %d buildings (%d invalid skipped), %d places (%d invalid skipped), %zu terrain heights filled\n"
                   "  %d models (%d textures missing)\n",
-                  folder.c_str(), s.seconds, static_cast<unsigned long long>(s.files), static_cast<double>(s.bytes) / 1e6,
-                  s.cs.c_str(), s.rows, s.cols, s.tileSize, s.tiles, s.buildings, s.buildingsSkipped, s.places,
-                  s.placesSkipped, s.heightsFilled, s.models, s.modelTexturesMissing);
+                  folder.c_str(), s.seconds, static_cast<unsigned long long>(s.files),
+                  static_cast<double>(s.bytes) / 1e6, s.cs.c_str(), s.rows, s.cols, s.tileSize, s.tiles, s.buildings,
+                  s.buildingsSkipped, s.places, s.placesSkipped, s.heightsFilled, s.models, s.modelTexturesMissing);
     return line;
 }
 

@@ -77,7 +77,8 @@ TEST(ImportScenarioTest, HeightsFollowTheElevationModelAndFillItsHoles)
         }
     }
     // Inside the hole: between its neighbours.
-    const float hole = field.query(static_cast<float>(West + 500.0 - origin.x), static_cast<float>(North - 500.0 - origin.y));
+    const float hole = field.query(static_cast<float>(West + 500.0 - origin.x),
+                                   static_cast<float>(North - 500.0 - origin.y));
     EXPECT_NEAR(hole, 120.0f, 4.0f);
 }
 
@@ -230,18 +231,20 @@ TEST(ImportScenarioTest, BuildingsAndPlacesFromGeoJson)
     };
     std::ostringstream houses;
     houses.precision(10);
-    houses << R"({"type":"FeatureCollection","features":[)"
-           << R"({"type":"Feature","properties":{"name":"Town <b>hall</b>","height":20},"geometry":{"type":"Polygon","coordinates":)"
-           << square(0, 0, 0.0002) << "}},"
-           << R"({"type":"Feature","properties":{"building:levels":"4"},"geometry":{"type":"Polygon","coordinates":)"
-           << square(0.001, 0.001, 0.0002) << "}},"
-           << R"({"type":"Feature","properties":{},"geometry":{"type":"Polygon","coordinates":[[[)" << lon << "," << lat
-           << "],[" << lon << "," << lat << "],[" << lon << "," << lat << "]]]}}]}";
+    houses
+        << R"({"type":"FeatureCollection","features":[)"
+        << R"({"type":"Feature","properties":{"name":"Town <b>hall</b>","height":20},"geometry":{"type":"Polygon","coordinates":)"
+        << square(0, 0, 0.0002) << "}},"
+        << R"({"type":"Feature","properties":{"building:levels":"4"},"geometry":{"type":"Polygon","coordinates":)"
+        << square(0.001, 0.001, 0.0002) << "}},"
+        << R"({"type":"Feature","properties":{},"geometry":{"type":"Polygon","coordinates":[[[)" << lon << "," << lat
+        << "],[" << lon << "," << lat << "],[" << lon << "," << lat << "]]]}}]}";
     std::ofstream(work / "houses.geojson") << houses.str();
     std::ostringstream places;
     places.precision(10);
-    places << R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"name":"Caf\u00e9 <i>&</i>","description":"Open late"},"geometry":{"type":"Point","coordinates":[)"
-           << lon + 0.0005 << "," << lat << "]}}]}";
+    places
+        << R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"name":"Caf\u00e9 <i>&</i>","description":"Open late"},"geometry":{"type":"Point","coordinates":[)"
+        << lon + 0.0005 << "," << lat << "]}}]}";
     std::ofstream(work / "places.geojson") << places.str();
 
     ImportOptions o = options(work / "out", {dem});

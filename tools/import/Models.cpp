@@ -171,8 +171,9 @@ bool LoadModel(const std::string& path, const std::string& name, OutputFolder& o
             const aiVector3D& p = mesh->mVertices[v];
             const aiVector3D& n = mesh->mNormals[v];
             const glm::vec3 at(p.x, -p.z, p.y);
-            const glm::vec2 uv = mesh->HasTextureCoords(0) ? glm::vec2(mesh->mTextureCoords[0][v].x, mesh->mTextureCoords[0][v].y)
-                                                           : glm::vec2(0.0f);
+            const glm::vec2 uv = mesh->HasTextureCoords(0)
+                                     ? glm::vec2(mesh->mTextureCoords[0][v].x, mesh->mTextureCoords[0][v].y)
+                                     : glm::vec2(0.0f);
             target->vertex(at, glm::vec3(n.x, -n.z, n.y), uv);
             scene.min = first ? at : glm::min(scene.min, at);
             scene.max = first ? at : glm::max(scene.max, at);
@@ -203,7 +204,8 @@ bool LoadModel(const std::string& path, const std::string& name, OutputFolder& o
         if (material->GetTexture(aiTextureType_DIFFUSE, 0, &source) == AI_SUCCESS) {
             Image image;
             std::string where;
-            if (const aiTexture* embedded = model->GetEmbeddedTexture(source.C_Str()); embedded && embedded->mHeight == 0) {
+            if (const aiTexture* embedded = model->GetEmbeddedTexture(source.C_Str());
+                embedded && embedded->mHeight == 0) {
                 where = "/vsimem/tamo-model-texture-" + name;
                 VSIFCloseL(VSIFileFromMemBuffer(where.c_str(), reinterpret_cast<GByte*>(embedded->pcData),
                                                 embedded->mWidth, FALSE));
@@ -215,7 +217,8 @@ bool LoadModel(const std::string& path, const std::string& name, OutputFolder& o
                 VSIUnlink(where.c_str());
             if (read) {
                 texture = name + "_" + std::to_string(scene.textures++) + ".dds";
-                out.write(data + texture, DdsWriter::Encode(DdsWriter::Dxt1, image.width(), image.height(), {image.rgba()}));
+                out.write(data + texture,
+                          DdsWriter::Encode(DdsWriter::Dxt1, image.width(), image.height(), {image.rgba()}));
                 colour = glm::vec4(1.0f);
             } else {
                 ++scene.missingTextures;

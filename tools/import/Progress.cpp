@@ -7,7 +7,8 @@
 namespace tamov::import {
 
 Progress::Progress(const std::string& stage, std::size_t total, bool quiet)
-    : m_stage(stage), m_total(total), m_quiet(quiet || !isatty(2)), m_start(std::chrono::steady_clock::now()), m_lastDraw(m_start)
+    : m_stage(stage), m_total(total), m_quiet(quiet || !isatty(2)), m_start(std::chrono::steady_clock::now()),
+      m_lastDraw(m_start)
 {
     if (!m_quiet)
         draw(0);

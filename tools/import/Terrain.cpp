@@ -30,8 +30,8 @@ bool SampleTileHeights(const std::vector<Raster>& dems, const std::string& targe
     const int w = static_cast<int>(i1 - i0 + 1), h = static_cast<int>(j1 - j0 + 1);
     const double cell = frame.cell();
     // Cells centred on the grid points, the northern row first.
-    const double geo[6] = {frame.originEast + (i0 - 0.5) * cell, cell, 0.0, frame.originNorth + (j1 + 0.5) * cell, 0.0,
-                           -cell};
+    const double geo[6] = {frame.originEast + (i0 - 0.5) * cell,  cell, 0.0,
+                           frame.originNorth + (j1 + 0.5) * cell, 0.0,  -cell};
     std::vector<float> window;
     for (const Raster& dem : dems) {
         if (!dem.warp(targetWkt, geo, w, h, {1}, window, error))
@@ -39,7 +39,8 @@ bool SampleTileHeights(const std::vector<Raster>& dems, const std::string& targe
         for (int r = 0; r < h; ++r) {
             const unsigned int j = j1 - static_cast<unsigned int>(r);
             for (int c = 0; c < w; ++c) {
-                float& target = grid.heights[static_cast<std::size_t>(j) * grid.size + i0 + static_cast<unsigned int>(c)];
+                float& target =
+                    grid.heights[static_cast<std::size_t>(j) * grid.size + i0 + static_cast<unsigned int>(c)];
                 const float v = window[static_cast<std::size_t>(r) * w + c];
                 if (std::isnan(target) && std::isfinite(v) && std::fabs(v) < 20000.0f)
                     target = v;
@@ -100,8 +101,11 @@ std::size_t FillGaps(HeightGrid& grid)
 glm::vec4 HillShade(float height, const glm::vec3& normal, float lowest, float highest)
 {
     const float t = highest > lowest ? std::clamp((height - lowest) / (highest - lowest), 0.0f, 1.0f) : 0.3f;
-    static const glm::vec3 ramp[] = {{0.33f, 0.55f, 0.30f}, {0.55f, 0.65f, 0.36f}, {0.66f, 0.56f, 0.40f},
-                                     {0.55f, 0.45f, 0.38f}, {0.92f, 0.92f, 0.94f}};
+    static const glm::vec3 ramp[] = {{0.33f, 0.55f, 0.30f},
+                                     {0.55f, 0.65f, 0.36f},
+                                     {0.66f, 0.56f, 0.40f},
+                                     {0.55f, 0.45f, 0.38f},
+                                     {0.92f, 0.92f, 0.94f}};
     const float s = t * 4.0f;
     const int k = std::min(3, static_cast<int>(s));
     const glm::vec3 colour = glm::mix(ramp[k], ramp[k + 1], s - static_cast<float>(k));
@@ -146,13 +150,14 @@ bool GroundImage(const std::vector<Raster>& imagery, const std::vector<int>& ban
         if (!raster.warp(targetWkt, geo, static_cast<int>(edge), static_cast<int>(edge), use, window, error))
             return false;
         for (std::size_t k = 0; k < plane; ++k) {
-            if (covered[k] || std::isnan(window[k]) || std::isnan(window[plane + k]) || std::isnan(window[2 * plane + k]) ||
-                (alpha && !(window[3 * plane + k] >= 128.0f)))
+            if (covered[k] || std::isnan(window[k]) || std::isnan(window[plane + k]) ||
+                std::isnan(window[2 * plane + k]) || (alpha && !(window[3 * plane + k] >= 128.0f)))
                 continue;
             glm::vec4 c(1.0f);
             for (int b = 0; b < 3; ++b) {
                 const auto& range = raster.range()[static_cast<std::size_t>(use[b] - 1)];
-                c[b] = static_cast<float>(std::clamp((window[b * plane + k] - range.first) / (range.second - range.first), 0.0, 1.0));
+                c[b] = static_cast<float>(
+                    std::clamp((window[b * plane + k] - range.first) / (range.second - range.first), 0.0, 1.0));
             }
             image.set(static_cast<int>(k % edge), static_cast<int>(k / edge), c);
             covered[k] = true;

@@ -67,8 +67,8 @@ GroundMesh MakeGroundMesh(const HeightField& field, const ScenarioFrame& frame, 
     // The tile's border is the mesh's open border: locked, it stays the grid's.
     std::vector<std::uint32_t> kept(grid.size());
     const float scale = meshopt_simplifyScale(&points[0].x, points.size(), sizeof(glm::vec3));
-    kept.resize(meshopt_simplify(kept.data(), grid.data(), grid.size(), &points[0].x, points.size(), sizeof(glm::vec3), 0,
-                                 scale > 0.0f ? GroundError / scale : 0.0f, meshopt_SimplifyLockBorder, nullptr));
+    kept.resize(meshopt_simplify(kept.data(), grid.data(), grid.size(), &points[0].x, points.size(), sizeof(glm::vec3),
+                                 0, scale > 0.0f ? GroundError / scale : 0.0f, meshopt_SimplifyLockBorder, nullptr));
     if (kept.empty())
         kept = grid;
     GroundMesh mesh;
@@ -84,7 +84,8 @@ GroundMesh MakeGroundMesh(const HeightField& field, const ScenarioFrame& frame, 
     return mesh;
 }
 
-TileScene GroundScene(const HeightField& field, const ScenarioFrame& frame, int row, int col, const std::string& texture)
+TileScene GroundScene(const HeightField& field, const ScenarioFrame& frame, int row, int col,
+                      const std::string& texture)
 {
     const GroundMesh ground = MakeGroundMesh(field, frame, row, col);
     MeshData mesh(MeshData::Normals | MeshData::Uvs);
@@ -132,7 +133,8 @@ TileScene BuildingsScene(const std::vector<const Footprint*>& buildings, const H
                               mesh.vertex(p[2], normal, glm::vec2(0.0f)));
             }
             if (!b.label.empty())
-                annotations.push_back({BuildingClass, b.featureID, glm::vec3(b.centre, ground + b.height + 3.0f), b.label, {}, 0.0f});
+                annotations.push_back(
+                    {BuildingClass, b.featureID, glm::vec3(b.centre, ground + b.height + 3.0f), b.label, {}, 0.0f});
             continue;
         }
         float lowest = 1e30f, sum = 0.0f;

@@ -39,7 +39,8 @@ GroundMesh MakeGroundMesh(const HeightField& field, const ScenarioFrame& frame, 
 
 /// The ground of a tile (MakeGroundMesh), textured with texture, which spans the tile with the
 /// north at the top.
-TileScene GroundScene(const HeightField& field, const ScenarioFrame& frame, int row, int col, const std::string& texture);
+TileScene GroundScene(const HeightField& field, const ScenarioFrame& frame, int row, int col,
+                      const std::string& texture);
 
 /// The tile's buildings, one feature each: walls from a little below the lowest ground under the
 /// footprint to the roof at its height over the ground's mean, and a flat roof. Adds an

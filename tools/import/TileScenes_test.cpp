@@ -1,8 +1,8 @@
 // Ground tiles: simplified where flat, meeting their neighbours point for point.
 
+#include "TileScenes.h"
 #include "ImportTestSupport.h"
 #include "Terrain.h"
-#include "TileScenes.h"
 
 #include <ogr_spatialref.h>
 
@@ -37,7 +37,8 @@ TEST(GroundMeshTest, FlatGroundSimplifiedAndNeighboursShareTheirEdge)
     std::vector<float> heights(static_cast<std::size_t>(n) * n, 50.0f);
     for (unsigned int j = 0; j < n; ++j)
         for (unsigned int i = 16; i < n; ++i)
-            heights[j * n + i] = 50.0f + 4.0f * std::sin(0.9f * static_cast<float>(i)) * std::cos(0.7f * static_cast<float>(j));
+            heights[j * n + i] = 50.0f +
+                                 4.0f * std::sin(0.9f * static_cast<float>(i)) * std::cos(0.7f * static_cast<float>(j));
     const HeightField field(n, frame.cell(), frame.cell(), heights.data());
 
     const GroundMesh flat = MakeGroundMesh(field, frame, 0, 0);

@@ -127,7 +127,8 @@ bool eachFeature(const std::string& path, const std::string& crs, bool buildings
             if (!f)
                 break;
             const bool wanted = buildings ? isBuilding(*f, osm)
-                                          : f->GetGeometryRef() && wkbFlatten(f->GetGeometryRef()->getGeometryType()) == wkbPoint;
+                                          : f->GetGeometryRef() &&
+                                                wkbFlatten(f->GetGeometryRef()->getGeometryType()) == wkbPoint;
             if (wanted)
                 visit(*f, transform);
         }

@@ -47,8 +47,7 @@ struct VectorStats {
 
 /// Opens a vector file and measures the extent of its buildings (or points). False with a message
 /// naming the file when it cannot be opened, has no layer, or no coordinate system and no crs.
-bool VectorExtent(const std::string& path, bool buildings, const std::string& crs, GeoBox& extent,
-                  std::string& error);
+bool VectorExtent(const std::string& path, bool buildings, const std::string& crs, GeoBox& extent, std::string& error);
 
 /// Reads building footprints from path, projected into the frame; those whose centre lies outside
 /// the tile grid are left out, invalid ones (no area, broken rings, bad heights) skipped and

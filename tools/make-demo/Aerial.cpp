@@ -144,8 +144,9 @@ Image PaintAerial(const DemoWorld& world, unsigned int size, const std::vector<B
             break;
         }
         case Roof::Flat:
-            paint.rect(b.min, b.max, b.facade == Facade::Tower ? glm::vec4(0.32f, 0.36f, 0.42f, 1.0f)
-                                                               : glm::vec4(0.38f, 0.39f, 0.42f, 1.0f));
+            paint.rect(b.min, b.max,
+                       b.facade == Facade::Tower ? glm::vec4(0.32f, 0.36f, 0.42f, 1.0f)
+                                                 : glm::vec4(0.38f, 0.39f, 0.42f, 1.0f));
             paint.rect(b.min + glm::vec2(1.0f), b.max - glm::vec2(1.0f), glm::vec4(0.47f, 0.48f, 0.51f, 0.8f));
             break;
         }
@@ -163,7 +164,8 @@ Image PaintAerial(const DemoWorld& world, unsigned int size, const std::vector<B
             paint.disc(c, 3.0f, glm::vec4(0.60f, 0.60f, 0.60f, 1.0f));
             break;
         case LandmarkKind::Cathedral:
-            paint.rect(c + glm::vec2(-22.0f, -11.0f), c + glm::vec2(34.0f, 11.0f), glm::vec4(0.60f, 0.32f, 0.22f, 1.0f));
+            paint.rect(c + glm::vec2(-22.0f, -11.0f), c + glm::vec2(34.0f, 11.0f),
+                       glm::vec4(0.60f, 0.32f, 0.22f, 1.0f));
             paint.rect(c + glm::vec2(-36.0f, -7.0f), c + glm::vec2(-22.0f, 7.0f), glm::vec4(0.45f, 0.40f, 0.36f, 1.0f));
             break;
         case LandmarkKind::Rivertower:

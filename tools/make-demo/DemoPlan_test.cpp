@@ -100,8 +100,8 @@ TEST(DemoGeometry, BuildingFacesPointOutwards)
                 continue;
             std::map<std::int64_t, glm::vec3> middles;
             for (const Building& b : buildings)
-                middles[static_cast<std::int64_t>(b.featureID)] =
-                    glm::vec3(0.5f * (b.min + b.max), 0.5f * (b.base + b.eaves));
+                middles[static_cast<std::int64_t>(b.featureID)] = glm::vec3(0.5f * (b.min + b.max),
+                                                                            0.5f * (b.base + b.eaves));
             const std::vector<std::uint8_t> file = BuildingsScene(buildings).file.file();
             SceneData scene;
             ASSERT_TRUE(ParseScene(std::vector<char>(file.begin(), file.end()), scene));
@@ -114,7 +114,8 @@ TEST(DemoGeometry, BuildingFacesPointOutwards)
                 const glm::vec3 centre = (t.a + t.b + t.c) / 3.0f;
                 ASSERT_TRUE(middles.count(t.feature.featureID));
                 ASSERT_GT(glm::dot(n, centre - middles[t.feature.featureID]), 0.0f)
-                    << "tile " << row << ", " << col << ": a face of building " << t.feature.featureID << " points inwards";
+                    << "tile " << row << ", " << col << ": a face of building " << t.feature.featureID
+                    << " points inwards";
                 ++checked;
             }
         }

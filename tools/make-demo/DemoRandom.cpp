@@ -15,8 +15,7 @@ std::uint64_t Mix(std::uint64_t x)
     return x;
 }
 
-DemoRandom DemoRandom::For(std::uint64_t seed, std::uint64_t purpose, std::uint64_t a, std::uint64_t b,
-                           std::uint64_t c)
+DemoRandom DemoRandom::For(std::uint64_t seed, std::uint64_t purpose, std::uint64_t a, std::uint64_t b, std::uint64_t c)
 {
     std::uint64_t h = Mix(seed + 0x9E3779B97F4A7C15ull);
     for (std::uint64_t part : {purpose, a, b, c})

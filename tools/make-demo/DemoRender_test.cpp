@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -89,7 +89,8 @@ glm::ivec2 onScreen(const Camera& camera, const glm::vec3& point, int size)
 
 glm::vec3 readXYZ(const JsonNode& node)
 {
-    return glm::vec3(static_cast<float>(static_cast<double>(node["X"])), static_cast<float>(static_cast<double>(node["Y"])),
+    return glm::vec3(static_cast<float>(static_cast<double>(node["X"])),
+                     static_cast<float>(static_cast<double>(node["Y"])),
                      static_cast<float>(static_cast<double>(node["Z"])));
 }
 
@@ -113,8 +114,8 @@ TEST_F(DemoRenderTest, HomeViewShowsTheCityByTheRiverUnderTheSky)
                                static_cast<std::int64_t>(static_cast<double>(building["featureID"])));
     FeatureInfo picked;
     manager->pickAt(128, 128, 256, 256, picked);
-    EXPECT_EQ(picked, townHall) << "the screen centre is the town hall: (" << picked.classID << ", "
-                                << picked.featureID << ")";
+    EXPECT_EQ(picked, townHall) << "the screen centre is the town hall: (" << picked.classID << ", " << picked.featureID
+                                << ")";
 
     const std::vector<Rgba> pixels = GlTestContext::readPixels();
     const Camera& camera = *manager->camera();

@@ -7,8 +7,8 @@
 #include "TilePlan.h"
 #include "Tour.h"
 
-#include "core/base/Logger.h"
 #include "core/base/CsMapper.h"
+#include "core/base/Logger.h"
 #include "core/json/JsonNode.h"
 #include "core/scenario/Layer.h"
 #include "core/scenario/ScenarioInfo.h"
@@ -19,8 +19,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -44,9 +44,9 @@ constexpr int LayerCount = sizeof(Layers) / sizeof(Layers[0]);
 const char* layerLabel(const std::string& layer)
 {
     static const std::map<std::string, const char*> labels = {
-        {LayerNames::Ground, "Terrain and streets"},   {LayerNames::Buildings, "City buildings"},
-        {LayerNames::Landmarks, "Landmarks"},          {LayerNames::ArchModels, "Stone bridge"},
-        {LayerNames::Trees, "Woods and trees"},                  {LayerNames::Water, "River"},
+        {LayerNames::Ground, "Terrain and streets"}, {LayerNames::Buildings, "City buildings"},
+        {LayerNames::Landmarks, "Landmarks"},        {LayerNames::ArchModels, "Stone bridge"},
+        {LayerNames::Trees, "Woods and trees"},      {LayerNames::Water, "River"},
         {LayerNames::Pois, "Points of interest"},
     };
     return labels.at(layer);
@@ -193,7 +193,8 @@ bool WriteDemoScenario(const std::string& folder, const DemoOptions& options, De
     for (Facade f : {Facade::House, Facade::Office, Facade::Tower, Facade::Stone})
         texture(FacadeTexture(f), DdsWriter::Dxt1, [f] { return PaintFacade(f); });
     for (int u = 0; u < static_cast<int>(LandUse::Count); ++u)
-        texture(GroundTexture(static_cast<LandUse>(u)), DdsWriter::Dxt1, [u] { return PaintGround(static_cast<LandUse>(u)); });
+        texture(GroundTexture(static_cast<LandUse>(u)), DdsWriter::Dxt1,
+                [u] { return PaintGround(static_cast<LandUse>(u)); });
     texture(RoofTexture, DdsWriter::Dxt1, PaintRoofTiles);
     texture(StoneTexture, DdsWriter::Dxt1, PaintStone);
     texture(LeavesTexture, DdsWriter::Dxt5, PaintLeaves);
@@ -201,15 +202,15 @@ bool WriteDemoScenario(const std::string& folder, const DemoOptions& options, De
     texture("watermarks/logo.dds", DdsWriter::Dxt5, [] { return PaintWatermark(WatermarkImage::Logo); });
     texture("watermarks/demo.dds", DdsWriter::Dxt5, [] { return PaintWatermark(WatermarkImage::DemoBanner); });
     texture("watermarks/draft.dds", DdsWriter::Dxt5, [] { return PaintWatermark(WatermarkImage::Draft); });
-    tasks.push_back([&] {
-        out.write(data + "sky/sky.rgb.dds", SkyTexture(small ? 256 : 512));
-    });
+    tasks.push_back([&] { out.write(data + "sky/sky.rgb.dds", SkyTexture(small ? 256 : 512)); });
     tasks.push_back([&] {
         const std::string name = data + "hf.grd";
         out.adopt(name, world.heightField().toFile((out.root() / name).string().c_str()));
     });
-    tasks.push_back([&] { out.write(data + DemoWorld::TreeScene, TreeModelScene().file(SffWriter::Format::Compressed)); });
-    tasks.push_back([&] { out.write(data + DemoWorld::BridgeModel, BridgeModelScene(world).file(SffWriter::Format::Plain)); });
+    tasks.push_back(
+        [&] { out.write(data + DemoWorld::TreeScene, TreeModelScene().file(SffWriter::Format::Compressed)); });
+    tasks.push_back(
+        [&] { out.write(data + DemoWorld::BridgeModel, BridgeModelScene(world).file(SffWriter::Format::Plain)); });
     RunTasks(tasks, jobs, out);
     if (out.failed()) {
         error = out.error();
@@ -269,7 +270,8 @@ bool WriteDemoScenario(const std::string& folder, const DemoOptions& options, De
             out.write(data + shot.keyFramePreview,
                       AerialView(aerial, world, glm::vec2(shot.samples.front().lookAt), 600.0f, 160, 90).bmp());
     }
-    out.write(data + "previews/home.bmp", AerialView(aerial, world, glm::vec2(world.homeLookAt()), 500.0f, 160, 90).bmp());
+    out.write(data + "previews/home.bmp",
+              AerialView(aerial, world, glm::vec2(world.homeLookAt()), 500.0f, 160, 90).bmp());
     if (out.failed()) {
         error = out.error();
         return false;
@@ -323,7 +325,8 @@ bool WriteDemoScenario(const std::string& folder, const DemoOptions& options, De
     const float behindHall = world.homeLookAt().y;
     const float riverAt = world.riverX(behindHall);
     setXYZ(facts["home"]["river"], glm::vec3(riverAt, behindHall, world.waterLevel(behindHall)));
-    setXYZ(facts["home"]["farBank"], glm::vec3(riverAt - 150.0f, behindHall, world.ground(riverAt - 150.0f, behindHall)));
+    setXYZ(facts["home"]["farBank"],
+           glm::vec3(riverAt - 150.0f, behindHall, world.ground(riverAt - 150.0f, behindHall)));
     const Building& hall = world.townHall();
     const glm::ivec2 hallTile = world.tileOf(world.homeLookAt().x, world.homeLookAt().y);
     JsonNode& building = facts["building"];
@@ -388,9 +391,9 @@ std::string FormatSummary(const std::string& folder, const DemoSummary& summary)
                   "  %d x %d tiles of %.0f m, %d tile files (%s)\n"
                   "  %d buildings, %d trees, %d points of interest\n",
                   folder.c_str(), summary.seconds, static_cast<unsigned long long>(summary.files),
-                  static_cast<double>(summary.bytes) / 1e6, static_cast<unsigned long long>(summary.bytes), summary.rows,
-                  summary.cols, static_cast<double>(DemoWorld::TileSize), tileFiles, perLayer.c_str(), summary.buildings,
-                  summary.trees, summary.pointsOfInterest);
+                  static_cast<double>(summary.bytes) / 1e6, static_cast<unsigned long long>(summary.bytes),
+                  summary.rows, summary.cols, static_cast<double>(DemoWorld::TileSize), tileFiles, perLayer.c_str(),
+                  summary.buildings, summary.trees, summary.pointsOfInterest);
     return line;
 }
 

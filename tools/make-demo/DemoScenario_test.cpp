@@ -67,7 +67,8 @@ protected:
             for (unsigned int c = 0; c < grid->cols(); ++c) {
                 float lo = 0, hi = 0;
                 if (l->get(r, c, lo, hi))
-                    out.push_back({r, c, data + layer + "_" + std::to_string(r) + "_" + std::to_string(c) + ".sff", lo, hi});
+                    out.push_back(
+                        {r, c, data + layer + "_" + std::to_string(r) + "_" + std::to_string(c) + ".sff", lo, hi});
             }
         return out;
     }
@@ -284,8 +285,8 @@ TEST_F(DemoScenarioTest, BuildingsTileDeclaresOnePickableFeaturePerBuilding)
     const FeatureInfo hall(static_cast<std::int16_t>(static_cast<int>(facts["building"]["classID"])),
                            static_cast<std::int64_t>(static_cast<double>(facts["building"]["featureID"])));
     std::vector<FeatureInfo> features;
-    const SceneData scene =
-        parse(data + "Buildings_" + std::to_string(row) + "_" + std::to_string(col) + ".sff", &features);
+    const SceneData scene = parse(data + "Buildings_" + std::to_string(row) + "_" + std::to_string(col) + ".sff",
+                                  &features);
     ASSERT_GT(features.size(), 1u);
     std::set<std::int64_t> ids;
     for (const FeatureInfo& f : features) {
@@ -341,7 +342,8 @@ TEST_F(DemoScenarioTest, MaterialTexturesExistAndDecode)
         ASSERT_TRUE(bytes) << name;
         TextureImage image;
         const bool rgbOnly = name.find(".rgb.dds") != std::string::npos;
-        ASSERT_TRUE(DdsDecoder::Decode(bytes->data(), static_cast<unsigned int>(bytes->size()), rgbOnly, image)) << name;
+        ASSERT_TRUE(DdsDecoder::Decode(bytes->data(), static_cast<unsigned int>(bytes->size()), rgbOnly, image))
+            << name;
         std::vector<TextureLevel> uploads;
         EXPECT_TRUE(DdsDecoder::PlanLevels(image, uploads)) << name;
         EXPECT_GT(image.levels, 1u) << name << " has mip levels";
@@ -485,7 +487,8 @@ TEST_F(DemoScenarioTest, ShowMotionHasTwoFadingSequencesWithCaptions)
             EXPECT_LE(c.startTime + c.duration, seq.shots.front().duration()) << "shown in the first shot";
         }
         EXPECT_TRUE(fadesIn && fadesOut) << seq.label;
-        for (const std::string& preview : {seq.keyFramePreview, seq.shots[0].keyFramePreview, seq.shots[1].keyFramePreview}) {
+        for (const std::string& preview :
+             {seq.keyFramePreview, seq.shots[0].keyFramePreview, seq.shots[1].keyFramePreview}) {
             const auto bytes = ReadFile(data + preview);
             ASSERT_TRUE(bytes) << preview;
             EXPECT_EQ(0, std::memcmp(bytes->data(), "BM", 2)) << preview;
@@ -539,8 +542,8 @@ TEST_F(DemoScenarioTest, HomeViewShowsTheKnownBuildingAndThePointOfInterest)
             for (unsigned int tc = 0; tc < grid->cols(); ++tc) {
                 const bool nine = std::find(nearest.begin(), nearest.end(), std::make_pair(tr, tc)) != nearest.end();
                 if ((nine || always) && grid->isVisible(&camera, tr, tc, layer)) {
-                    const auto more =
-                        tileTriangles(data + name + "_" + std::to_string(tr) + "_" + std::to_string(tc) + ".sff");
+                    const auto more = tileTriangles(data + name + "_" + std::to_string(tr) + "_" + std::to_string(tc) +
+                                                    ".sff");
                     triangles.insert(triangles.end(), more.begin(), more.end());
                 }
             }
@@ -586,9 +589,10 @@ TEST_F(DemoScenarioTest, TwoRunsWriteIdenticalFolders)
             continue;
         ASSERT_EQ(ReadFile(root + "/" + name), ReadFile((second.path() / name).string())) << name;
     }
-    EXPECT_EQ(static_cast<std::uint64_t>(std::count_if(first.begin(), first.end(),
-                                                       [&](const std::string& n) { return !fs::is_directory(fs::path(root) / n); })),
-              summary.files);
+    EXPECT_EQ(
+        static_cast<std::uint64_t>(std::count_if(
+            first.begin(), first.end(), [&](const std::string& n) { return !fs::is_directory(fs::path(root) / n); })),
+        summary.files);
 }
 
 } // namespace

@@ -88,8 +88,8 @@ DemoWorld::DemoWorld(DemoSize size) : m_size(size), m_tiles(size == DemoSize::Sm
     std::vector<float> heights(static_cast<size_t>(n) * n);
     for (unsigned int j = 0; j < n; ++j)
         for (unsigned int i = 0; i < n; ++i)
-            heights[i + static_cast<size_t>(n) * j] =
-                analyticHeight(static_cast<float>(i) * cell, static_cast<float>(j) * cell);
+            heights[i + static_cast<size_t>(n) * j] = analyticHeight(static_cast<float>(i) * cell,
+                                                                     static_cast<float>(j) * cell);
     m_heightField = HeightField(n, cell, cell, heights.data());
 
     planBridge();
@@ -106,8 +106,8 @@ DemoWorld::DemoWorld(DemoSize size) : m_size(size), m_tiles(size == DemoSize::Sm
 float DemoWorld::riverX(float y) const
 {
     const double u = static_cast<double>(y) / m_extent;
-    return static_cast<float>(m_extent * (0.32 + 0.05 * std::sin(2.0 * Pi * 1.1 * u + 0.4) +
-                                          0.015 * std::sin(2.0 * Pi * 2.7 * u + 1.3)));
+    return static_cast<float>(
+        m_extent * (0.32 + 0.05 * std::sin(2.0 * Pi * 1.1 * u + 0.4) + 0.015 * std::sin(2.0 * Pi * 2.7 * u + 1.3)));
 }
 
 float DemoWorld::riverDistance(float x, float y) const
@@ -232,7 +232,8 @@ void DemoWorld::planBlocks()
     // The high-rise district lies north-east of the old town, behind the town hall seen from home.
     const float offset = m_size == DemoSize::Small ? 340.0f : 0.05f * m_extent;
     m_highRiseCentre = oldTown + glm::vec2(offset, offset);
-    const glm::ivec2 tower = nearest(m_highRiseCentre, [&](int bx, int by) { return role(bx, by) == BlockRole::Built; });
+    const glm::ivec2 tower = nearest(m_highRiseCentre,
+                                     [&](int bx, int by) { return role(bx, by) == BlockRole::Built; });
     role(tower.x, tower.y) = BlockRole::Landmark;
     m_highRiseCentre = blockCentre(tower.x, tower.y);
 
@@ -288,12 +289,9 @@ LandUse DemoWorld::landUse(int cx, int cy) const
     const int fx = (cx + 4 * ((cy / 4) & 1)) / 8, fy = cy / 4;
     switch (Mix(Seed ^ (FieldChoice << 40) ^ (static_cast<std::uint64_t>(fx) << 20) ^ static_cast<std::uint64_t>(fy)) %
             3) {
-    case 0:
-        return LandUse::FieldA;
-    case 1:
-        return LandUse::FieldB;
-    default:
-        return LandUse::FieldC;
+    case 0: return LandUse::FieldA;
+    case 1: return LandUse::FieldB;
+    default: return LandUse::FieldC;
     }
 }
 
@@ -368,7 +366,8 @@ void DemoWorld::planPointsOfInterest()
         }
     }
     char lookoutText[160];
-    std::snprintf(lookoutText, sizeof lookoutText, "Lookout hill, %d m above the river. A bench and a view of the city.",
+    std::snprintf(lookoutText, sizeof lookoutText,
+                  "Lookout hill, %d m above the river. A bench and a view of the city.",
                   static_cast<int>(std::lround(best - waterLevel(lookout.y))));
 
     const float bridgeEast = m_bridge.position.x + 0.5f * m_bridge.span;

@@ -387,11 +387,13 @@ TileScene BuildingsScene(const std::vector<Building>& buildings)
         if (b.roof == Roof::Hip) {
             s[Material::RoofTiles].hipRoof(b.min, b.max, b.eaves, b.top, s.texSize(Material::RoofTiles));
         } else {
-            const glm::vec3 roof[4] = {{b.min, b.eaves}, {b.max.x, b.min.y, b.eaves}, {b.max, b.eaves}, {b.min.x, b.max.y, b.eaves}};
+            const glm::vec3 roof[4] = {
+                {b.min, b.eaves}, {b.max.x, b.min.y, b.eaves}, {b.max, b.eaves}, {b.min.x, b.max.y, b.eaves}};
             s[Material::FlatRoof].polygon(roof, 4, 1.0f);
         }
         if (b.crown > 0.0f)
-            s[Material::Glass].box(b.min + glm::vec2(1.5f), b.max - glm::vec2(1.5f), b.eaves, b.eaves + b.crown, 1.0f, true);
+            s[Material::Glass].box(b.min + glm::vec2(1.5f), b.max - glm::vec2(1.5f), b.eaves, b.eaves + b.crown, 1.0f,
+                                   true);
         if (b.clockTower) {
             const glm::vec2 c = 0.5f * (b.min + b.max);
             s[facade].box(c - glm::vec2(5.0f), c + glm::vec2(5.0f), b.eaves, b.eaves + 10.0f, s.texSize(facade), false);
@@ -522,7 +524,8 @@ TileScene PoisScene(const DemoWorld& world, int row, int col)
     for (size_t k = 0; k < here.size(); ++k) {
         const PointOfInterest& p = *here[k];
         s.setLocalId(static_cast<std::uint32_t>(k));
-        s[Material::MarkerPole].tube(glm::vec2(p.base), 0.25f, 0.25f, p.base.z - 0.3f, p.base.z + 4.5f, 8, 1.0f, false, true);
+        s[Material::MarkerPole].tube(glm::vec2(p.base), 0.25f, 0.25f, p.base.z - 0.3f, p.base.z + 4.5f, 8, 1.0f, false,
+                                     true);
         s[Material::MarkerHead].diamond(p.base + glm::vec3(0.0f, 0.0f, 5.8f), 1.1f, 1.3f);
 
         JsonNode& a = list.append();

@@ -359,7 +359,8 @@ Image PaintGround(LandUse use)
     switch (use) {
     case LandUse::Street: return paint(TextureEdge, TextureEdge, streetBlock);
     case LandUse::Road: return paint(TextureEdge, TextureEdge, road);
-    case LandUse::Meadow: return paint(TextureEdge, TextureEdge, [](float u, float v) { return grassColour(u, v, 24); });
+    case LandUse::Meadow:
+        return paint(TextureEdge, TextureEdge, [](float u, float v) { return grassColour(u, v, 24); });
     case LandUse::FieldA:
         return paint(TextureEdge, TextureEdge, [](float u, float v) {
             return field(u, v, glm::vec3(0.80f, 0.70f, 0.36f), glm::vec3(0.66f, 0.55f, 0.27f), 25);
@@ -393,13 +394,15 @@ Image PaintWatermark(WatermarkImage which)
         Image image(256, 128, glm::vec4(1, 1, 1, 0));
         fill(image, roundedRect(2, 2, 254, 126, 20), glm::vec4(1, 1, 1, 0.65f));
         fill(image, disc(64, 64, 46), glm::vec4(0.15f, 0.35f, 0.70f, 1.0f));
-        fill(image,
-             [](float x, float y) {
-                 return (x - 64) * (x - 64) + (y - 64) * (y - 64) <= 46 * 46 &&
-                        y > 78.0f + 8.0f * std::sin((x - 18.0f) / 14.0f);
-             },
-             glm::vec4(0.30f, 0.62f, 0.30f, 1.0f));
-        fill(image, [](float x, float y) { return x > 61 && x < 67 && y > 26 && y < 86; }, glm::vec4(1, 1, 1, 1));
+        fill(
+            image,
+            [](float x, float y) {
+                return (x - 64) * (x - 64) + (y - 64) * (y - 64) <= 46 * 46 &&
+                       y > 78.0f + 8.0f * std::sin((x - 18.0f) / 14.0f);
+            },
+            glm::vec4(0.30f, 0.62f, 0.30f, 1.0f));
+        fill(
+            image, [](float x, float y) { return x > 61 && x < 67 && y > 26 && y < 86; }, glm::vec4(1, 1, 1, 1));
         fill(image, disc(64, 42, 8), glm::vec4(1, 1, 1, 1));
         text(image, "TAMO", 126, 46, 5, glm::vec4(0.10f, 0.20f, 0.45f, 1.0f));
         return image;
@@ -413,8 +416,9 @@ Image PaintWatermark(WatermarkImage which)
     }
     default: {
         Image image(256, 128, glm::vec4(0.8f, 0.1f, 0.1f, 0));
-        fill(image, [](float x, float y) { return x < 5 || y < 5 || x > 251 || y > 123; },
-             glm::vec4(0.8f, 0.1f, 0.1f, 0.8f));
+        fill(
+            image, [](float x, float y) { return x < 5 || y < 5 || x > 251 || y > 123; },
+            glm::vec4(0.8f, 0.1f, 0.1f, 0.8f));
         const char* label = "DRAFT";
         text(image, label, (256 - textWidth(label, 7)) / 2, (128 - 49) / 2, 7, glm::vec4(0.8f, 0.1f, 0.1f, 0.8f));
         return image;

@@ -37,7 +37,8 @@ void planBlock(const DemoWorld& world, int bx, int by, int tileIndex, std::vecto
 {
     DemoRandom rng = DemoRandom::For(DemoWorld::Seed, BuildingStream, static_cast<std::uint64_t>(bx),
                                      static_cast<std::uint64_t>(by));
-    const glm::vec2 origin(static_cast<float>(bx) * DemoWorld::BlockSize, static_cast<float>(by) * DemoWorld::BlockSize);
+    const glm::vec2 origin(static_cast<float>(bx) * DemoWorld::BlockSize,
+                           static_cast<float>(by) * DemoWorld::BlockSize);
     const glm::vec2 centre = origin + glm::vec2(0.5f * DemoWorld::BlockSize);
     const float density = world.cityDensity(centre.x, centre.y);
     const float highRise = world.highRise(centre.x, centre.y);
@@ -76,7 +77,8 @@ void planBlock(const DemoWorld& world, int bx, int by, int tileIndex, std::vecto
                 continue;
 
             Building b;
-            const glm::vec2 lotMin = origin + glm::vec2(BlockInset) + glm::vec2(lot.x * static_cast<float>(i), lot.y * static_cast<float>(j));
+            const glm::vec2 lotMin = origin + glm::vec2(BlockInset) +
+                                     glm::vec2(lot.x * static_cast<float>(i), lot.y * static_cast<float>(j));
             b.min = lotMin + glm::vec2(left, bottom);
             b.max = lotMin + lot - glm::vec2(right, top);
             float lowest = 0.0f, highest = 0.0f;
@@ -153,9 +155,7 @@ std::vector<Tree> TreesOfTile(const DemoWorld& world, int row, int col)
             const int cx = static_cast<int>(x / DemoWorld::CellSize), cy = static_cast<int>(y / DemoWorld::CellSize);
             double probability = 0.0;
             switch (world.landUse(cx, cy)) {
-            case LandUse::Forest:
-                probability = 0.75;
-                break;
+            case LandUse::Forest: probability = 0.75; break;
             case LandUse::Meadow:
                 if (world.blockRole(cx / 8, cy / 8) == BlockRole::Park)
                     probability = 0.45;
@@ -164,8 +164,7 @@ std::vector<Tree> TreesOfTile(const DemoWorld& world, int row, int col)
                 else
                     probability = 0.03;
                 break;
-            default:
-                break;
+            default: break;
             }
             if (roll >= probability)
                 continue;

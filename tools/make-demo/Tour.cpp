@@ -84,10 +84,10 @@ ShowMotionManager MakeTour(const DemoWorld& world, bool autoplay)
     city.captions = {
         caption(Anchor::TopCenter, 0.95f, {0.5f, 0.1f}, {0.0f, 0.05f}, 1.0, 5.0, Caption::Fade, 1.0, Caption::Fade, 1.0,
                 "<div style='font-size:28px'><b>Welcome to the demo city</b></div>"),
-        caption(Anchor::MiddleRight, 0.8f, {0.3f, 0.08f}, {0.03f, 0.0f}, 2.0, 3.0, Caption::Fade, 0.5, Caption::Fade, 0.5,
-                "The town hall ahead"),
-        caption(Anchor::BottomLeft, 0.85f, {0.4f, 0.08f}, {0.04f, 0.06f}, 4.0, 5.0, Caption::Fade, 1.5, Caption::Fade, 1.5,
-                "<i>Old town, river valley and the stone bridge</i>"),
+        caption(Anchor::MiddleRight, 0.8f, {0.3f, 0.08f}, {0.03f, 0.0f}, 2.0, 3.0, Caption::Fade, 0.5, Caption::Fade,
+                0.5, "The town hall ahead"),
+        caption(Anchor::BottomLeft, 0.85f, {0.4f, 0.08f}, {0.04f, 0.06f}, 4.0, 5.0, Caption::Fade, 1.5, Caption::Fade,
+                1.5, "<i>Old town, river valley and the stone bridge</i>"),
     };
 
     ShowMotionSequence tour;
@@ -98,7 +98,8 @@ ShowMotionManager MakeTour(const DemoWorld& world, bool autoplay)
     tour.shots.push_back(shot(world, "Television tower", "previews/tv_tower.bmp", 0.5f, 33, true, false,
                               [&](float t, glm::vec3& eye, glm::vec3& lookAt) {
                                   const float a = glm::radians(200.0f + 180.0f * t);
-                                  eye = tv.base + glm::vec3(260.0f * std::cos(a), 260.0f * std::sin(a), 140.0f + 50.0f * t);
+                                  eye = tv.base +
+                                        glm::vec3(260.0f * std::cos(a), 260.0f * std::sin(a), 140.0f + 50.0f * t);
                                   lookAt = tv.base + glm::vec3(0.0f, 0.0f, 120.0f);
                               }));
     tour.shots.push_back(shot(world, "Skyline", "previews/skyline.bmp", 0.5f, 21, false, true,
@@ -108,12 +109,12 @@ ShowMotionManager MakeTour(const DemoWorld& world, bool autoplay)
                                   lookAt = tower.base + glm::vec3(0.0f, 0.0f, 95.0f);
                               }));
     tour.captions = {
-        caption(Anchor::MiddleCenter, 0.9f, {0.45f, 0.1f}, {0.0f, 0.0f}, 0.5, 3.5, Caption::Fade, 1.0, Caption::Fade, 1.0,
-                "<div style='font-size:32px'><b>Landmarks</b></div>"),
-        caption(Anchor::TopRight, 0.85f, {0.35f, 0.08f}, {0.03f, 0.05f}, 4.0, 6.0, Caption::Fade, 1.0, Caption::None, 0.0,
-                "Television tower, 210 m"),
-        caption(Anchor::BottomRight, 0.85f, {0.4f, 0.08f}, {0.03f, 0.08f}, 2.0, 6.0, Caption::None, 0.0, Caption::Fade, 2.0,
-                "<span style='color:#ffe9a8'>Rivertower and the high-rise district</span>"),
+        caption(Anchor::MiddleCenter, 0.9f, {0.45f, 0.1f}, {0.0f, 0.0f}, 0.5, 3.5, Caption::Fade, 1.0, Caption::Fade,
+                1.0, "<div style='font-size:32px'><b>Landmarks</b></div>"),
+        caption(Anchor::TopRight, 0.85f, {0.35f, 0.08f}, {0.03f, 0.05f}, 4.0, 6.0, Caption::Fade, 1.0, Caption::None,
+                0.0, "Television tower, 210 m"),
+        caption(Anchor::BottomRight, 0.85f, {0.4f, 0.08f}, {0.03f, 0.08f}, 2.0, 6.0, Caption::None, 0.0, Caption::Fade,
+                2.0, "<span style='color:#ffe9a8'>Rivertower and the high-rise district</span>"),
     };
 
     ShowMotionManager manager;

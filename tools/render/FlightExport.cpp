@@ -62,15 +62,15 @@ struct Binary {
 };
 
 // One mesh into the binary: its JSON record.
-std::string meshRecord(Binary& binary, unsigned int pattern, int stride, const float* vertices, std::size_t vertexFloats,
-                       const std::vector<std::uint32_t>& indices)
+std::string meshRecord(Binary& binary, unsigned int pattern, int stride, const float* vertices,
+                       std::size_t vertexFloats, const std::vector<std::uint32_t>& indices)
 {
     std::ostringstream out;
     const std::size_t vertexAt = binary.append(vertices, vertexFloats * sizeof(float));
     const std::size_t indexAt = binary.append(indices.data(), indices.size() * sizeof(std::uint32_t));
     out << "{\"pattern\":" << pattern << ",\"stride\":" << stride << ",\"vertexOffset\":" << vertexAt
-        << ",\"vertexFloats\":" << vertexFloats << ",\"indexOffset\":" << indexAt << ",\"indexCount\":" << indices.size()
-        << '}';
+        << ",\"vertexFloats\":" << vertexFloats << ",\"indexOffset\":" << indexAt
+        << ",\"indexCount\":" << indices.size() << '}';
     return out.str();
 }
 
@@ -102,7 +102,8 @@ void FlightRecorder::recordFrame(double t)
             continue;
         for (unsigned int row = 0; row < tiles->rows(); ++row)
             for (unsigned int col = 0; col < tiles->cols(); ++col)
-                if ((layer->alwaysDraw || tiles->isInQuery(nearest, row, col)) && tiles->isVisible(camera, row, col, layer))
+                if ((layer->alwaysDraw || tiles->isInQuery(nearest, row, col)) &&
+                    tiles->isVisible(camera, row, col, layer))
                     frame.scenes.push_back(tileScene(layer->name(), row, col));
     }
     for (const ScenarioManager::Model& model : m_manager.models())
@@ -211,7 +212,8 @@ bool FlightRecorder::write(const std::string& folder, std::ostream& out) const
             json << (k ? "," : "") << quoted(f.scenes[k]);
         json << "]}";
     }
-    json << "],\"scenes\":{" << scenes.str() << "},\"meshes\":[" << meshes.str() << "],\"terrain\":" << terrain << "}\n";
+    json << "],\"scenes\":{" << scenes.str() << "},\"meshes\":[" << meshes.str() << "],\"terrain\":" << terrain
+         << "}\n";
     std::ofstream bin(folder + "/flight.bin", std::ios::binary);
     bin.write(binary.bytes.data(), static_cast<std::streamsize>(binary.bytes.size()));
     if (!json.good() || !bin.good()) {

@@ -98,8 +98,7 @@ public:
     RenderResult run()
     {
         if (!m_frame.isValid()) {
-            m_out << "No OpenGL ES 2.0 context for a " << m_options.width << " x " << m_options.height
-                  << " picture.\n";
+            m_out << "No OpenGL ES 2.0 context for a " << m_options.width << " x " << m_options.height << " picture.\n";
             return NotLoaded;
         }
         m_deadline = deadlineFromNow();
@@ -228,8 +227,8 @@ private:
     {
         const ShowMotionSequence* sequence = m_manager->sequence(index);
         if (!sequence) {
-            m_out << "The scenario has no show-motion sequence " << index << " (it has "
-                  << m_manager->sequences() << ").\n";
+            m_out << "The scenario has no show-motion sequence " << index << " (it has " << m_manager->sequences()
+                  << ").\n";
             return BadArguments;
         }
         std::ofstream captions(m_options.framesFolder + "/captions.txt");
@@ -275,16 +274,16 @@ private:
                 return WriteFailed;
             }
         }
-        m_out << "Wrote " << count << " frames of sequence " << index << " (" << duration << " s at "
-              << m_options.fps << " fps) into " << m_options.framesFolder << "; captions in captions.txt.\n";
+        m_out << "Wrote " << count << " frames of sequence " << index << " (" << duration << " s at " << m_options.fps
+              << " fps) into " << m_options.framesFolder << "; captions in captions.txt.\n";
         if (flight && !flight->write(m_options.flightExport, m_out))
             return WriteFailed;
         const double total = std::chrono::duration<double>(Clock::now() - sequenceStart).count();
         m_out << "Drawn in " << total << " s (" << m_frames << " draws in all); the slowest frame took " << slowest
               << " s.\n";
         if (incomplete)
-            m_out << incomplete << " frames timed out before their view was complete (limit " << m_options.timeoutSeconds
-                  << " s each).\n";
+            m_out << incomplete << " frames timed out before their view was complete (limit "
+                  << m_options.timeoutSeconds << " s each).\n";
         return captions.good() ? Rendered : WriteFailed;
     }
 

@@ -8,8 +8,8 @@ namespace tamov::render {
 
 /// What one run of the render tool is asked to do.
 struct RenderOptions {
-    std::string scenario;    ///< the scenario folder
-    std::string out;         ///< the PNG of the finished view (required unless frames are asked for)
+    std::string scenario; ///< the scenario folder
+    std::string out;      ///< the PNG of the finished view (required unless frames are asked for)
     int width = 1280;
     int height = 720;
     double timeoutSeconds = 60.0;
@@ -18,9 +18,9 @@ struct RenderOptions {
     std::string framesFolder;
     /// With a sequence: also the flight for the browser benchmark's three.js peer into this folder.
     std::string flightExport;
-    std::optional<std::vector<float>> camera; ///< eye x, y, z, look-at x, y, z
+    std::optional<std::vector<float>> camera;  ///< eye x, y, z, look-at x, y, z
     std::optional<std::vector<double>> latLon; ///< latitude, longitude, height
-    bool help = false; ///< --help: the usage is wanted, nothing is rendered
+    bool help = false;                         ///< --help: the usage is wanted, nothing is rendered
 };
 
 /// Parses the arguments after the program name. False with a reason in error when they make no

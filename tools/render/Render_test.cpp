@@ -165,7 +165,8 @@ TEST(RenderJobTest, SequenceFramesAndCaptions)
     std::ifstream flightFile(frames.path() / "flight.json");
     std::stringstream flight;
     flight << flightFile.rdbuf();
-    EXPECT_NE(flight.str().find("{\"frames\":[{\"t\":0,\"viewProj\":["), std::string::npos) << flight.str().substr(0, 200);
+    EXPECT_NE(flight.str().find("{\"frames\":[{\"t\":0,\"viewProj\":["), std::string::npos)
+        << flight.str().substr(0, 200);
     EXPECT_NE(flight.str().find("Ground_"), std::string::npos) << "ground tiles are among the scenes";
     EXPECT_NE(flight.str().find("\"terrain\":{\"mesh\":"), std::string::npos);
     EXPECT_GT(fs::file_size(frames.path() / "flight.bin"), 1000u);

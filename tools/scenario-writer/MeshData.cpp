@@ -188,7 +188,8 @@ void MeshData::transformedBounds(const glm::mat4& m, glm::vec3& min, glm::vec3& 
     }
 }
 
-void MeshData::write(SffWriter& out, const std::string& texture, const glm::vec4& color, const std::string& shader) const
+void MeshData::write(SffWriter& out, const std::string& texture, const glm::vec4& color,
+                     const std::string& shader) const
 {
     if (empty())
         return;

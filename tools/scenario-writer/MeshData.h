@@ -59,7 +59,8 @@ public:
 
     /// Writes a material group and this mesh's group. A mesh without triangles writes nothing: an
     /// empty mesh group would declare a feature instead.
-    void write(SffWriter& out, const std::string& texture, const glm::vec4& color, const std::string& shader = {}) const;
+    void write(SffWriter& out, const std::string& texture, const glm::vec4& color,
+               const std::string& shader = {}) const;
 
 private:
     unsigned m_attributes;

@@ -55,7 +55,8 @@ Image PaintSkyFace(int face, unsigned int size)
                          glm::smoothstep(0.0f, 0.25f, -e));
         const float angle = std::acos(std::clamp(glm::dot(d, sun), -1.0f, 1.0f));
         c += glm::vec3(1.0f, 0.85f, 0.6f) * (0.35f * std::exp(-angle / 0.08f) + 0.15f * std::exp(-angle / 0.35f));
-        c += glm::vec3(0.12f, 0.08f, 0.02f) * std::pow(std::max(0.0f, glm::dot(d, sun)), 4.0f) * std::exp(-5.0f * std::fabs(e));
+        c += glm::vec3(0.12f, 0.08f, 0.02f) * std::pow(std::max(0.0f, glm::dot(d, sun)), 4.0f) *
+             std::exp(-5.0f * std::fabs(e));
         const float disc = 1.0f - glm::smoothstep(glm::radians(0.9f), glm::radians(1.3f), angle);
         c = glm::mix(c, glm::vec3(1.0f, 0.98f, 0.92f), disc);
         return glm::vec4(glm::clamp(c, 0.0f, 1.0f), 1.0f);

@@ -48,9 +48,12 @@ std::string description(float size, unsigned int rows, unsigned int cols, const 
     const std::string width = std::to_string(size * static_cast<float>(cols));
     const std::string height = std::to_string(size * static_cast<float>(rows));
     return "{\"version\": 2, \"homePosition\": {\"camPosition\": {\"X\": -50, \"Y\": -50, \"Z\": 80}, "
-           "\"camLookAt\": {\"X\": " + width + " , \"Y\": " + height + ", \"Z\": 0}}, "
-           "\"tiling\": {\"size\": " + std::to_string(size) + ", \"min\": {\"x\": 0, \"y\": 0}, \"max\": {\"x\": " +
-           width + ", \"y\": " + height + "}, \"layers\": {" + layers + "}}}";
+           "\"camLookAt\": {\"X\": " +
+           width + " , \"Y\": " + height +
+           ", \"Z\": 0}}, "
+           "\"tiling\": {\"size\": " +
+           std::to_string(size) + ", \"min\": {\"x\": 0, \"y\": 0}, \"max\": {\"x\": " + width + ", \"y\": " + height +
+           "}, \"layers\": {" + layers + "}}}";
 }
 
 // "name": [0, 10, 0, 10, ...] for count tiles.
@@ -159,8 +162,8 @@ std::vector<std::string> WriteHostileScenarios(const std::string& folder)
     const std::string annotations = hugeAnnotations();
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 2; ++c)
-            if (pois.empty() || !writeFile(pois + "/_POIS_" + std::to_string(r) + "_" + std::to_string(c) + ".json",
-                                           annotations))
+            if (pois.empty() ||
+                !writeFile(pois + "/_POIS_" + std::to_string(r) + "_" + std::to_string(c) + ".json", annotations))
                 return {};
 
     // No JSON at all (with NUL bytes inside).

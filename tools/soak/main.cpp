@@ -10,9 +10,8 @@
 
 namespace {
 
-const char kUsage[] =
-    "usage: tamo_soak [--rounds N] [--frames N] [--warm-up ROUNDS] [--max-growth PERCENT]\n"
-    "                 [--hostile <folder>] <scenario folder>...\n";
+const char kUsage[] = "usage: tamo_soak [--rounds N] [--frames N] [--warm-up ROUNDS] [--max-growth PERCENT]\n"
+                      "                 [--hostile <folder>] <scenario folder>...\n";
 
 } // namespace
 

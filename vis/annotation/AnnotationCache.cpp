@@ -161,8 +161,8 @@ void AnnotationCache::layout(const Camera* camera)
     for (const auto& entry : visible) {
         if (m_shown.count(entry.first) == 0)
             continue;
-        const std::string statement =
-            "$('#" + elementId(entry.first) + "').attr('style','" + style(*entry.second, *camera) + "');";
+        const std::string statement = "$('#" + elementId(entry.first) + "').attr('style','" +
+                                      style(*entry.second, *camera) + "');";
         m_overlay->runScript(statement.c_str());
     }
 

@@ -57,12 +57,12 @@ std::vector<std::string> summary(const Calls& calls)
 
 TEST_F(AnnotationCacheTest, ChangesRunRemovedKeptAddedEachInAscendingUnsignedOrder)
 {
-    load({{"a.json", annotationFile({annotationJson(1, 9, 0, 50, 0, "nine", 100),
-                                     annotationJson(1, 2, 0, 50, 0, "two", 100)})},
-          {"b.json", annotationFile({annotationJson(1, 30, 0, 50, 0, "thirty", 100),
-                                     annotationJson(1, -1, 0, 50, 0, "minus one", 100),
-                                     annotationJson(1, 9, 0, 50, 0, "nine", 100),
-                                     annotationJson(1, 4, 0, 50, 0, "four", 100)})}});
+    load({{"a.json",
+           annotationFile({annotationJson(1, 9, 0, 50, 0, "nine", 100), annotationJson(1, 2, 0, 50, 0, "two", 100)})},
+          {"b.json",
+           annotationFile(
+               {annotationJson(1, 30, 0, 50, 0, "thirty", 100), annotationJson(1, -1, 0, 50, 0, "minus one", 100),
+                annotationJson(1, 9, 0, 50, 0, "nine", 100), annotationJson(1, 4, 0, 50, 0, "four", 100)})}});
 
     EXPECT_EQ(Calls({"add 2", "add 9"}), summary(frame({"a.json"})));
     // -1 is the largest ID as an unsigned number: it comes after 30, not before 4.
@@ -75,8 +75,7 @@ TEST_F(AnnotationCacheTest, AMinusOneFeatureIdIsWrittenUnsigned)
     load({{"t.json", annotationFile({annotationJson(-1, -1, 0, 50, 0, "x", 100)})}});
     const Calls added = frame({"t.json"});
     ASSERT_EQ(1u, added.size());
-    EXPECT_EQ(0u, added[0].find("append <div id='annotation_18446744073709551615' class='canvas-overlay'"))
-        << added[0];
+    EXPECT_EQ(0u, added[0].find("append <div id='annotation_18446744073709551615' class='canvas-overlay'")) << added[0];
     camera.setLookAt(glm::vec3(0.0f, -1.0f, 0.0f)); // turned away: out of view
     EXPECT_EQ(Calls({"script $('#annotation_18446744073709551615').remove();"}), frame({"t.json"}));
 }
@@ -97,18 +96,19 @@ TEST_P(AnnotationContentTest, PlainTextIsWrappedAndHtmlIsNot)
               frame({"t.json"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Contents, AnnotationContentTest,
-    ::testing::Values(
-        // Plain text gets the background span.
-        ContentCase{"text", "Main station", kSpan + "Main station</span>"},
-        // A fragment starting with '<' is inserted as it is.
-        ContentCase{"html", "<b>HQ</b>", "<b>HQ</b>"},
-        // Empty content still gets the span (and must not be read past its end).
-        ContentCase{"empty", "", kSpan + "</span>"},
-        // Only the very first character decides: a space before the tag makes it text.
-        ContentCase{"leading_space", " <b>HQ</b>", kSpan + " <b>HQ</b></span>"}),
-    [](const ::testing::TestParamInfo<ContentCase>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Contents, AnnotationContentTest,
+                         ::testing::Values(
+                             // Plain text gets the background span.
+                             ContentCase{"text", "Main station", kSpan + "Main station</span>"},
+                             // A fragment starting with '<' is inserted as it is.
+                             ContentCase{"html", "<b>HQ</b>", "<b>HQ</b>"},
+                             // Empty content still gets the span (and must not be read past its end).
+                             ContentCase{"empty", "", kSpan + "</span>"},
+                             // Only the very first character decides: a space before the tag makes it text.
+                             ContentCase{"leading_space", " <b>HQ</b>", kSpan + " <b>HQ</b></span>"}),
+                         [](const ::testing::TestParamInfo<ContentCase>& info) {
+                             return std::string(info.param.what);
+                         });
 
 struct StyleCase {
     const char* what;
@@ -175,9 +175,9 @@ protected:
     void SetUp() override
     {
         AnnotationCacheTest::SetUp();
-        load({{"t.json", annotationFile({annotationJson(1, 10, 0, 50, 0, "ten", 0),
-                                         annotationJson(1, 11, 0, 20, 0, "eleven", 50),
-                                         annotationJson(1, 12, 0, 30, 0, "twelve", 100)})}});
+        load({{"t.json",
+               annotationFile({annotationJson(1, 10, 0, 50, 0, "ten", 0), annotationJson(1, 11, 0, 20, 0, "eleven", 50),
+                               annotationJson(1, 12, 0, 30, 0, "twelve", 100)})}});
     }
 };
 
@@ -245,8 +245,8 @@ TEST_F(AnnotationCacheTest, HighlightStaysThroughAFrameWithNothingInView)
 
 TEST_F(AnnotationCacheTest, RemoveAllEmptiesThePageAndForgetsSelectionAndTiles)
 {
-    load({{"t.json", annotationFile({annotationJson(1, 10, 0, 50, 0, "ten", 0),
-                                     annotationJson(1, 11, 0, 20, 0, "eleven", 50)})}});
+    load({{"t.json", annotationFile(
+                         {annotationJson(1, 10, 0, 50, 0, "ten", 0), annotationJson(1, 11, 0, 20, 0, "eleven", 50)})}});
     frame({"t.json"});
     cache->select(FeatureInfo(1, 10));
     frame({"t.json"});
@@ -319,18 +319,17 @@ TEST_P(AnnotationFileTest, ABadFileGivesATileWithoutAnnotations)
     EXPECT_EQ(1, queue.requestCount()) << "a failed file is not requested again";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, AnnotationFileTest,
-    ::testing::Values(
-        // No such file: reported once, however often the tile is shown.
-        FileCase{"missing", FileCase::Missing, "", "Annotation unpacking failed: bad.json\n"},
-        // A file that ends without data: reported once too.
-        FileCase{"unreadable", FileCase::Empty, "", "Annotation unpacking failed: bad.json\n"},
-        // Not JSON: the tile just has nothing, without a message.
-        FileCase{"not_json", FileCase::Text, "{\"Annotations\":[{\"ClassID\":1,", ""},
-        // JSON without the member: nothing, silently.
-        FileCase{"no_annotations", FileCase::Text, "{\"Labels\":[]}", ""}),
-    [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Files, AnnotationFileTest,
+                         ::testing::Values(
+                             // No such file: reported once, however often the tile is shown.
+                             FileCase{"missing", FileCase::Missing, "", "Annotation unpacking failed: bad.json\n"},
+                             // A file that ends without data: reported once too.
+                             FileCase{"unreadable", FileCase::Empty, "", "Annotation unpacking failed: bad.json\n"},
+                             // Not JSON: the tile just has nothing, without a message.
+                             FileCase{"not_json", FileCase::Text, "{\"Annotations\":[{\"ClassID\":1,", ""},
+                             // JSON without the member: nothing, silently.
+                             FileCase{"no_annotations", FileCase::Text, "{\"Labels\":[]}", ""}),
+                         [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.what); });
 
 TEST_F(AnnotationCacheTest, ATileDroppedWhileItsFileIsParsedIsNeverWritten)
 {

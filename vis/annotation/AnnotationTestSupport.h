@@ -2,10 +2,10 @@
 // Shared by the annotation tests: a page that records the statements it is given, a logger that
 // keeps the messages, and a cache on a processor over files held in memory.
 
-#include "core/testing/CaptureLogger.h"
 #include "core/base/Logger.h"
 #include "core/camera/Camera.h"
 #include "core/scenario/HtmlOverlay.h"
+#include "core/testing/CaptureLogger.h"
 #include "vis/annotation/AnnotationCache.h"
 #include "vis/resource/ResourceProcessor.h"
 #include "vis/testing/MemoryQueue.h"
@@ -145,8 +145,8 @@ protected:
     RecordingOverlay page;
     std::unique_ptr<ResourceProcessor> processor = std::make_unique<ResourceProcessor>(&queue, log);
     std::unique_ptr<AnnotationCache> cache = std::make_unique<AnnotationCache>(processor.get(), &page, log);
-    Camera camera{glm::vec3(0.0f), glm::vec3(0.0f, 1.0f, 0.0f), glm::vec3(0.0f, 0.0f, 1.0f),
-                  60.0f, 1.25f, 1.0f, 1000.0f};
+    Camera camera{glm::vec3(0.0f), glm::vec3(0.0f, 1.0f, 0.0f), glm::vec3(0.0f, 0.0f, 1.0f), 60.0f, 1.25f, 1.0f,
+                  1000.0f};
 };
 
 } // namespace testing

@@ -63,19 +63,26 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  {record(3, 17, {1.5f, -2, 300}, "<b>HQ</b>", 50)}},
         // Records keep the file's order.
-        ReadCase{"order", R"({"Annotations":[{"FeatureID":2},{"FeatureID":1}]})", true,
+        ReadCase{"order",
+                 R"({"Annotations":[{"FeatureID":2},{"FeatureID":1}]})",
+                 true,
                  {record(0, 2, {0, 0, 0}, "", 0), record(0, 1, {0, 0, 0}, "", 0)}},
         // The class ID keeps 16 bits: 65535 is -1, 70000 is 70000 - 65536 = 4464.
-        ReadCase{"class_16_bits", R"({"Annotations":[{"ClassID":65535},{"ClassID":70000}]})", true,
+        ReadCase{"class_16_bits",
+                 R"({"Annotations":[{"ClassID":65535},{"ClassID":70000}]})",
+                 true,
                  {record(-1, 0, {0, 0, 0}, "", 0), record(4464, 0, {0, 0, 0}, "", 0)}},
         // Feature IDs are 64-bit, -1 included: 2^32 must not wrap to 0.
-        ReadCase{"feature_64_bits", R"({"Annotations":[{"FeatureID":4294967296},{"FeatureID":-1}]})", true,
+        ReadCase{"feature_64_bits",
+                 R"({"Annotations":[{"FeatureID":4294967296},{"FeatureID":-1}]})",
+                 true,
                  {record(0, 4294967296LL, {0, 0, 0}, "", 0), record(0, -1, {0, 0, 0}, "", 0)}},
         // Missing members and a short position read as zero and empty.
-        ReadCase{"missing_members", R"({"Annotations":[{"Position":[1,2]}]})", true,
-                 {record(0, 0, {1, 2, 0}, "", 0)}},
+        ReadCase{"missing_members", R"({"Annotations":[{"Position":[1,2]}]})", true, {record(0, 0, {1, 2, 0}, "", 0)}},
         // Members of the wrong type read as zero and empty too.
-        ReadCase{"wrong_types", R"({"Annotations":[{"ClassID":"3","Content":12,"Position":"here"}]})", true,
+        ReadCase{"wrong_types",
+                 R"({"Annotations":[{"ClassID":"3","Content":12,"Position":"here"}]})",
+                 true,
                  {record(0, 0, {0, 0, 0}, "", 0)}},
         // Not JSON: nothing, and the list keeps what it had.
         ReadCase{"truncated", R"({"Annotations":[{"ClassID":1,)", false, {}},

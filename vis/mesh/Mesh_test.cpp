@@ -53,11 +53,11 @@ TEST(MeshIndices, NarrowedToTheSmallestTypeTheVertexCountAllows)
         std::size_t indexBytes;
     };
     const Case cases[] = {
-        {3, GL_UNSIGNED_BYTE, 1},          // the smallest mesh
-        {254, GL_UNSIGNED_BYTE, 1},        // 254 is the last count for 8 bits, not 255
-        {255, GL_UNSIGNED_SHORT, 2},       // one more vertex needs 16 bits
-        {65534, GL_UNSIGNED_SHORT, 2},     // 65534 is the last count for 16 bits, not 65535
-        {65535, GL_UNSIGNED_INT, 4},       // one more keeps 32 bits
+        {3, GL_UNSIGNED_BYTE, 1},      // the smallest mesh
+        {254, GL_UNSIGNED_BYTE, 1},    // 254 is the last count for 8 bits, not 255
+        {255, GL_UNSIGNED_SHORT, 2},   // one more vertex needs 16 bits
+        {65534, GL_UNSIGNED_SHORT, 2}, // 65534 is the last count for 16 bits, not 65535
+        {65535, GL_UNSIGNED_INT, 4},   // one more keeps 32 bits
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vertices);
@@ -207,8 +207,7 @@ TEST(MeshOptimize, InterleavesAttributesInLocationOrder)
     m.optimize(nullptr);
     EXPECT_EQ(11, m.vertexPattern());
     EXPECT_EQ(8, m.getVtxSize());
-    EXPECT_EQ((std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13, 14, 15, 16, 17, 18}),
-              asVector(m.interleaved()));
+    EXPECT_EQ((std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13, 14, 15, 16, 17, 18}), asVector(m.interleaved()));
     EXPECT_EQ(2u * 32, m.memSize());
 }
 
@@ -224,8 +223,7 @@ TEST(MeshOptimize, AShortAttributeArrayLeavesZerosInItsOwnPlace)
     m.setVertexData(Uv, 2, uvs);
     m.setVertexData(Position, 2, positions);
     m.optimize(nullptr);
-    EXPECT_EQ((std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13, 0, 0, 0, 17, 18}),
-              asVector(m.interleaved()));
+    EXPECT_EQ((std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13, 0, 0, 0, 17, 18}), asVector(m.interleaved()));
 }
 
 TEST(MeshOptimize, KeepsDataThatWasAlreadyInterleaved)
@@ -281,17 +279,15 @@ protected:
     void SetUp() override
     {
         GlTest::SetUp();
-        const char* vs =
-            "attribute vec3 position; attribute vec3 normal; attribute vec4 perVertexColor;\n"
-            "attribute vec2 uv; uniform float mode; varying vec4 v;\n"
-            "void main() {\n"
-            "  gl_Position = vec4(position, 1.0);\n"
-            "  v = mode < 0.5 ? perVertexColor : (mode < 1.5 ? vec4(normal, 1.0) : vec4(uv, 0.0, 1.0));\n"
-            "}\n";
+        const char* vs = "attribute vec3 position; attribute vec3 normal; attribute vec4 perVertexColor;\n"
+                         "attribute vec2 uv; uniform float mode; varying vec4 v;\n"
+                         "void main() {\n"
+                         "  gl_Position = vec4(position, 1.0);\n"
+                         "  v = mode < 0.5 ? perVertexColor : (mode < 1.5 ? vec4(normal, 1.0) : vec4(uv, 0.0, 1.0));\n"
+                         "}\n";
         const char* fs = "precision mediump float; varying vec4 v; void main() { gl_FragColor = v; }\n";
-        m_program = ShaderProgram({&fs, 1}, {&vs, 1},
-                                  {{0, "position"}, {1, "normal"}, {2, "perVertexColor"}, {3, "uv"}},
-                                  Logger::Standard());
+        m_program = ShaderProgram(
+            {&fs, 1}, {&vs, 1}, {{0, "position"}, {1, "normal"}, {2, "perVertexColor"}, {3, "uv"}}, Logger::Standard());
         ASSERT_TRUE(m_program.linked());
         glUseProgram(m_program.name());
     }
@@ -388,10 +384,10 @@ TEST_F(MeshGl, EveryIndexWidthDrawsItsLastTriangle)
         GLenum type;
     };
     const Case cases[] = {
-        {254, GL_UNSIGNED_BYTE},   // highest index 253 in 8 bits
-        {255, GL_UNSIGNED_SHORT},  // 254 would still fit 8 bits; the count decides
+        {254, GL_UNSIGNED_BYTE},  // highest index 253 in 8 bits
+        {255, GL_UNSIGNED_SHORT}, // 254 would still fit 8 bits; the count decides
         {65534, GL_UNSIGNED_SHORT},
-        {65535, GL_UNSIGNED_INT},  // needs GL_OES_element_index_uint
+        {65535, GL_UNSIGNED_INT}, // needs GL_OES_element_index_uint
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vertices);
@@ -481,7 +477,9 @@ TEST_F(MeshGl, MovingHandsOverTheBuffersAndDestructionDeletesThem)
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    { Mesh dying(std::move(b)); }
+    {
+        Mesh dying(std::move(b));
+    }
     EXPECT_FALSE(glIsBuffer(static_cast<GLuint>(buffer)));
 }
 

@@ -161,8 +161,7 @@ bool BasicMaterialShader::canDraw(const RenderItem* item) const
 {
     if (!item || !item->mesh)
         return false;
-    return (opaque || !item->isOpaque()) && !IsWaterTexture(item->texture) &&
-           item->mesh->vertexPattern() == pattern;
+    return (opaque || !item->isOpaque()) && !IsWaterTexture(item->texture) && item->mesh->vertexPattern() == pattern;
 }
 
 void BasicMaterialShader::setMaterial(const Texture* texture, const glm::vec4& color) const

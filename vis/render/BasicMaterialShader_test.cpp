@@ -78,10 +78,11 @@ protected:
 
 TEST_F(BasicMaterialShaderTest, EachVertexPatternTakesItsColourFromTheRightSource)
 {
-    std::unique_ptr<TestTexture> texture =
-        TestTexture::FromPixels("green.rgb.dds", 4, 4, TestTexture::Solid(4, 4, {10, 200, 30, 255}));
+    std::unique_ptr<TestTexture> texture = TestTexture::FromPixels("green.rgb.dds", 4, 4,
+                                                                   TestTexture::Solid(4, 4, {10, 200, 30, 255}));
     TestTexture pending("pending.dds"); // no bytes yet: no GL name
-    const Rgba faces[6] = {{1, 2, 3, 255}, {1, 2, 3, 255}, {1, 2, 3, 255}, {1, 2, 3, 255}, {1, 2, 3, 255}, {1, 2, 3, 255}};
+    const Rgba faces[6] = {{1, 2, 3, 255}, {1, 2, 3, 255}, {1, 2, 3, 255},
+                           {1, 2, 3, 255}, {1, 2, 3, 255}, {1, 2, 3, 255}};
     std::unique_ptr<TestTexture> cube = TestTexture::Cube("cube.rgb.dds", 4, faces);
     const glm::vec4 diffuse(0.4f, 0.2f, 0.1f, 1.0f);
     // Lit: the light straight above a surface facing up gives attenuation 1 + 0.5 (the headlight
@@ -104,9 +105,17 @@ TEST_F(BasicMaterialShaderTest, EachVertexPatternTakesItsColourFromTheRightSourc
         {"per-vertex colour wins over diffuse", 5, nullptr, {0, 0, 1}, {0, 0, 1000}, {0, 255, 0, 255}},
         {"texture wins over diffuse", 9, texture.get(), {0, 0, 1}, {0, 0, 1000}, {10, 200, 30, 255}},
         {"texture wins over per-vertex colour", 13, texture.get(), {0, 0, 1}, {0, 0, 1000}, {10, 200, 30, 255}},
-        {"a texture still loading shows the grey placeholder", 9, &pending, {0, 0, 1}, {0, 0, 1000},
+        {"a texture still loading shows the grey placeholder",
+         9,
+         &pending,
+         {0, 0, 1},
+         {0, 0, 1000},
          {221, 221, 221, 255}},
-        {"a cube map cannot be bound as albedo: placeholder, and no GL error", 9, cube.get(), {0, 0, 1}, {0, 0, 1000},
+        {"a cube map cannot be bound as albedo: placeholder, and no GL error",
+         9,
+         cube.get(),
+         {0, 0, 1},
+         {0, 0, 1000},
          {221, 221, 221, 255}},
         {"lit, facing the light and the sky", 3, nullptr, {0, 0, 1}, {0, 0, 1000}, lit14},
         {"lit, facing away from both", 3, nullptr, {0, 0, -1}, {0, 0, 1000}, lit02},
@@ -133,11 +142,11 @@ TEST_F(BasicMaterialShaderTest, AlphaSplitsBetweenThePassesAt095)
         bool drawn;
     };
     const Case cases[] = {
-        {0.5f, true, false},   // translucent fragments are not the opaque pass's
-        {0.5f, false, true},   // ... but the translucent pass's
-        {1.0f, true, true},    // solid fragments belong to the opaque pass
-        {1.0f, false, false},  // ... and never to the translucent one
-        {0.95f, true, true},   // exactly 0.95 survives in both passes
+        {0.5f, true, false},  // translucent fragments are not the opaque pass's
+        {0.5f, false, true},  // ... but the translucent pass's
+        {1.0f, true, true},   // solid fragments belong to the opaque pass
+        {1.0f, false, false}, // ... and never to the translucent one
+        {0.95f, true, true},  // exactly 0.95 survives in both passes
         {0.95f, false, true},
     };
     for (const Case& c : cases) {

@@ -14,10 +14,7 @@ struct FeatureInfo {
     FeatureInfo(std::int16_t classId, std::int64_t featureId) : classID(classId), featureID(featureId) {}
 
     bool isValid() const { return classID != -1 && featureID != -1; }
-    bool operator==(const FeatureInfo& other) const
-    {
-        return classID == other.classID && featureID == other.featureID;
-    }
+    bool operator==(const FeatureInfo& other) const { return classID == other.classID && featureID == other.featureID; }
     bool operator!=(const FeatureInfo& other) const { return !(*this == other); }
 };
 

@@ -46,11 +46,11 @@ TEST_F(IdShaderTest, IndexIsDrawnAsLittleEndianColourBytes)
         Rgba expected;
     };
     const Case cases[] = {
-        {0, {0, 0, 0, 0}},         // the first entry
-        {255, {255, 0, 0, 0}},     // the last that fits in red
-        {256, {0, 1, 0, 0}},       // the 257th feature carries into green
-        {299, {43, 1, 0, 0}},      // the 300th: 299 = 256 + 43
-        {70000, {112, 17, 1, 0}},  // 70000 = 0x011170 reaches blue
+        {0, {0, 0, 0, 0}},        // the first entry
+        {255, {255, 0, 0, 0}},    // the last that fits in red
+        {256, {0, 1, 0, 0}},      // the 257th feature carries into green
+        {299, {43, 1, 0, 0}},     // the 300th: 299 = 256 + 43
+        {70000, {112, 17, 1, 0}}, // 70000 = 0x011170 reaches blue
     };
     const FeatureInfo feature(3, 17);
     for (const Case& c : cases) {

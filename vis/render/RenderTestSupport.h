@@ -2,8 +2,8 @@
 // Shared by the render tests: meshes in normalised device coordinates, textures from pixels, and a
 // logger that keeps what it is told.
 
-#include "core/testing/CaptureLogger.h"
 #include "core/base/Logger.h"
+#include "core/testing/CaptureLogger.h"
 #include "vis/mesh/Mesh.h"
 #include "vis/testing/GlTestContext.h"
 #include "vis/texture/DdsWriter.h"
@@ -27,7 +27,7 @@ public:
 
     /// width x height RGBA pixels, rows top first, one mip level.
     static std::unique_ptr<TestTexture> FromPixels(const char* name, unsigned int width, unsigned int height,
-                                             const std::vector<unsigned char>& pixels)
+                                                   const std::vector<unsigned char>& pixels)
     {
         std::unique_ptr<TestTexture> t(new TestTexture(name));
         const std::vector<unsigned char> dds = DdsWriter::Encode(DdsWriter::Rgba32, width, height, {pixels}, 1);

@@ -182,8 +182,8 @@ void SceneManager::draw(const RenderList& list, bool opaque) const
     for (unsigned int pattern = 0; pattern < ShaderFactory::PatternCount; ++pattern) {
         if (!(patterns & (1u << pattern)))
             continue;
-        const BasicMaterialShader* shader =
-            shaderFactory->getMaterialShader(static_cast<unsigned char>(pattern), opaque);
+        const BasicMaterialShader* shader = shaderFactory->getMaterialShader(static_cast<unsigned char>(pattern),
+                                                                             opaque);
         bool bound = false;
         lastMesh = nullptr;
         for (unsigned int i = 0; i < list.count(); ++i) {
@@ -314,7 +314,8 @@ void SceneManager::pickAt(unsigned int x, unsigned int y, unsigned int width, un
     glFlush();
     unsigned char pixel[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-    const std::uint32_t n = pixel[0] | (pixel[1] << 8) | (pixel[2] << 16) | (static_cast<std::uint32_t>(pixel[3]) << 24);
+    const std::uint32_t n = pixel[0] | (pixel[1] << 8) | (pixel[2] << 16) |
+                            (static_cast<std::uint32_t>(pixel[3]) << 24);
     if (n < pickList.size())
         out = pickList[n];
 

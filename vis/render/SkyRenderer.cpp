@@ -41,7 +41,9 @@ SkyRenderer::SkyRenderer() = default;
 
 SkyRenderer::~SkyRenderer() = default;
 
-SkyRenderer::SkyRenderer(const SkyRenderer& other) : texture(other.texture), viewMatrix(other.viewMatrix) {}
+SkyRenderer::SkyRenderer(const SkyRenderer& other) : texture(other.texture), viewMatrix(other.viewMatrix)
+{
+}
 
 SkyRenderer& SkyRenderer::operator=(const SkyRenderer& other)
 {
@@ -124,8 +126,8 @@ void SkyRenderer::SphereGeometry(std::vector<float>& positions, std::vector<floa
     for (unsigned int row = 0; row < static_cast<unsigned int>(kSphereSegments); ++row) {
         for (unsigned int column = 0; column < static_cast<unsigned int>(kSphereSegments); ++column) {
             const unsigned int k = row * columns + column;
-            const unsigned int quad[12] = {k,     k + 1,       k + columns, k + columns, k + 1,           k + columns + 1,
-                                           k,     k + columns, k + 1,       k + 1,       k + columns, k + columns + 1};
+            const unsigned int quad[12] = {k, k + 1,       k + columns, k + columns, k + 1,       k + columns + 1,
+                                           k, k + columns, k + 1,       k + 1,       k + columns, k + columns + 1};
             indices.insert(indices.end(), quad, quad + 12);
         }
     }

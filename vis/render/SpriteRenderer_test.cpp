@@ -96,7 +96,8 @@ TEST_F(SpriteRendererTest, OpacityScalesTheTexturesAlpha)
 TEST_F(SpriteRendererTest, SkipsWhatIsNotReadyOrSwitchedOffOrRemoved)
 {
     TestTexture pending("mark.rgba.dds"); // no bytes yet
-    const Rgba faces[6] = {{9, 9, 9, 255}, {9, 9, 9, 255}, {9, 9, 9, 255}, {9, 9, 9, 255}, {9, 9, 9, 255}, {9, 9, 9, 255}};
+    const Rgba faces[6] = {{9, 9, 9, 255}, {9, 9, 9, 255}, {9, 9, 9, 255},
+                           {9, 9, 9, 255}, {9, 9, 9, 255}, {9, 9, 9, 255}};
     std::unique_ptr<TestTexture> cube = TestTexture::Cube("cube.rgb.dds", 4, faces);
     Sprite wrongKind; // a cube map is no sprite image; drawn first, it must not disturb the others
     wrongKind.texture = cube.get();

@@ -59,9 +59,12 @@ TerrainChunks::TerrainChunks(const float* vertices, unsigned int side)
 {
     if (!vertices || side < 2)
         return;
-    const auto vertex = [&](unsigned int x, unsigned int y) { return vertices + (std::size_t(y) * side + x) * FloatsPerVertex; };
+    const auto vertex = [&](unsigned int x, unsigned int y) {
+        return vertices + (std::size_t(y) * side + x) * FloatsPerVertex;
+    };
     const unsigned int cells = side - 1;
-    m_chunkSize = std::max(std::fabs(vertex(cells, 0)[0] - vertex(0, 0)[0]), std::fabs(vertex(0, cells)[1] - vertex(0, 0)[1])) *
+    m_chunkSize = std::max(std::fabs(vertex(cells, 0)[0] - vertex(0, 0)[0]),
+                           std::fabs(vertex(0, cells)[1] - vertex(0, 0)[1])) *
                   static_cast<float>(std::min(ChunkCells, cells)) / static_cast<float>(cells);
 
     for (unsigned int y0 = 0; y0 < cells; y0 += ChunkCells) {

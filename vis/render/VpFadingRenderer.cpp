@@ -52,8 +52,8 @@ void VpFadingRenderer::draw()
     // Arrays a mesh left enabled would point at buffers too short for this quad.
     for (GLuint i = 1; i < 4; ++i)
         glDisableVertexAttribArray(i);
-    glUniform4f(colorLocation, ((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f,
-                (color & 0xFF) / 255.0f, (color >> 24) / 255.0f);
+    glUniform4f(colorLocation, ((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
+                (color >> 24) / 255.0f);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 

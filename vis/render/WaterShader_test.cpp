@@ -24,11 +24,11 @@ TEST(WaterShaderPhase, WrapsAtTwoPiOf800Milliseconds)
         float phase;
     };
     const Case cases[] = {
-        {0, 0.0f},                  // the start
-        {800, 1.0f},                // 800 ms make one unit
-        {2400, 3.0f},               // still below 2 pi
-        {5027, 0.000570f},          // 800 x 2 pi = 5026.5 ms: wrapped to about 0
-        {10053, 6.283065f},         // 12.56625 - 6.2831855: just below 2 pi, one turn on
+        {0, 0.0f},          // the start
+        {800, 1.0f},        // 800 ms make one unit
+        {2400, 3.0f},       // still below 2 pi
+        {5027, 0.000570f},  // 800 x 2 pi = 5026.5 ms: wrapped to about 0
+        {10053, 6.283065f}, // 12.56625 - 6.2831855: just below 2 pi, one turn on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.elapsed);
@@ -132,7 +132,7 @@ TEST_F(WaterShaderTest, TimerSendsTheTimeSinceConstruction)
         float phase;
     };
     const Case cases[] = {
-        {1000000 + 800, 1.0f},   // one unit after construction
+        {1000000 + 800, 1.0f},      // one unit after construction
         {1000000 + 5027, 0.00057f}, // a whole turn later: back at about 0
     };
     for (const Case& c : cases) {

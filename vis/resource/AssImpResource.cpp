@@ -2,7 +2,9 @@
 
 namespace tamov {
 
-AssImpResource::AssImpResource(const char* name) : SceneResource(name) {}
+AssImpResource::AssImpResource(const char* name) : SceneResource(name)
+{
+}
 
 bool AssImpResource::parse(void*, unsigned int)
 {

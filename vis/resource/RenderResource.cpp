@@ -5,7 +5,9 @@
 
 namespace tamov {
 
-RenderResource::RenderResource(const char* name) : m_name(name ? name : "") {}
+RenderResource::RenderResource(const char* name) : m_name(name ? name : "")
+{
+}
 
 RenderResource::~RenderResource()
 {
@@ -78,7 +80,9 @@ void RenderResource::releaseRes()
     if (m_res && m_queue) {
         // A download publishes its state under the resource's mutex and may still be leaving it
         // when we see the state: wait for it before the queue destroys the resource.
-        { std::lock_guard<Resource::Mutex> completed(*m_res->getMutex()); }
+        {
+            std::lock_guard<Resource::Mutex> completed(*m_res->getMutex());
+        }
         m_queue->freeRes(m_res);
     }
     m_res = nullptr;

@@ -6,7 +6,9 @@
 
 namespace tamov {
 
-SceneResource::SceneResource(const char* name) : RenderResource(name), m_sceneData(new SceneData) {}
+SceneResource::SceneResource(const char* name) : RenderResource(name), m_sceneData(new SceneData)
+{
+}
 
 SceneResource::~SceneResource() = default;
 

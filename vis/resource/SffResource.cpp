@@ -4,7 +4,9 @@
 
 namespace tamov {
 
-SffResource::SffResource(const char* name) : SceneResource(name) {}
+SffResource::SffResource(const char* name) : SceneResource(name)
+{
+}
 
 bool SffResource::parse(void* data, unsigned int size)
 {

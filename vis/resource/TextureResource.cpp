@@ -4,7 +4,9 @@
 
 namespace tamov {
 
-TextureResource::TextureResource(const char* name) : RenderResource(name) {}
+TextureResource::TextureResource(const char* name) : RenderResource(name)
+{
+}
 
 void TextureResource::process()
 {

@@ -4,7 +4,9 @@
 
 namespace tamov {
 
-HeightFieldHandler::HeightFieldHandler(ResourceRequestQueue* queue) : ResultHandler(queue, "hf.grd") {}
+HeightFieldHandler::HeightFieldHandler(ResourceRequestQueue* queue) : ResultHandler(queue, "hf.grd")
+{
+}
 
 void HeightFieldHandler::handle(const char* data, unsigned int size)
 {

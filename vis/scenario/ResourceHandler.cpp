@@ -15,7 +15,9 @@ ResourceHandler::ResourceHandler(ResourceRequestQueue* queue, const char* name)
         m_resource = m_queue->request(m_name.c_str());
 }
 
-void ResourceHandler::abandon() {}
+void ResourceHandler::abandon()
+{
+}
 
 ResourceHandler::~ResourceHandler()
 {

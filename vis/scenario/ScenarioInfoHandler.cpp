@@ -7,7 +7,9 @@
 
 namespace tamov {
 
-ScenarioInfoHandler::ScenarioInfoHandler(ResourceRequestQueue* queue) : ResultHandler(queue, "scenario.json") {}
+ScenarioInfoHandler::ScenarioInfoHandler(ResourceRequestQueue* queue) : ResultHandler(queue, "scenario.json")
+{
+}
 
 void ScenarioInfoHandler::handle(const char* data, unsigned int size)
 {

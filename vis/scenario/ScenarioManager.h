@@ -54,8 +54,8 @@ public:
     static constexpr unsigned int NoAutoPlay = 0xFFFFFFFFu;
     static constexpr int DefaultNumberOfTilesToDraw = TileStreamer::DefaultNumberOfTilesToDraw;
     /// Cache budgets held at the start of every frame, in the caches' own size accounting.
-    static constexpr unsigned int TextureCacheBudget = 83886080; // 80 MiB
-    static constexpr unsigned int SceneCacheBudget = 52428800;   // 50 MiB
+    static constexpr unsigned int TextureCacheBudget = 83886080;   // 80 MiB
+    static constexpr unsigned int SceneCacheBudget = 52428800;     // 50 MiB
     static constexpr unsigned int AnnotationCacheBudget = 8388608; // 8 MiB
 
     using Model = PlacedModel;

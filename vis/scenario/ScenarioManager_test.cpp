@@ -1,7 +1,6 @@
 #include "vis/scenario/ScenarioManager.h"
 
 #include "core/base/CsMapper.h"
-#include "core/testing/CaptureLogger.h"
 #include "core/camera/Camera.h"
 #include "core/camera/HeightField.h"
 #include "core/camera/IAnimator.h"
@@ -10,6 +9,7 @@
 #include "core/scenario/HtmlOverlay.h"
 #include "core/scenario/Layer.h"
 #include "core/scenario/TileManager.h"
+#include "core/testing/CaptureLogger.h"
 #include "vis/render/RenderList.h"
 #include "vis/render/SceneManager.h"
 #include "vis/resource/ResourceProcessor.h"
@@ -26,9 +26,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <iterator>
-#include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -570,8 +570,8 @@ TEST_F(ScenarioManagerTest, LoadingAgainStartsFromNothing)
     flight.shots[0].samples.resize(3);
     scenario.addSequence(flight);
     scenario.info().setCS("UTM84-32N");
-    scenario.info().setWatermark(Watermark("logo", true, "logo", WatermarkInfoEnums::TopLeft, 1.0f,
-                                           glm::vec2(0.2f), glm::vec2(0.0f), glm::vec2(4.0f)));
+    scenario.info().setWatermark(Watermark("logo", true, "logo", WatermarkInfoEnums::TopLeft, 1.0f, glm::vec2(0.2f),
+                                           glm::vec2(0.0f), glm::vec2(4.0f)));
     ASSERT_TRUE(scenario.writeDescription());
     ASSERT_TRUE(scenario.writeHeightField(3, 5.0f, 0.0f));
     createAndLoad();
@@ -1172,8 +1172,8 @@ TEST_F(ScenarioManagerTest, WatermarksKeepTheirProportionsOnTheViewport)
         scenario.info().setWatermark(Watermark(c.what, true, c.what, c.anchor, 0.75f, glm::vec2(0.2f, 0.9f),
                                                glm::vec2(0.01f, 0.02f), c.original));
     // Inactive watermarks are not laid out at all.
-    scenario.info().setWatermark(Watermark("off", false, "off", WatermarkInfoEnums::TopLeft, 1.0f,
-                                           glm::vec2(0.2f), glm::vec2(0.0f), glm::vec2(1.0f)));
+    scenario.info().setWatermark(Watermark("off", false, "off", WatermarkInfoEnums::TopLeft, 1.0f, glm::vec2(0.2f),
+                                           glm::vec2(0.0f), glm::vec2(1.0f)));
     ASSERT_TRUE(scenario.writeDescription());
     createAndLoad();
     manager->setViewportSize(800, 600);

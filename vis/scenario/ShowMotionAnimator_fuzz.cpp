@@ -3,12 +3,12 @@
 // detaching, with frames in between. Nothing may crash or overflow, and the page never holds more
 // captions than the limit nor receives a statement beyond the content limit.
 // Input: the "showMotion" array as JSON, a backslash and a non-backslash byte, then the actions.
+#include "vis/scenario/ShowMotionAnimator.h"
 #include "core/camera/Camera.h"
 #include "core/json/JsonNode.h"
 #include "core/scenario/HtmlOverlay.h"
 #include "core/scenario/OverlayLimits.h"
 #include "core/scenario/ShowMotionManager.h"
-#include "vis/scenario/ShowMotionAnimator.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -75,8 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 1: animator.pause(); break;
         case 2: animator.resume(); break;
         case 3: animator.shotToPlay(in.ConsumeIntegral<int>()); break;
-        case 4: animator.reset(manager.sequence(in.ConsumeIntegralInRange(0u, manager.sequences())), in.ConsumeIntegral<int>()); break;
-        case 5: animator.detach(); animator.attach(); break;
+        case 4:
+            animator.reset(manager.sequence(in.ConsumeIntegralInRange(0u, manager.sequences())),
+                           in.ConsumeIntegral<int>());
+            break;
+        case 5:
+            animator.detach();
+            animator.attach();
+            break;
         case 6: static_cast<void>(animator.currentTime()); break;
         default: break;
         }

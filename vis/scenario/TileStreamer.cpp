@@ -162,7 +162,8 @@ void TileStreamer::appendNearestTiles(TileManager& tiles, const Camera& camera, 
     }
 }
 
-void TileStreamer::appendGroundTile(const TileManager& tiles, unsigned int row, unsigned int col, RenderList& groundList)
+void TileStreamer::appendGroundTile(const TileManager& tiles, unsigned int row, unsigned int col,
+                                    RenderList& groundList)
 {
     const unsigned int before = groundList.count();
     Scene* ground = m_scenes.request(m_nameScratch.c_str());

@@ -47,8 +47,8 @@ private:
     void appendAlwaysDrawnLayers(TileManager& tiles, const Camera& camera, const Layer* groundLayer,
                                  RenderList& mainList);
     void appendModels(const std::vector<PlacedModel>& models, RenderList& mainList);
-    void appendNearestTiles(TileManager& tiles, const Camera& camera, const Layer* groundLayer,
-                            const Layer* poiLayer, RenderList& mainList, RenderList& groundList);
+    void appendNearestTiles(TileManager& tiles, const Camera& camera, const Layer* groundLayer, const Layer* poiLayer,
+                            RenderList& mainList, RenderList& groundList);
     /// The ground scene named by the name being built, remembering the tile when it fills it.
     void appendGroundTile(const TileManager& tiles, unsigned int row, unsigned int col, RenderList& groundList);
     /// The terrain chunks in view, except those under ground tiles of this frame that fill their tiles.

@@ -181,8 +181,7 @@ void Scene::appendTo(RenderList* list, const glm::mat4& model, const FeatureInfo
     }
 }
 
-void Scene::appendTo(const SceneData::Node& node, RenderList* list, const glm::mat4& parent,
-                     const FeatureInfo& feature)
+void Scene::appendTo(const SceneData::Node& node, RenderList* list, const glm::mat4& parent, const FeatureInfo& feature)
 {
     if (!m_data)
         return;

@@ -192,16 +192,17 @@ TEST_P(SceneFailureTest, IsReportedOnceAndThenAppendsNothingWithoutWaiting)
     EXPECT_EQ(1, queue.requestCount()) << "a failed file is not requested again";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, SceneFailureTest,
-    ::testing::Values(
-        // No such file.
-        FailureCase{"missing", FailureCase::Missing},
-        // A file that ends without data.
-        FailureCase{"empty", FailureCase::Empty},
-        // Bytes that are no scene file.
-        FailureCase{"damaged", FailureCase::Damaged}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Files, SceneFailureTest,
+                         ::testing::Values(
+                             // No such file.
+                             FailureCase{"missing", FailureCase::Missing},
+                             // A file that ends without data.
+                             FailureCase{"empty", FailureCase::Empty},
+                             // Bytes that are no scene file.
+                             FailureCase{"damaged", FailureCase::Damaged}),
+                         [](const ::testing::TestParamInfo<FailureCase>& info) {
+                             return std::string(info.param.what);
+                         });
 
 TEST_F(SceneTest, ANameThatIsNoSceneFileIsReportedOnceAndDrawsNothing)
 {

@@ -54,7 +54,8 @@ inline void checkSceneWithin(const SceneData& scene, std::size_t sceneBytes)
     std::size_t bytes = 0;
     for (const Mesh& m : scene.meshes)
         bytes += m.memSize() + m.ranges().size() * sizeof(Mesh::Range);
-    bytes += scene.materials.size() * sizeof(SceneData::Material) + scene.instances.size() * sizeof(SceneData::Instance);
+    bytes += scene.materials.size() * sizeof(SceneData::Material) +
+             scene.instances.size() * sizeof(SceneData::Instance);
     if (bytes > sceneBytes)
         __builtin_trap();
 }

@@ -55,7 +55,10 @@ public:
         return true;
     }
 
-    bool full() const { return std::all_of(m_hit.begin(), m_hit.end(), [](bool hit) { return hit; }); }
+    bool full() const
+    {
+        return std::all_of(m_hit.begin(), m_hit.end(), [](bool hit) { return hit; });
+    }
 
 private:
     static float cross(const glm::vec2& u, const glm::vec2& v) { return u.x * v.y - u.y * v.x; }

@@ -70,7 +70,7 @@ TEST(SffFormat, TheFeatureExampleGivesAPickableTexturedMeshAndAnInstance)
 
     ASSERT_EQ(scene.materials.size(), 1u);
     EXPECT_EQ(scene.materials[0].name, "roof.rgb.dds"); // ".dds" appended to a name with ".rgb"
-    ASSERT_EQ(scene.meshes.size(), 1u);                // the empty mesh group declared a feature
+    ASSERT_EQ(scene.meshes.size(), 1u);                 // the empty mesh group declared a feature
     const Mesh& mesh = scene.meshes[0];
     EXPECT_EQ(mesh.vertexPattern(), (1u << Position) | (1u << Normal) | (1u << Uv));
     ASSERT_EQ(mesh.ranges().size(), 1u);
@@ -98,9 +98,17 @@ TEST(SffFormat, DamagedCopiesOfTheMinimalFileFail)
         {"another magic", [](Bytes& b) { b[3] = '1'; }, false},
         {"payload cut short", [](Bytes& b) { b.resize(60); }, false},
         {"record header cut short", [](Bytes& b) { b.resize(28); }, false},
-        {"an end marker too many", [](Bytes& b) { b.insert(b.end(), {0x00, 0x50}); }, false},
+        {"an end marker too many",
+         [](Bytes& b) {
+             b.insert(b.end(), {0x00, 0x50});
+         },
+         false},
         {"the mesh group left open", [](Bytes& b) { b.resize(75); }, true},
-        {"an unknown record after the end", [](Bytes& b) { b.insert(b.end(), {0x09, 0x05, 0x02, 1, 2}); }, true},
+        {"an unknown record after the end",
+         [](Bytes& b) {
+             b.insert(b.end(), {0x09, 0x05, 0x02, 1, 2});
+         },
+         true},
         {"the magic alone", [](Bytes& b) { b.resize(4); }, true},
     };
     for (const auto& c : cases) {

@@ -18,7 +18,9 @@ constexpr std::size_t kAppendCost = 2 * sizeof(T);
 
 } // namespace
 
-SffReadCallback::SffReadCallback(SceneData* target) : m_target(target) {}
+SffReadCallback::SffReadCallback(SceneData* target) : m_target(target)
+{
+}
 
 bool SffReadCallback::take(std::size_t bytes)
 {
@@ -49,14 +51,23 @@ SceneData::Material* SffReadCallback::lastMaterial()
     return &m_target->materials.back();
 }
 
-void SffReadCallback::begin_group_64() { m_tags.push_back(64); }
-void SffReadCallback::begin_group_65() { m_tags.push_back(65); }
+void SffReadCallback::begin_group_64()
+{
+    m_tags.push_back(64);
+}
+void SffReadCallback::begin_group_65()
+{
+    m_tags.push_back(65);
+}
 void SffReadCallback::begin_group_70(std::uint8_t flag)
 {
     m_tags.push_back(70);
     m_textureSwitch = flag;
 }
-void SffReadCallback::begin_group(std::uint64_t) { m_tags.push_back(kOtherGroupTag); }
+void SffReadCallback::begin_group(std::uint64_t)
+{
+    m_tags.push_back(kOtherGroupTag);
+}
 
 void SffReadCallback::begin_feature(std::uint64_t value)
 {
@@ -84,7 +95,10 @@ void SffReadCallback::begin_material(std::uint64_t)
         m_target->materials.emplace_back();
 }
 
-void SffReadCallback::begin_instance(std::uint64_t) { m_tags.push_back(kInstanceTag); }
+void SffReadCallback::begin_instance(std::uint64_t)
+{
+    m_tags.push_back(kInstanceTag);
+}
 
 void SffReadCallback::end_group(int, std::uint64_t)
 {

@@ -140,13 +140,17 @@ TEST(SffScene, MaterialNamesFollowTheTextureAndShaderRules)
     };
     const Case cases[] = {
         {"an .rgb texture is stored as DDS beside it",
-         [](SffWriter& w) { w.beginMaterial().textureName("wall.rgb").endGroup(); }, {"wall.rgb.dds"}},
-        {"other names are taken unchanged", [](SffWriter& w) { w.beginMaterial().textureName("wall.dds").endGroup(); },
+         [](SffWriter& w) { w.beginMaterial().textureName("wall.rgb").endGroup(); },
+         {"wall.rgb.dds"}},
+        {"other names are taken unchanged",
+         [](SffWriter& w) { w.beginMaterial().textureName("wall.dds").endGroup(); },
          {"wall.dds"}},
         {".rgb anywhere in the name counts",
-         [](SffWriter& w) { w.beginMaterial().textureName("a.rgba.png").endGroup(); }, {"a.rgba.png.dds"}},
+         [](SffWriter& w) { w.beginMaterial().textureName("a.rgba.png").endGroup(); },
+         {"a.rgba.png.dds"}},
         {"a texture name before any material changes nothing",
-         [](SffWriter& w) { w.textureName("x.rgb").beginMaterial().endGroup(); }, {""}},
+         [](SffWriter& w) { w.textureName("x.rgb").beginMaterial().endGroup(); },
+         {""}},
         {"the tag-70 switch hides texture names until a group with flag 0, its end does not",
          [](SffWriter& w) {
              w.beginTextureSwitch(1).endGroup().beginMaterial().textureName("hidden.rgb").endGroup();
@@ -279,8 +283,8 @@ TEST(SffScene, InstancesTakeTheirNameTransformAndFeature)
     w.beginFeature(5).beginFeature(42);
     w.beginInstance().matrix(m).instanceName("tree.sff").endGroup();
     w.endGroup().endGroup();
-    w.beginInstance().matrix(m).endGroup();                       // no name: adds nothing
-    w.beginInstance().instanceName("lamp.sff").endGroup();        // starts again from identity
+    w.beginInstance().matrix(m).endGroup();                // no name: adds nothing
+    w.beginInstance().instanceName("lamp.sff").endGroup(); // starts again from identity
     const Built b = build(w);
     ASSERT_TRUE(b.ok);
     ASSERT_EQ(2u, b.scene.instances.size());
@@ -307,29 +311,43 @@ TEST(SffScene, RecordsOutOfPlaceTouchNothingOutsideTheScene)
              const std::uint8_t rgba[4] = {1, 2, 3, 4};
              w.positions(kTriangle, 3).normals(kTriangle, 3).colors(rgba, 1).indices(kTriangleIndices, 3);
          },
-         0, 0, {}},
+         0,
+         0,
+         {}},
         {"a mesh before any material gets a default material, never index -1",
-         [](SffWriter& w) { w.beginMesh().positions(kTriangle, 3).endGroup(); }, 1, 1, {{0, 0}}},
+         [](SffWriter& w) { w.beginMesh().positions(kTriangle, 3).endGroup(); },
+         1,
+         1,
+         {{0, 0}}},
         {"a mesh group nested in a mesh group ends the mesh once",
          [](SffWriter& w) {
              w.beginMaterial().endGroup().beginMesh().positions(kTriangle, 3).endGroup();
              w.beginMesh().positions(kTriangle, 3).beginMesh().endGroup().endGroup();
          },
-         1, 2, {{0, 0}, {1, 0}}},
+         1,
+         2,
+         {{0, 0}, {1, 0}}},
         {"an empty mesh nested in an empty mesh removes one mesh only",
          [](SffWriter& w) {
              w.beginMaterial().endGroup().beginMesh().positions(kTriangle, 3).endGroup();
              w.beginMesh().beginMesh().endGroup().endGroup();
          },
-         1, 1, {{0, 0}}},
+         1,
+         1,
+         {{0, 0}}},
         {"triangles naming missing vertices are dropped",
          [](SffWriter& w) {
              const std::uint32_t idx[6] = {0, 1, 2, 0, 1, 3};
              w.beginMaterial().endGroup().beginMesh().positions(kTriangle, 3).indices(idx, 6).endGroup();
          },
-         1, 1, {{0, 0}}},
+         1,
+         1,
+         {{0, 0}}},
         {"end markers of closed feature groups leave the depth at 0",
-         [](SffWriter& w) { w.beginFeature(1).endGroup().beginGroup(71).endGroup(); }, 0, 0, {}},
+         [](SffWriter& w) { w.beginFeature(1).endGroup().beginGroup(71).endGroup(); },
+         0,
+         0,
+         {}},
     };
     for (const Case& c : cases) {
         SffWriter w;
@@ -368,8 +386,16 @@ TEST(SffScene, AWrittenTileReadsBackWhole)
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
     SffWriter w;
-    w.beginFeature(7).beginFeature(1).beginMesh().endGroup().endGroup().beginFeature(2).beginMesh().endGroup()
-        .endGroup().endGroup();
+    w.beginFeature(7)
+        .beginFeature(1)
+        .beginMesh()
+        .endGroup()
+        .endGroup()
+        .beginFeature(2)
+        .beginMesh()
+        .endGroup()
+        .endGroup()
+        .endGroup();
     w.beginMaterial().materialColor(1, 1, 1, 1).textureName("facade.rgb").endGroup();
     w.beginMesh().positions(xyz.data(), n).normals(nrm.data(), n).texcoords(uv.data(), n).colors(rgba.data(), n);
     w.localIDs(ids.data(), n).indices(idx.data(), idx.size()).endGroup();
@@ -388,8 +414,8 @@ TEST(SffScene, AWrittenTileReadsBackWhole)
         EXPECT_EQ(std::vector<std::uint16_t>(idx.begin(), idx.end()), m.indices16());
         // Vertex 123 in its 12-float slot: position, normal, colour, uv.
         const float* s = m.interleaved().data() + 123 * 12;
-        const float want[12] = {xyz[369], xyz[370], xyz[371], 0, 0, 1, 123 / 255.0f, 124 / 255.0f, 125 / 255.0f,
-                                126 / 255.0f, uv[246], uv[247]};
+        const float want[12] = {xyz[369],     xyz[370],     xyz[371],     0,       0,      1, 123 / 255.0f,
+                                124 / 255.0f, 125 / 255.0f, 126 / 255.0f, uv[246], uv[247]};
         for (int k = 0; k < 12; ++k)
             EXPECT_FLOAT_EQ(want[k], s[k]) << k;
         // Local IDs switch at vertex 200: triangles 0 to 197 are all feature 1 (vertices < 200);

@@ -82,8 +82,7 @@ TEST(SffSceneReader, RefusesFilesOverTheLimits)
         {"inflates past the limit", inflatingTo(4 << 20), limits(1 << 20, 64 << 20), SffReadResult::TooLarge},
         {"inflates to just below it", inflatingTo(512 << 10), limits(1 << 20, 64 << 20), SffReadResult::Read},
         // Each material group is a few bytes of file and some hundred of memory.
-        {"materials past the scene budget", manyMaterials(20000), limits(1 << 30, 256 << 10),
-         SffReadResult::TooLarge},
+        {"materials past the scene budget", manyMaterials(20000), limits(1 << 30, 256 << 10), SffReadResult::TooLarge},
         {"groups nested too deep", nested(sff_reader::MaxGroupDepth + 1), SffLimits(), SffReadResult::Damaged},
         {"groups nested to the limit", nested(sff_reader::MaxGroupDepth), SffLimits(), SffReadResult::Read},
         {"not a scene file", Bytes{'P', 'N', 'G'}, SffLimits(), SffReadResult::Damaged},

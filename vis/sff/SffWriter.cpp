@@ -232,7 +232,8 @@ std::vector<std::uint8_t> SffWriter::CompressRepeated(const std::vector<std::uin
     const std::size_t copies = unitLength ? std::max<std::size_t>(1, 65536 / unitLength) : 1;
     std::vector<std::uint8_t> block;
     for (std::size_t i = 0; i < copies && unitLength; ++i)
-        block.insert(block.end(), static_cast<const std::uint8_t*>(unit), static_cast<const std::uint8_t*>(unit) + unitLength);
+        block.insert(block.end(), static_cast<const std::uint8_t*>(unit),
+                     static_cast<const std::uint8_t*>(unit) + unitLength);
     for (std::size_t left = times; left > 0;) {
         const std::size_t n = std::min(left, copies);
         feed(block.data(), n * unitLength, Z_NO_FLUSH);

@@ -21,9 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t restSize = size - 1;
     std::vector<std::uint8_t> file;
     switch (data[0] % 3) {
-    case 0:
-        file.assign(rest, rest + restSize);
-        break;
+    case 0: file.assign(rest, rest + restSize); break;
     case 1:
         file = {'S', 'F', 'F', '0'};
         file.insert(file.end(), rest, rest + restSize);

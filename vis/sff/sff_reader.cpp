@@ -50,7 +50,9 @@ inline const unsigned char* packedVarint(const unsigned char* p, const unsigned 
 
 } // namespace
 
-sff_reader::sff_reader(sff_input_stream* base) : m_base(base) {}
+sff_reader::sff_reader(sff_input_stream* base) : m_base(base)
+{
+}
 
 sff_reader::~sff_reader() = default;
 

@@ -53,8 +53,7 @@ private:
     void* work(std::size_t bytes);
     template <typename T>
     const T* asArray(const unsigned char* bytes, std::size_t count);
-    bool decodePacked(const unsigned char* bytes, std::uint32_t length, const std::uint32_t*& values,
-                      int& count);
+    bool decodePacked(const unsigned char* bytes, std::uint32_t length, const std::uint32_t*& values, int& count);
     const char* asText(const unsigned char* bytes, std::uint32_t length);
 
     bool record(sff_read_callback& cb);

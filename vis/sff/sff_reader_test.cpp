@@ -33,11 +33,26 @@ __attribute__((noinline)) void* operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
-__attribute__((noinline)) void* operator new[](std::size_t size) { return operator new(size); }
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete[](void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+__attribute__((noinline)) void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace tamov {
 namespace {
@@ -241,16 +256,23 @@ TEST(SffReaderGroups, EndMarkersMustMatchAnOpenGroup)
     };
     const Case cases[] = {
         {"end marker with nothing open", bytes({0x00, 0x50}), false, {}},
-        {"one end marker too many", bytes({0x00, 0x44, 0x07, 0x00, 0x50, 0x00, 0x50}), false,
+        {"one end marker too many",
+         bytes({0x00, 0x44, 0x07, 0x00, 0x50, 0x00, 0x50}),
+         false,
          {"material(7)", "end(68,7)"}},
-        {"groups left open at the end are fine", bytes({0x00, 0x40, 0x00, 0x00, 0x41, 0x00}), true,
+        {"groups left open at the end are fine",
+         bytes({0x00, 0x40, 0x00, 0x00, 0x41, 0x00}),
+         true,
          {"group64", "group65"}},
         {"the end marker names the innermost group",
-         bytes({0x00, 0x42, 0x03, 0x00, 0x42, 0x0A, 0x00, 0x50, 0x00, 0x50}), true,
+         bytes({0x00, 0x42, 0x03, 0x00, 0x42, 0x0A, 0x00, 0x50, 0x00, 0x50}),
+         true,
          {"feature(3)", "feature(10)", "end(66,10)", "end(66,3)"}},
         {"tag 70 passes the value's low 8 bits", bytes({0x00, 0x46, 0x82, 0x01}), true, {"group70(1)"}},
         {"other tags do not pass the tag", bytes({0x00, 0x47, 0x05, 0x00, 0x50}), true, {"group(5)", "end(71,5)"}},
-        {"tags 67 to 69", bytes({0x00, 0x43, 0x01, 0x00, 0x44, 0x02, 0x00, 0x45, 0x03}), true,
+        {"tags 67 to 69",
+         bytes({0x00, 0x43, 0x01, 0x00, 0x44, 0x02, 0x00, 0x45, 0x03}),
+         true,
          {"mesh(1)", "material(2)", "instance(3)"}},
     };
     for (const Case& c : cases) {
@@ -273,21 +295,24 @@ TEST(SffReaderVarints, DecodeBigEndianBase128)
         {"two-byte kind-7 value", bytes({0x07, 0x07, 0x82, 0x2C}), {"u64_7(300)"}},
         {"two-byte tag", bytes({0x07, 0x81, 0x00, 0x05}), {"other(7,128,8,value=5)"}},
         // 9-byte form: the ninth byte gives all of its 8 bits.
-        {"nine-byte value", bytes({0x07, 0x07, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}),
+        {"nine-byte value",
+         bytes({0x07, 0x07, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}),
          {"u64_7(18446744073709551615)"}},
         // 0x40 in the first group is bit 55 of the 8 groups, bit 63 after the last byte's 8 bits.
-        {"nine-byte value, top bit only", bytes({0x07, 0x07, 0xC0, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00}),
+        {"nine-byte value, top bit only",
+         bytes({0x07, 0x07, 0xC0, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00}),
          {"u64_7(9223372036854775808)"}},
         // 5-byte form of a 32-bit varint: the low 32 of its 35 bits.
         {"five-byte tag", bytes({0x07, 0x9F, 0xFF, 0xFF, 0xFF, 0x7F, 0x01}), {"other(7,-1,8,value=1)"}},
         // A fifth byte that still has its high bit set makes the value 0, after those 5 bytes.
         {"five bytes still continuing", bytes({0x07, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02}), {"other(7,0,8,value=2)"}},
-        {"kind-7 tags with events", bytes({0x07, 0x08, 0x01, 0x07, 0x1A, 0x02, 0x07, 0x1B, 0x03}),
+        {"kind-7 tags with events",
+         bytes({0x07, 0x08, 0x01, 0x07, 0x1A, 0x02, 0x07, 0x1B, 0x03}),
          {"u32_8(1)", "u32_26(2)", "u32_27(3)"}},
         // Packed arrays: varints up to 9 bytes, kept to their low 32 bits.
         {"packed elements of every length",
-         bytes({0x29, 0x13, 0x12, 0x00, 0x7F, 0x81, 0x00, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 0x81, 0x80, 0x80, 0x80, 0x80,
-                0x80, 0x80, 0x80, 0x07}),
+         bytes({0x29, 0x13, 0x12, 0x00, 0x7F, 0x81, 0x00, 0x8F, 0xFF, 0xFF, 0xFF,
+                0x7F, 0x81, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x07}),
          {"indices(0,127,128,4294967295,7)"}},
     };
     for (const Case& c : cases) {
@@ -309,10 +334,10 @@ TEST(SffReaderRecords, CountsAreWholeElementsOfThePayload)
 {
     SffWriter w;
     const Bytes filler(50, 0);
-    w.record(34, 16, filler.data(), 25);                  // 25 / 12: 2 positions
-    w.record(34, 17, filler.data(), 35);                  // 35 / 12: 2 normals
-    w.record(38, 16, filler.data(), 50);                  // 50 / 24: 2 double positions
-    w.record(43, 23, filler.data(), 11);                  // 11 / 4: 2 colours
+    w.record(34, 16, filler.data(), 25);                                     // 25 / 12: 2 positions
+    w.record(34, 17, filler.data(), 35);                                     // 35 / 12: 2 normals
+    w.record(38, 16, filler.data(), 50);                                     // 50 / 24: 2 double positions
+    w.record(43, 23, filler.data(), 11);                                     // 11 / 4: 2 colours
     w.raw(bytes({0x21, 0x12, 0x11, 0x01}).data(), 4).raw(filler.data(), 17); // 17 / 8: 2 uv pairs, channel 1
     const Parsed p = parse(w.file());
     EXPECT_TRUE(p.ok);
@@ -348,16 +373,43 @@ TEST(SffReaderRecords, EveryKnownRecordReachesItsEvent)
     w.textureName("t.rgb").instanceName("i.sff").shaderName("s").text(35, "x").text(36, "y");
     w.bytes(21, raw3, 3).bytes(22, raw3, 2).bytes(24, raw3, 1);
     w.record(33, 9, raw3, 3).record(34, 9, raw3, 3).record(38, 9, raw3, 3).record(200, 1, raw3, 3);
-    const Events expected{
-        "float5(1.5)", "other(1,9,4)", "material_color(0.5,0.25,1,1)", "vec4_2(1,2,3,4)", "vec4_3(1,2,3,4)",
-        "vec4_4(1,2,3,4)", "other(2,9,16)", "matrix(0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15)",
-        "matrix_f64(0.5,1.5,2.5,3.5,4.5,5.5,6.5,7.5,8.5,9.5,10.5,11.5,12.5,13.5,14.5,15.5)", "other(4,1,0)",
-        "other(5,2,0)", "u64_7(1099511627776)", "u32_8(5)", "u32_26(26)", "u32_27(27)", "other(7,12,8,value=12)",
-        "positions(1,2,3,4,5,6)", "normals(1,2,3)", "positions_f64(1.5,2.5,3.5)", "texcoords(0.5,0.25)@0",
-        "texcoords(0.5,0.25)@2", "colors(1,2,3,255)", "local_ids(0,300,70000)", "indices(0,300,70000)",
-        "other(41,20,6)", "texture(t.rgb)", "instance_name(i.sff)", "shader(s)", "string35(x)", "other(42,36,1)",
-        "bytes21(3)", "bytes22(2)", "other(43,24,1)", "other(33,9,3)", "other(34,9,3)", "other(38,9,3)",
-        "other(200,1,3)"};
+    const Events expected{"float5(1.5)",
+                          "other(1,9,4)",
+                          "material_color(0.5,0.25,1,1)",
+                          "vec4_2(1,2,3,4)",
+                          "vec4_3(1,2,3,4)",
+                          "vec4_4(1,2,3,4)",
+                          "other(2,9,16)",
+                          "matrix(0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15)",
+                          "matrix_f64(0.5,1.5,2.5,3.5,4.5,5.5,6.5,7.5,8.5,9.5,10.5,11.5,12.5,13.5,14.5,15.5)",
+                          "other(4,1,0)",
+                          "other(5,2,0)",
+                          "u64_7(1099511627776)",
+                          "u32_8(5)",
+                          "u32_26(26)",
+                          "u32_27(27)",
+                          "other(7,12,8,value=12)",
+                          "positions(1,2,3,4,5,6)",
+                          "normals(1,2,3)",
+                          "positions_f64(1.5,2.5,3.5)",
+                          "texcoords(0.5,0.25)@0",
+                          "texcoords(0.5,0.25)@2",
+                          "colors(1,2,3,255)",
+                          "local_ids(0,300,70000)",
+                          "indices(0,300,70000)",
+                          "other(41,20,6)",
+                          "texture(t.rgb)",
+                          "instance_name(i.sff)",
+                          "shader(s)",
+                          "string35(x)",
+                          "other(42,36,1)",
+                          "bytes21(3)",
+                          "bytes22(2)",
+                          "other(43,24,1)",
+                          "other(33,9,3)",
+                          "other(34,9,3)",
+                          "other(38,9,3)",
+                          "other(200,1,3)"};
     const Parsed p = parse(w.file());
     EXPECT_TRUE(p.ok);
     EXPECT_EQ(expected, p.events);

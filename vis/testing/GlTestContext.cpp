@@ -34,8 +34,8 @@ std::ostream& operator<<(std::ostream& out, const Rgba& p)
 
 bool near(const Rgba& a, const Rgba& b, int tolerance)
 {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-           std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance &&
+           std::abs(a.a - b.a) <= tolerance;
 }
 
 bool GlTestContext::makeCurrent(int width, int height)
@@ -67,8 +67,14 @@ bool GlTestContext::makeCurrent(int width, int height)
     return true;
 }
 
-int GlTestContext::width() { return shared().context ? shared().context->width() : 0; }
-int GlTestContext::height() { return shared().context ? shared().context->height() : 0; }
+int GlTestContext::width()
+{
+    return shared().context ? shared().context->width() : 0;
+}
+int GlTestContext::height()
+{
+    return shared().context ? shared().context->height() : 0;
+}
 
 std::vector<Rgba> GlTestContext::readPixels()
 {

@@ -6,7 +6,7 @@ namespace tamov {
 
 /// Shape and format of a texture's pixel data, and where the data lies. A plain record; any thread.
 struct TextureImage {
-    unsigned int width = 0;  // of level 0
+    unsigned int width = 0; // of level 0
     unsigned int height = 0;
     unsigned int format = 0; // GL internal format
     bool compressed = false;

@@ -93,23 +93,45 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // 256 x 256 DXT1 with 9 stored levels: 64 x 64 blocks of 8 bytes, down to one block for 4 x 4
         // and the 2 x 2 and 1 x 1 levels that still take a whole block.
-        PlanCase{"dxt1_256_9_levels", DdsWriter::Dxt1, 256, 256, 9, false,
+        PlanCase{"dxt1_256_9_levels",
+                 DdsWriter::Dxt1,
+                 256,
+                 256,
+                 9,
+                 false,
                  {32768, 8192, 2048, 512, 128, 32, 8, 8, 8},
                  {0, 32768, 40960, 43008, 43520, 43648, 43680, 43688, 43696}},
         // One stored level: only level 0 is uploaded (16 x 16 blocks of 16 bytes).
         PlanCase{"dxt5_one_level", DdsWriter::Dxt5, 64, 64, 1, false, {4096}, {0}},
         // 64 x 64 RGBA with 3 stored levels: 7 uploads, levels 3 to 6 from the start of level 2.
-        PlanCase{"rgba_64_3_levels", DdsWriter::Rgba32, 64, 64, 3, false,
-                 {16384, 4096, 1024, 256, 64, 16, 4}, {0, 16384, 20480, 20480, 20480, 20480, 20480}},
+        PlanCase{"rgba_64_3_levels",
+                 DdsWriter::Rgba32,
+                 64,
+                 64,
+                 3,
+                 false,
+                 {16384, 4096, 1024, 256, 64, 16, 4},
+                 {0, 16384, 20480, 20480, 20480, 20480, 20480}},
         // A cube map with one level: six faces of 16 x 16 x 4 bytes one after another.
-        PlanCase{"cube_one_level", DdsWriter::Rgba32, 16, 16, 1, true,
-                 {1024, 1024, 1024, 1024, 1024, 1024}, {0, 1024, 2048, 3072, 4096, 5120}},
+        PlanCase{"cube_one_level",
+                 DdsWriter::Rgba32,
+                 16,
+                 16,
+                 1,
+                 true,
+                 {1024, 1024, 1024, 1024, 1024, 1024},
+                 {0, 1024, 2048, 3072, 4096, 5120}},
         // A cube map with 2 stored DXT1 levels (32 + 8 bytes per face): levels beyond them come from
         // the face's own last stored level, and the next face starts after its stored levels.
-        PlanCase{"cube_dxt1_two_levels", DdsWriter::Dxt1, 8, 8, 2, true,
+        PlanCase{"cube_dxt1_two_levels",
+                 DdsWriter::Dxt1,
+                 8,
+                 8,
+                 2,
+                 true,
                  {32, 8, 8, 8, 32, 8, 8, 8, 32, 8, 8, 8, 32, 8, 8, 8, 32, 8, 8, 8, 32, 8, 8, 8},
-                 {0, 32, 32, 32, 40, 72, 72, 72, 80, 112, 112, 112, 120, 152, 152, 152, 160, 192, 192, 192,
-                  200, 232, 232, 232}},
+                 {0,   32,  32,  32,  40,  72,  72,  72,  80,  112, 112, 112,
+                  120, 152, 152, 152, 160, 192, 192, 192, 200, 232, 232, 232}},
         // Edges that are no multiple of 4 take whole blocks: 6 x 6 is 2 x 2 blocks.
         PlanCase{"dxt1_6x6", DdsWriter::Dxt1, 6, 6, 1, false, {32}, {0}},
         // A non-square chain goes on until both edges are 1: 8 x 2, 4 x 1, 2 x 1, 1 x 1.
@@ -158,28 +180,43 @@ TEST_P(DdsRefusalTest, HeaderOutsideTheSubsetIsRefused)
     EXPECT_FALSE(DdsDecoder::Decode(file.data(), static_cast<unsigned int>(file.size()), false, image));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Headers, DdsRefusalTest,
-    ::testing::Values(
-        // Blue first: the byte order the viewer does not swizzle.
-        Refusal{"blue_first", [](Bytes& f) { putWord(f, 92, 0x00FF0000); putWord(f, 100, 0x000000FF); }},
-        // DXT3 is outside the subset.
-        Refusal{"dxt3", [](Bytes& f) { putWord(f, 80, 0x4); std::memcpy(&f[84], "DXT3", 4); }},
-        // An extended header's FourCC is refused like any other.
-        Refusal{"dx10", [](Bytes& f) { putWord(f, 80, 0x4); std::memcpy(&f[84], "DX10", 4); }},
-        // 24-bit pixels would be read as 32-bit ones.
-        Refusal{"24_bit", [](Bytes& f) { putWord(f, 88, 24); }},
-        // Neither FourCC nor RGB.
-        Refusal{"no_format_flags", [](Bytes& f) { putWord(f, 80, 0); }},
-        // Zero and oversized edges.
-        Refusal{"zero_width", [](Bytes& f) { putWord(f, 16, 0); }},
-        Refusal{"zero_height", [](Bytes& f) { putWord(f, 12, 0); }},
-        Refusal{"huge_width", [](Bytes& f) { putWord(f, 16, 0xFFFFFFFFu); }},
-        // Cube faces must be square.
-        Refusal{"cube_not_square", [](Bytes& f) { putWord(f, 112, 0xFE00); putWord(f, 16, 8); }},
-        // Shorter than the header.
-        Refusal{"short_header", [](Bytes& f) { f.resize(DdsDecoder::HeaderSize - 1); }}),
-    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Headers, DdsRefusalTest,
+                         ::testing::Values(
+                             // Blue first: the byte order the viewer does not swizzle.
+                             Refusal{"blue_first",
+                                     [](Bytes& f) {
+                                         putWord(f, 92, 0x00FF0000);
+                                         putWord(f, 100, 0x000000FF);
+                                     }},
+                             // DXT3 is outside the subset.
+                             Refusal{"dxt3",
+                                     [](Bytes& f) {
+                                         putWord(f, 80, 0x4);
+                                         std::memcpy(&f[84], "DXT3", 4);
+                                     }},
+                             // An extended header's FourCC is refused like any other.
+                             Refusal{"dx10",
+                                     [](Bytes& f) {
+                                         putWord(f, 80, 0x4);
+                                         std::memcpy(&f[84], "DX10", 4);
+                                     }},
+                             // 24-bit pixels would be read as 32-bit ones.
+                             Refusal{"24_bit", [](Bytes& f) { putWord(f, 88, 24); }},
+                             // Neither FourCC nor RGB.
+                             Refusal{"no_format_flags", [](Bytes& f) { putWord(f, 80, 0); }},
+                             // Zero and oversized edges.
+                             Refusal{"zero_width", [](Bytes& f) { putWord(f, 16, 0); }},
+                             Refusal{"zero_height", [](Bytes& f) { putWord(f, 12, 0); }},
+                             Refusal{"huge_width", [](Bytes& f) { putWord(f, 16, 0xFFFFFFFFu); }},
+                             // Cube faces must be square.
+                             Refusal{"cube_not_square",
+                                     [](Bytes& f) {
+                                         putWord(f, 112, 0xFE00);
+                                         putWord(f, 16, 8);
+                                     }},
+                             // Shorter than the header.
+                             Refusal{"short_header", [](Bytes& f) { f.resize(DdsDecoder::HeaderSize - 1); }}),
+                         [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.what); });
 
 TEST(DdsDecoder, EveryTruncationIsRefusedWithoutReadingPastTheEnd)
 {

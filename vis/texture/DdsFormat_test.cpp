@@ -86,7 +86,8 @@ TEST(DdsFormat, DamagedCopiesAreRefused)
         {"pixel data short", [](Bytes& b) { b.pop_back(); }},
         {"FourCC DXT3", [](Bytes& b) { b[87] = '3'; }},
         {"width 0", [](Bytes& b) { b[16] = 0; }},
-        {"cube map of unequal edges", [](Bytes& b) {
+        {"cube map of unequal edges",
+         [](Bytes& b) {
              b[12] = 8;
              b[113] = 0xFE;
          }},

@@ -102,7 +102,7 @@ std::vector<unsigned char> DdsWriter::Encode(Format format, unsigned int width, 
     std::memcpy(out.data(), "DDS ", 4);
     putWord(out, 4, 124);
     unsigned int flags = 0x1 | 0x2 | 0x4 | 0x1000; // caps, height, width, pixel format
-    flags |= compressed ? 0x80000 : 0x8;            // linear size or pitch
+    flags |= compressed ? 0x80000 : 0x8;           // linear size or pitch
     if (levels > 1)
         flags |= 0x20000; // mip-map count
     putWord(out, 8, flags);

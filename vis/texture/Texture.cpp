@@ -131,8 +131,7 @@ void Texture::unpackResource()
         m_log.error(id());
         m_log.error("\n");
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -2,7 +2,9 @@
 
 namespace tamov {
 
-TextureCache::TextureCache(ResourceProcessor* processor, Logger& log) : Cache(processor, log) {}
+TextureCache::TextureCache(ResourceProcessor* processor, Logger& log) : Cache(processor, log)
+{
+}
 
 TextureCache::~TextureCache() = default;
 

@@ -2,8 +2,8 @@
 // Shared by the texture tests: a frame loop over a memory queue, a logger that keeps the messages,
 // and a tiny shader that draws a texture over the whole viewport.
 
-#include "core/testing/CaptureLogger.h"
 #include "core/base/Logger.h"
+#include "core/testing/CaptureLogger.h"
 #include "vis/render/ShaderProgram.h"
 #include "vis/resource/ResourceProcessor.h"
 #include "vis/testing/GlTestContext.h"

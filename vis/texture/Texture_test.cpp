@@ -113,16 +113,15 @@ TEST_P(TextureDrawTest, DecodedPixelsDrawAsTheSourceColours)
             << "quadrant " << q;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, TextureDrawTest,
-    ::testing::Values(
-        // DXT5 keeps 8-bit alpha endpoints, so uniform alpha comes back exactly.
-        DrawCase{"dxt5", DdsWriter::Dxt5, "quad.dds", true, 8},
-        // DXT1 without ".rgb.dds" is uploaded as RGBA DXT1.
-        DrawCase{"dxt1", DdsWriter::Dxt1, "quad.DDS", true, 8},
-        // Uncompressed pixels come back exactly.
-        DrawCase{"rgba", DdsWriter::Rgba32, "quad.rgba.dds", true, 0}),
-    [](const ::testing::TestParamInfo<DrawCase>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Formats, TextureDrawTest,
+                         ::testing::Values(
+                             // DXT5 keeps 8-bit alpha endpoints, so uniform alpha comes back exactly.
+                             DrawCase{"dxt5", DdsWriter::Dxt5, "quad.dds", true, 8},
+                             // DXT1 without ".rgb.dds" is uploaded as RGBA DXT1.
+                             DrawCase{"dxt1", DdsWriter::Dxt1, "quad.DDS", true, 8},
+                             // Uncompressed pixels come back exactly.
+                             DrawCase{"rgba", DdsWriter::Rgba32, "quad.rgba.dds", true, 0}),
+                         [](const ::testing::TestParamInfo<DrawCase>& info) { return std::string(info.param.what); });
 
 TEST_F(TextureTest, LevelsBeyondTheStoredOnesComeFromTheStartOfTheLastStoredLevel)
 {
@@ -146,11 +145,9 @@ TEST_F(TextureTest, LevelsBeyondTheStoredOnesComeFromTheStartOfTheLastStoredLeve
         int y;
         Rgba colour;
     } samples[] = {
-        {0, 32, red}, {1, 32, green},
-        {2, 4, blue},  // level 2's first rows are at the bottom
-        {2, 60, yellow},
-        {3, 60, blue}, // levels 3 to 6 repeat level 2's first bytes: all blue
-        {4, 60, blue}, {6, 60, blue},
+        {0, 32, red},    {1, 32, green}, {2, 4, blue}, // level 2's first rows are at the bottom
+        {2, 60, yellow}, {3, 60, blue},                // levels 3 to 6 repeat level 2's first bytes: all blue
+        {4, 60, blue},   {6, 60, blue},
     };
     for (const auto& s : samples) {
         drawer->draw(t->texId(), s.bias);
@@ -202,27 +199,38 @@ void putWord(Bytes& file, unsigned int offset, unsigned int value)
         file[offset + i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, TextureRefusalTest,
-    ::testing::Values(
-        // Uncompressed pixels with blue first are not swizzled into RGBA.
-        BadFile{"blue_first", [](Bytes& f) { putWord(f, 92, 0x00FF0000); putWord(f, 100, 0x000000FF); }},
-        // DXT3 is outside the subset.
-        BadFile{"dxt3", [](Bytes& f) { putWord(f, 80, 0x4); std::memcpy(&f[84], "DXT3", 4); }},
-        // Shorter than its stored levels: nothing may be read past the end.
-        BadFile{"short_levels", [](Bytes& f) { f.resize(f.size() - 1); }},
-        // Shorter than the header.
-        BadFile{"short_header", [](Bytes& f) { f.resize(100); }},
-        // Claims larger levels than the file holds.
-        BadFile{"larger_than_its_data", [](Bytes& f) { putWord(f, 16, 16); putWord(f, 12, 16); }}),
-    [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Files, TextureRefusalTest,
+                         ::testing::Values(
+                             // Uncompressed pixels with blue first are not swizzled into RGBA.
+                             BadFile{"blue_first",
+                                     [](Bytes& f) {
+                                         putWord(f, 92, 0x00FF0000);
+                                         putWord(f, 100, 0x000000FF);
+                                     }},
+                             // DXT3 is outside the subset.
+                             BadFile{"dxt3",
+                                     [](Bytes& f) {
+                                         putWord(f, 80, 0x4);
+                                         std::memcpy(&f[84], "DXT3", 4);
+                                     }},
+                             // Shorter than its stored levels: nothing may be read past the end.
+                             BadFile{"short_levels", [](Bytes& f) { f.resize(f.size() - 1); }},
+                             // Shorter than the header.
+                             BadFile{"short_header", [](Bytes& f) { f.resize(100); }},
+                             // Claims larger levels than the file holds.
+                             BadFile{"larger_than_its_data",
+                                     [](Bytes& f) {
+                                         putWord(f, 16, 16);
+                                         putWord(f, 12, 16);
+                                     }}),
+                         [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.what); });
 
 TEST_F(TextureTest, FromMemoryUploadsAtOnce)
 {
     const Rgba colours[4] = {{10, 20, 30, 40}, {50, 60, 70, 80}, {90, 100, 110, 120}, {130, 140, 150, 160}};
     const Bytes pixels = quadrants(16, 16, colours);
-    Texture t("waves.rgba.dds", 16, 16, GL_RGBA, false, pixels.data(), static_cast<int>(pixels.size()), 32, 1, 1,
-              false, log);
+    Texture t("waves.rgba.dds", 16, 16, GL_RGBA, false, pixels.data(), static_cast<int>(pixels.size()), 32, 1, 1, false,
+              log);
     ASSERT_NE(0u, t.texId());
     EXPECT_EQ(16u * 16 * 4, t.size());
     drawer->draw(t.texId());
@@ -235,8 +243,8 @@ TEST_F(TextureTest, FromMemoryWithAPixelSizeGlWouldOverreadIsRefused)
     // GL reads 4 bytes per GL_RGBA pixel whatever the caller says: 8 bits per pixel would let it
     // read four times the data given.
     const Bytes pixels(16 * 16, 0);
-    Texture t("waves.rgba.dds", 16, 16, GL_RGBA, false, pixels.data(), static_cast<int>(pixels.size()), 8, 1, 1,
-              false, log);
+    Texture t("waves.rgba.dds", 16, 16, GL_RGBA, false, pixels.data(), static_cast<int>(pixels.size()), 8, 1, 1, false,
+              log);
     EXPECT_EQ(0u, t.texId());
     EXPECT_EQ("Skipping bad texture waves.rgba.dds.", log.text());
 }

@@ -5,8 +5,8 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 namespace tamov::host {

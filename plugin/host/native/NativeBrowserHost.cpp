@@ -39,7 +39,9 @@ std::optional<std::string> servedPath(const std::string& rest)
 
 } // namespace
 
-NativeBrowserHost::NativeBrowserHost() : m_mainThread(std::this_thread::get_id()) {}
+NativeBrowserHost::NativeBrowserHost() : m_mainThread(std::this_thread::get_id())
+{
+}
 
 NativeBrowserHost::~NativeBrowserHost()
 {
@@ -86,7 +88,8 @@ void NativeBrowserHost::httpGet(const std::string& url, HttpCompletion done)
     m_downloads.push_back(Download{url, std::move(done), m_pumps + 1 + m_delay});
 }
 
-void NativeBrowserHost::fireEvent(ScriptableObject& source, const std::string& name, const std::vector<ScriptValue>& args)
+void NativeBrowserHost::fireEvent(ScriptableObject& source, const std::string& name,
+                                  const std::vector<ScriptValue>& args)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     checkMainThread();
@@ -148,7 +151,8 @@ HttpResult NativeBrowserHost::fetch(const std::string& url) const
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return HttpResult();
-    auto body = std::make_shared<std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    auto body = std::make_shared<std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
+                                                            std::istreambuf_iterator<char>());
     if (in.bad())
         return HttpResult();
     HttpResult result;

@@ -1,9 +1,9 @@
 #include "plugin/host/native/NativeGraphicsContext.h"
 
-#include "plugin/host/egl/Antialiasing.h"
-#include "plugin/host/egl/SurfaceGl.h"
 #include "egl/EglPbufferContext.h"
 #include "egl/FrameReadBack.h"
+#include "plugin/host/egl/Antialiasing.h"
+#include "plugin/host/egl/SurfaceGl.h"
 
 #include <GLES2/gl2.h>
 
@@ -11,7 +11,9 @@
 
 namespace tamov::host {
 
-NativeGraphicsContext::NativeGraphicsContext(Logger& log) : m_log(log) {}
+NativeGraphicsContext::NativeGraphicsContext(Logger& log) : m_log(log)
+{
+}
 
 NativeGraphicsContext::~NativeGraphicsContext()
 {
@@ -28,8 +30,9 @@ bool NativeGraphicsContext::create(Multisampling multisampling)
     release();
     // The pixel-buffer context always comes with a surface; a 1 x 1 one stands in until the first
     // resize gives the window's size.
-    const egl::EglPbufferContext::Sampling sampling =
-        multisampling == Multisampling::Preferred ? egl::EglPbufferContext::Sampling::Preferred : egl::EglPbufferContext::Sampling::None;
+    const egl::EglPbufferContext::Sampling sampling = multisampling == Multisampling::Preferred
+                                                          ? egl::EglPbufferContext::Sampling::Preferred
+                                                          : egl::EglPbufferContext::Sampling::None;
     m_context = std::make_unique<egl::EglPbufferContext>(1, 1, sampling, m_log);
     // The renderer is known only once a context is current: a software one (Mesa's llvmpipe here)
     // pays about twice per multisampled frame, so it gets the plain configuration instead.

@@ -75,7 +75,8 @@ bool NativePluginWindow::resize(std::uint32_t width, std::uint32_t height)
     // Kept within the page's coordinate range.
     const std::int64_t right = std::min<std::int64_t>(std::int64_t(m_position.left) + width, INT32_MAX);
     const std::int64_t bottom = std::min<std::int64_t>(std::int64_t(m_position.top) + height, INT32_MAX);
-    return setPosition(Rect{m_position.left, m_position.top, static_cast<std::int32_t>(right), static_cast<std::int32_t>(bottom)});
+    return setPosition(
+        Rect{m_position.left, m_position.top, static_cast<std::int32_t>(right), static_cast<std::int32_t>(bottom)});
 }
 
 bool NativePluginWindow::refresh()

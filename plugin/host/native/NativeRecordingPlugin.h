@@ -44,16 +44,31 @@ protected:
             lastFields = std::move(fields);
         return answer;
     }
-    bool onMouseDown(const MouseDownEvent& e, PluginWindow& w) override { return record(e.type, w, {e.x, e.y, int(e.button)}); }
-    bool onMouseUp(const MouseUpEvent& e, PluginWindow& w) override { return record(e.type, w, {e.x, e.y, int(e.button)}); }
-    bool onMouseDblClick(const MouseDblClickEvent& e, PluginWindow& w) override { return record(e.type, w, {e.x, e.y, int(e.button)}); }
+    bool onMouseDown(const MouseDownEvent& e, PluginWindow& w) override
+    {
+        return record(e.type, w, {e.x, e.y, int(e.button)});
+    }
+    bool onMouseUp(const MouseUpEvent& e, PluginWindow& w) override
+    {
+        return record(e.type, w, {e.x, e.y, int(e.button)});
+    }
+    bool onMouseDblClick(const MouseDblClickEvent& e, PluginWindow& w) override
+    {
+        return record(e.type, w, {e.x, e.y, int(e.button)});
+    }
     bool onMouseMove(const MouseMoveEvent& e, PluginWindow& w) override { return record(e.type, w, {e.x, e.y}); }
     bool onMouseScroll(const MouseScrollEvent& e, PluginWindow& w) override
     {
         return record(e.type, w, {e.x, e.y, static_cast<std::int32_t>(e.dx), static_cast<std::int32_t>(e.dy)});
     }
-    bool onKeyDown(const KeyDownEvent& e, PluginWindow& w) override { return record(e.type, w, {int(e.key), int(e.platformCode)}); }
-    bool onKeyUp(const KeyUpEvent& e, PluginWindow& w) override { return record(e.type, w, {int(e.key), int(e.platformCode)}); }
+    bool onKeyDown(const KeyDownEvent& e, PluginWindow& w) override
+    {
+        return record(e.type, w, {int(e.key), int(e.platformCode)});
+    }
+    bool onKeyUp(const KeyUpEvent& e, PluginWindow& w) override
+    {
+        return record(e.type, w, {int(e.key), int(e.platformCode)});
+    }
     bool onWindowAttached(const AttachedEvent& e, PluginWindow& w) override { return record(e.type, w); }
     bool onWindowDetached(const DetachedEvent& e, PluginWindow& w) override { return record(e.type, w); }
     bool onWindowChanged(const ChangedEvent& e, PluginWindow& w) override { return record(e.type, w); }

@@ -50,8 +50,8 @@ void writeToFile(void* context, void* data, int size)
 
 } // namespace
 
-bool PngWriter::write(const std::string& path, int width, int height, const std::uint8_t* pixels,
-                      Channels channels, Alpha alpha, Logger& log)
+bool PngWriter::write(const std::string& path, int width, int height, const std::uint8_t* pixels, Channels channels,
+                      Alpha alpha, Logger& log)
 {
     if (width < 1 || height < 1 || !pixels)
         return fail(log, "PNG not written, empty image: ", path);

@@ -18,8 +18,8 @@ public:
 
     /// Writes width x height pixels (width * 4 bytes a row, no padding) to path. Returns false, with
     /// a message to log, for an empty or oversized image or a file that cannot be written.
-    static bool write(const std::string& path, int width, int height, const std::uint8_t* pixels,
-                      Channels channels, Alpha alpha = Alpha::Keep, Logger& log = Logger::Standard());
+    static bool write(const std::string& path, int width, int height, const std::uint8_t* pixels, Channels channels,
+                      Alpha alpha = Alpha::Keep, Logger& log = Logger::Standard());
 };
 
 } // namespace tamov::host

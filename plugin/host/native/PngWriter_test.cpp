@@ -77,7 +77,8 @@ TEST(PngWriter, FailsWithoutWritingAFile)
         const char* why;
     };
     const Case cases[] = {
-        {"/nonexistent-tamo-folder/frame.png", 5, 3, false, "a folder that does not exist (root may write anywhere else)"},
+        {"/nonexistent-tamo-folder/frame.png", 5, 3, false,
+         "a folder that does not exist (root may write anywhere else)"},
         {directory, 5, 3, false, "the path is a folder"},
         {testing::temporaryPath("empty.png"), 0, 3, false, "no width"},
         {testing::temporaryPath("empty.png"), 5, -3, false, "negative height"},
@@ -88,8 +89,8 @@ TEST(PngWriter, FailsWithoutWritingAFile)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         testing::RecordingLogger log;
-        EXPECT_FALSE(PngWriter::write(c.path, c.width, c.height, c.nullPixels ? nullptr : image.data(),
-                                      Channels::Rgba, PngWriter::Alpha::Keep, log));
+        EXPECT_FALSE(PngWriter::write(c.path, c.width, c.height, c.nullPixels ? nullptr : image.data(), Channels::Rgba,
+                                      PngWriter::Alpha::Keep, log));
         EXPECT_NE(std::string::npos, log.messages.find(c.path)) << "the message names the file";
         struct stat status {};
         if (c.path != directory) {

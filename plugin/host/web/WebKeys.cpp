@@ -7,10 +7,11 @@ namespace tamov::host {
 KeyCode keyCodeOf(const std::string& code)
 {
     static const std::pair<const char*, KeyCode> keys[] = {
-        {"ArrowLeft", KeyCode::Left}, {"ArrowRight", KeyCode::Right}, {"ArrowUp", KeyCode::Up},
-        {"ArrowDown", KeyCode::Down}, {"PageUp", KeyCode::PageUp},    {"PageDown", KeyCode::PageDown},
-        {"Home", KeyCode::Home},      {"End", KeyCode::End},          {"NumpadAdd", KeyCode::NumpadAdd},
-        {"NumpadSubtract", KeyCode::NumpadSubtract},
+        {"ArrowLeft", KeyCode::Left},      {"ArrowRight", KeyCode::Right},
+        {"ArrowUp", KeyCode::Up},          {"ArrowDown", KeyCode::Down},
+        {"PageUp", KeyCode::PageUp},       {"PageDown", KeyCode::PageDown},
+        {"Home", KeyCode::Home},           {"End", KeyCode::End},
+        {"NumpadAdd", KeyCode::NumpadAdd}, {"NumpadSubtract", KeyCode::NumpadSubtract},
     };
     for (const auto& key : keys)
         if (code == key.first)

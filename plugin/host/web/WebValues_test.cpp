@@ -17,12 +17,20 @@ TEST(WebKeys, NamedKeysByTheirCodeOthersByPlatformCode)
         const char* code;
         KeyCode key;
     } cases[] = {
-        {"ArrowLeft", KeyCode::Left},     {"ArrowRight", KeyCode::Right},   {"ArrowUp", KeyCode::Up},
-        {"ArrowDown", KeyCode::Down},     {"PageUp", KeyCode::PageUp},      {"PageDown", KeyCode::PageDown},
-        {"Home", KeyCode::Home},          {"End", KeyCode::End},            {"NumpadAdd", KeyCode::NumpadAdd},
+        {"ArrowLeft", KeyCode::Left},
+        {"ArrowRight", KeyCode::Right},
+        {"ArrowUp", KeyCode::Up},
+        {"ArrowDown", KeyCode::Down},
+        {"PageUp", KeyCode::PageUp},
+        {"PageDown", KeyCode::PageDown},
+        {"Home", KeyCode::Home},
+        {"End", KeyCode::End},
+        {"NumpadAdd", KeyCode::NumpadAdd},
         {"NumpadSubtract", KeyCode::NumpadSubtract},
         // The plug-in knows these by their platform codes (65, 187, ...).
-        {"KeyA", KeyCode::Unknown},       {"Equal", KeyCode::Unknown},      {"", KeyCode::Unknown},
+        {"KeyA", KeyCode::Unknown},
+        {"Equal", KeyCode::Unknown},
+        {"", KeyCode::Unknown},
         {"arrowleft", KeyCode::Unknown},
     };
     for (const auto& c : cases)

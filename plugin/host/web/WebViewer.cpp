@@ -1,15 +1,15 @@
 #include "plugin/host/web/WebViewer.h"
 
+#include "core/camera/Camera.h"
 #include "plugin/PluginFactory.h"
 #include "plugin/TamoViewerWeb.h"
 #include "plugin/TamoViewerWebAPI.h"
-#include "core/camera/Camera.h"
-#include "vis/scenario/ScenarioManager.h"
 #include "plugin/host/ScriptableObject.h"
 #include "plugin/host/web/WebBrowserHost.h"
 #include "plugin/host/web/WebGraphicsContext.h"
 #include "plugin/host/web/WebKeys.h"
 #include "plugin/host/web/WebScriptValue.h"
+#include "vis/scenario/ScenarioManager.h"
 
 #include <emscripten/wire.h>
 
@@ -67,7 +67,8 @@ WebViewer::WebViewer(val page, std::uint32_t width, std::uint32_t height)
     if (!defaultGraphicsContextFactory())
         setDefaultGraphicsContextFactory(WebGraphicsContext::Factory());
     m_host = std::make_shared<WebBrowserHost>(page);
-    m_plugin = std::static_pointer_cast<TamoViewerWeb>(PluginFactory::Instance()->createPlugin(PluginFactory::MimeType));
+    m_plugin = std::static_pointer_cast<TamoViewerWeb>(
+        PluginFactory::Instance()->createPlugin(PluginFactory::MimeType));
     m_plugin->setHost(m_host);
     // Made now so that the viewer's log reaches the page from the start: set-up messages arrive as "onlog".
     m_plugin->rootScriptableObject();

@@ -11,7 +11,7 @@
 namespace tamov {
 class ScenarioManager;
 class TamoViewerWeb;
-}
+} // namespace tamov
 
 namespace tamov::host {
 
