@@ -83,12 +83,9 @@ bool WebGraphicsContext::resize(std::uint32_t width, std::uint32_t height)
     if (m_surface == EGL_NO_SURFACE || width < 1 || height < 1 || width > MaxCanvasExtent || height > MaxCanvasExtent)
         return false;
     // The drawing buffer is the canvas's own: its size is the canvas's width and height.
-    EM_ASM(
-        {
-            Module['canvas'].width = $0;
-            Module['canvas'].height = $1;
-        },
-        width, height);
+    // clang-format off
+    EM_ASM({ Module['canvas'].width = $0; Module['canvas'].height = $1; }, width, height);
+    // clang-format on
     m_width = width;
     m_height = height;
     if (!makeCurrent()) {
