@@ -20,6 +20,9 @@ public:
     ScenarioInfo() = default;
     ScenarioInfo(const ScenarioInfo& other) = default;
     ScenarioInfo& operator=(const ScenarioInfo& other) = default;
+    // Moved when the scenario manager adopts a description read: the document can be large.
+    ScenarioInfo(ScenarioInfo&& other) noexcept = default;
+    ScenarioInfo& operator=(ScenarioInfo&& other) noexcept = default;
     ~ScenarioInfo() = default;
 
     /// The version write stores.

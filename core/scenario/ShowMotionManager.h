@@ -16,6 +16,8 @@ public:
     ShowMotionManager() = default;
     ShowMotionManager(const ShowMotionManager& other) = default;
     ShowMotionManager& operator=(const ShowMotionManager& other) = default;
+    ShowMotionManager(ShowMotionManager&& other) noexcept = default;
+    ShowMotionManager& operator=(ShowMotionManager&& other) noexcept = default;
     ~ShowMotionManager() = default;
 
     unsigned int sequences() const;
