@@ -4,6 +4,7 @@
 // captions than the limit nor receives a statement beyond the content limit.
 // Input: the "showMotion" array as JSON, a backslash and a non-backslash byte, then the actions.
 #include "vis/scenario/ShowMotionAnimator.h"
+#include "core/base/Logger.h"
 #include "core/camera/Camera.h"
 #include "core/json/JsonNode.h"
 #include "core/scenario/HtmlOverlay.h"
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider in(data, size);
     std::istringstream text(in.ConsumeRandomLengthString(size));
     ShowMotionManager manager;
-    manager.readFromNode(JsonNode::Read(text), 2);
+    manager.readFromNode(JsonNode::Read(text), 2, Logger::Standard());
 
     CaptionPage page;
     Camera camera;
