@@ -19,7 +19,9 @@ std::vector<tamov::RenderItem> frameItems(int count)
     std::vector<tamov::RenderItem> items(count);
     for (int i = 0; i < count; ++i) {
         tamov::RenderItem& item = items[i];
-        item.texture = reinterpret_cast<tamov::Texture*>(textures + 64 * (random() % 48));
+        // Stand-ins only compared, never touched: unguarded, so nothing looks at them.
+        item.texture = tamov::GuardedPtr<tamov::Texture>(
+            reinterpret_cast<tamov::Texture*>(textures + 64 * (random() % 48)), {});
         item.mesh = reinterpret_cast<tamov::Mesh*>(meshes + 64 * (random() % 4096));
         item.color = glm::vec4((random() % 8) / 8.0f, (random() % 8) / 8.0f, 0.5f, 1.0f);
     }

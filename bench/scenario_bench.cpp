@@ -7,14 +7,15 @@
 #include "core/scenario/HtmlOverlay.h"
 #include "vis/render/RenderList.h"
 #include "vis/render/SceneManager.h"
-#include "vis/resource/ResourceProcessor.h"
-#include "vis/scenario/ScenarioManager.h"
+#include "vis/scenario/ScenarioSession.h"
 #include "vis/testing/GlTestContext.h"
 #include "vis/testing/MemoryQueue.h"
 #include "vis/testing/ScenarioFixture.h"
+#include "vis/testing/ScenarioManagerInspector.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -69,17 +70,12 @@ private:
     std::vector<unsigned char> m_annotations;
 };
 
-// Frames until nothing is loading any more; false when that takes more than limit frames.
-bool settle(ScenarioManager& manager, int limit, bool draw, int& frames)
+// Frames of width x height until the view is complete; false after a minute.
+bool settle(ScenarioSession& session, unsigned int width, unsigned int height, int& frames)
 {
-    for (frames = 1; frames <= limit; ++frames) {
-        manager.prepareDraw();
-        if (draw)
-            manager.drawMainPass();
-        if (manager.tileManager() && !manager.isIncomplete() && !manager.processor()->hasPendingWork())
-            return true;
-    }
-    return false;
+    const SettleResult settled = session.settle(ScenarioSession::Clock::now() + std::chrono::minutes(1), width, height);
+    frames = static_cast<int>(settled.frames);
+    return settled.complete();
 }
 
 // An n x n grid of 250 m tiles with the four usual layers: ground, buildings and points of interest on
@@ -111,26 +107,27 @@ void BM_PrepareDraw(benchmark::State& state)
     }
 
     QuietOverlay overlay;
-    TileQueue queue(scenario.dir());
-    auto manager = std::make_unique<ScenarioManager>(&queue, &overlay, Logger::Standard());
-    manager->camera()->setAspect(16.0f / 9.0f);
-    manager->loadScenario();
+    auto session = std::make_unique<ScenarioSession>(std::make_unique<TileQueue>(scenario.dir()), &overlay,
+                                                     Logger::Standard());
+    ScenarioManager& manager = session->manager();
+    session->load();
     int frames = 0;
-    if (!settle(*manager, 100000, false, frames)) {
+    // 16:9, as the tile query benchmark sees the grid.
+    if (!settle(*session, 256, 144, frames)) {
         state.SkipWithError("the grid never finished loading");
         return;
     }
 
     for (auto _ : state)
-        manager->prepareDraw();
+        manager.prepareDraw();
 
-    const RenderList& main = *manager->sceneManager()->getMainList();
+    SceneManager& scene = tamov::testing::ScenarioManagerInspector(manager).sceneManager();
     state.counters["tiles"] = static_cast<double>(n) * n;
-    state.counters["items"] = main.count() + manager->sceneManager()->getGroundList()->count();
+    state.counters["items"] = scene.getMainList()->count() + scene.getGroundList()->count();
     // Seconds per tile of the grid (shown with an SI prefix): flat while the cost grows linearly.
     state.counters["per_tile"] = benchmark::Counter(
         static_cast<double>(n) * n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    manager.reset();
+    session.reset();
 }
 BENCHMARK(BM_PrepareDraw)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
 
@@ -169,21 +166,19 @@ void BM_LoadToFirstCompleteFrame(benchmark::State& state)
     int frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto queue = std::make_unique<FileSysRRQ>(scenario.dir().c_str(), Logger::Standard());
-        auto manager = std::make_unique<ScenarioManager>(queue.get(), &overlay, Logger::Standard());
-        manager->camera()->setAspect(1.0f);
+        auto session = std::make_unique<ScenarioSession>(
+            std::make_unique<FileSysRRQ>(scenario.dir().c_str(), Logger::Standard()), &overlay, Logger::Standard());
         state.ResumeTiming();
 
-        manager->loadScenario();
-        manager->setNumberOfTilesToDraw(static_cast<int>(state.range(0)));
-        if (!settle(*manager, 5000, true, frames)) {
+        session->load();
+        session->manager().setNumberOfTilesToDraw(static_cast<int>(state.range(0)));
+        if (!settle(*session, 256, 256, frames)) {
             state.SkipWithError("the scenario never finished loading");
             break;
         }
 
         state.PauseTiming();
-        manager.reset();
-        queue.reset();
+        session.reset();
         state.ResumeTiming();
     }
     state.counters["frames"] = frames;

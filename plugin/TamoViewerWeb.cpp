@@ -11,8 +11,6 @@
 #include "plugin/host/BrowserHost.h"
 #include "plugin/host/DrawingTarget.h"
 #include "plugin/host/PluginWindow.h"
-#include "vis/resource/ResourceProcessor.h"
-#include "vis/scenario/ShowMotionAutoplayCallback.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,27 +29,6 @@ using host::PluginWindow;
 constexpr std::uint32_t FallbackWidth = 640;
 constexpr std::uint32_t FallbackHeight = 480;
 
-/// Holds a callback for its owner: to the manager it always answers true, so the manager never
-/// deletes it; the callback it wraps is deleted here as soon as it asks to go.
-class OwnedCallback : public ScenarioCallback {
-public:
-    explicit OwnedCallback(std::unique_ptr<ScenarioCallback> inner) : m_inner(std::move(inner)) {}
-
-    bool finishedLoading() override { return forward(&ScenarioCallback::finishedLoading); }
-    bool startLoading() override { return forward(&ScenarioCallback::startLoading); }
-    bool finishedResourceLoading() override { return forward(&ScenarioCallback::finishedResourceLoading); }
-
-private:
-    bool forward(bool (ScenarioCallback::*event)())
-    {
-        if (m_inner && !((*m_inner).*event)())
-            m_inner.reset();
-        return true;
-    }
-
-    std::unique_ptr<ScenarioCallback> m_inner;
-};
-
 /// The surface size for a window: its own times its pixel ratio, or the fallback for a window without area.
 void surfaceSizeFor(const PluginWindow& window, std::uint32_t& width, std::uint32_t& height)
 {
@@ -69,20 +46,6 @@ void surfaceSizeFor(const PluginWindow& window, std::uint32_t& width, std::uint3
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// ScenarioLoadedCallback
-
-ScenarioLoadedCallback::ScenarioLoadedCallback(std::weak_ptr<TamoViewerWeb> plugin) : m_plugin(std::move(plugin))
-{
-}
-
-bool ScenarioLoadedCallback::finishedLoading()
-{
-    if (const std::shared_ptr<TamoViewerWeb> plugin = m_plugin.lock())
-        plugin->scenarioLoaded();
-    return true;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Life cycle
 
 TamoViewerWeb::TamoViewerWeb(host::GraphicsContextFactory graphics)
@@ -98,14 +61,13 @@ Logger& TamoViewerWeb::log() const
 
 TamoViewerWeb::~TamoViewerWeb()
 {
-    // Windows still attached go first: their scenarios hold the loaded callback.
+    // Windows still attached go first: their scenarios report to the log until they are gone.
     for (auto& entry : m_windows)
         releaseContext(*entry.second);
     m_windows.clear();
     releaseRootScriptableObject();
     if (host())
         host()->shutdown();
-    m_loadedCallback.reset();
 }
 
 std::shared_ptr<host::ScriptableObject> TamoViewerWeb::createScriptableObject()
@@ -229,21 +191,15 @@ bool TamoViewerWeb::setupSurface(WindowContext& ctx, const PluginWindow& window)
 
 void TamoViewerWeb::releaseScenario(WindowContext& ctx)
 {
-    // The animator lets go of its captions while the overlay still takes statements.
-    if (ctx.manager && ctx.manager->getAnimator())
-        ctx.manager->setAnimator(nullptr);
-    // The manager uses queue and overlay until it is gone (its worker gives resources back).
-    ctx.manager.reset();
-    ctx.autoplay.reset();
-    ctx.showMotion.reset();
+    // The session's flight and annotations let go of their elements while the overlay still takes
+    // statements.
+    ctx.session.reset();
     // The removals of the scenario's captions and annotations still reach the page, so that
     // nothing of it stays over the next one.
     if (ctx.overlay)
         ctx.overlay->flush();
     ctx.overlay.reset();
-    ctx.queue.reset();
     ctx.lastPick.reset();
-    ctx.lastRequests = 0;
     ctx.progress = ViewProgress();
 }
 
@@ -278,19 +234,13 @@ bool TamoViewerWeb::onWindowRefresh(const host::RefreshEvent&, PluginWindow& win
     if (ctx->hasSurface()) {
         if (!ctx->graphics->makeCurrent())
             return false;
-        if (ctx->manager) {
-            ScenarioManager& manager = *ctx->manager;
-            manager.setViewportSize(ctx->surfaceWidth, ctx->surfaceHeight);
-            // Loading runs inside the frame: a scenario that needs more memory than there is goes,
-            // and the viewer stays for the next one.
-            try {
-                manager.prepareDraw();
-            } catch (const std::bad_alloc&) {
+        if (ctx->session) {
+            ctx->graphics->bindSurface();
+            const FrameResult frame = ctx->session->frame(ctx->surfaceWidth, ctx->surfaceHeight);
+            if (frame.outOfMemory) {
                 dropScenario(*ctx);
                 return true;
             }
-            ctx->graphics->bindSurface();
-            manager.drawMainPass();
             ctx->graphics->swap();
             if (window.isWindowless() && !ctx->graphics->presentsDirectly() &&
                 ctx->graphics->readBack(ctx->readBackPixels.data(), ctx->readBackPixels.size())) {
@@ -299,8 +249,8 @@ bool TamoViewerWeb::onWindowRefresh(const host::RefreshEvent&, PluginWindow& win
                         host::FrameView{ctx->readBackPixels.data(), ctx->surfaceWidth, ctx->surfaceHeight},
                         window.positionRect());
             }
-            again = wantsNextFrame(*ctx);
-            reportProgress(*ctx, again);
+            again = frame.wantsNextFrame;
+            reportProgress(*ctx, frame);
         }
     }
     if (ctx->overlay)
@@ -310,41 +260,14 @@ bool TamoViewerWeb::onWindowRefresh(const host::RefreshEvent&, PluginWindow& win
     return true;
 }
 
-bool TamoViewerWeb::wantsNextFrame(WindowContext& ctx)
+void TamoViewerWeb::reportProgress(WindowContext& ctx, const FrameResult& drawn)
 {
-    ScenarioManager& manager = *ctx.manager;
-    const IAnimator* animator = manager.getAnimator();
-    const bool moving = animator && !animator->paused() && !animator->done();
-    // Resources coming or going between frames (a download arriving, the worker letting one go)
-    // mean something may have become drawable.
-    const unsigned int requests = ctx.queue->requests();
-    const bool requestsChanged = requests != ctx.lastRequests;
-    ctx.lastRequests = requests;
-    return moving || manager.isIncomplete() || manager.processor()->hasPendingWork() || ctx.queue->inFlight() > 0 ||
-           requestsChanged;
-}
-
-void TamoViewerWeb::reportProgress(WindowContext& ctx, bool nextFrame)
-{
-    ScenarioManager& manager = *ctx.manager;
-    const ScenarioInfo* info = manager.scenarioInfo();
     ViewProgress::Frame frame;
-    frame.outstanding = ctx.queue->inFlight();
-    frame.completed = ctx.queue->completed();
-    // The rule of the command-line renderer's "View complete" (nothing of the view missing,
-    // nothing pending), once the textures it brought have been uploaded and the viewer is idle.
-    frame.complete = !nextFrame && m_pressedButton == NoButton && info &&
-                     info->getVersion() != ScenarioInfo::InvalidVersion() && !manager.isIncomplete() &&
-                     !manager.processor()->hasPendingWork();
-    const glm::mat4& viewProj = manager.camera()->getViewProj();
-    std::uint64_t view = ViewProgress::Digest(&viewProj, sizeof viewProj);
-    for (unsigned int i = 0; i < manager.layers(); ++i) {
-        const bool visible = manager.layerVisible(i);
-        view = ViewProgress::Digest(&visible, sizeof visible, view);
-    }
-    const std::uint32_t shown[] = {ctx.surfaceWidth, ctx.surfaceHeight,
-                                   static_cast<std::uint32_t>(manager.getNumberOfTilesToDraw())};
-    frame.view = ViewProgress::Digest(shown, sizeof shown, view);
+    frame.outstanding = drawn.outstanding;
+    frame.completed = drawn.completed;
+    // A view being dragged is not yet the view the visitor settles on.
+    frame.complete = drawn.complete && m_pressedButton == NoButton;
+    frame.view = drawn.viewDigest;
 
     const ViewProgress::Events events = ctx.progress.afterFrame(frame);
     const auto api = std::dynamic_pointer_cast<TamoViewerWebAPI>(rootScriptableObject());
@@ -415,29 +338,25 @@ void TamoViewerWeb::loadScenario(std::unique_ptr<ResourceRequestQueue> queue)
     }
 }
 
-void TamoViewerWeb::startLoading(WindowContext& context, std::unique_ptr<ResourceRequestQueue> queue)
+void TamoViewerWeb::startLoading(WindowContext& ctx, std::unique_ptr<ResourceRequestQueue> queue)
 {
-    WindowContext* ctx = &context;
-    ctx->overlay = std::make_unique<HtmlOverlayWeb>(*this, host());
-    ctx->queue = std::make_unique<InFlightQueue>(std::move(queue));
-    ctx->manager = std::make_unique<ScenarioManager>(ctx->queue.get(), ctx->overlay.get(), *m_log);
-    ctx->showMotion = std::make_unique<ShowMotionAnimator>(ctx->overlay.get(), ctx->manager->getVpFadingRenderer(),
-                                                           nullptr, -1);
-    if (!m_loadedCallback) {
-        const std::shared_ptr<TamoViewerWeb> self = std::static_pointer_cast<TamoViewerWeb>(weak_from_this().lock());
-        m_loadedCallback = std::make_unique<ScenarioLoadedCallback>(self);
-    }
-    ctx->manager->addCallback(m_loadedCallback.get());
-    ctx->autoplay = std::make_unique<OwnedCallback>(
-        std::make_unique<ShowMotionAutoplayCallback>(ctx->manager.get(), ctx->showMotion.get()));
-    ctx->manager->addCallback(ctx->autoplay.get());
-    ctx->manager->loadScenario();
+    ctx.overlay = std::make_unique<HtmlOverlayWeb>(*this, host());
+    SessionEvents events;
+    // Fired after the frame: a page that loads again from its listener must not pull the session
+    // away under the frame that is running.
+    events.loaded = [plugin = weak_from_this()] {
+        if (const auto self = std::static_pointer_cast<TamoViewerWeb>(plugin.lock()))
+            self->scenarioLoaded();
+    };
+    events.autoplay = true;
+    ctx.session = std::make_unique<ScenarioSession>(std::move(queue), ctx.overlay.get(), *m_log, std::move(events));
+    ctx.session->load();
 }
 
 ScenarioManager* TamoViewerWeb::scenarioManager()
 {
     WindowContext* ctx = currentContext();
-    return ctx ? ctx->manager.get() : nullptr;
+    return ctx ? ctx->manager() : nullptr;
 }
 
 Camera* TamoViewerWeb::camera()
@@ -451,15 +370,15 @@ unsigned int TamoViewerWeb::runningRequests()
     WindowContext* ctx = findContext(window());
     // Not requests(): a texture whose bytes have arrived holds its resource until a frame first
     // draws it, and one that is never drawn (a hidden watermark) would count for good.
-    return ctx && ctx->queue ? ctx->queue->inFlight() : 0u;
+    return ctx && ctx->session ? ctx->session->queue().inFlight() : 0u;
 }
 
 void TamoViewerWeb::resetCamera()
 {
     WindowContext* ctx = currentContext();
-    if (!ctx || !ctx->manager)
+    if (!ctx || !ctx->manager())
         return;
-    ctx->manager->resetCamera();
+    ctx->manager()->resetCamera();
     stopAnimation(*ctx);
 }
 
@@ -471,26 +390,26 @@ void TamoViewerWeb::stopAnimation()
 
 void TamoViewerWeb::stopAnimation(WindowContext& ctx)
 {
-    if (!ctx.manager)
+    if (!ctx.manager())
         return;
-    if (IAnimator* animator = ctx.manager->getAnimator()) {
+    if (IAnimator* animator = ctx.manager()->getAnimator()) {
         animator->pause();
-        ctx.manager->setAnimator(nullptr);
+        ctx.manager()->setAnimator(nullptr);
     }
 }
 
 void TamoViewerWeb::playSequence(unsigned int index)
 {
     WindowContext* ctx = currentContext();
-    if (!ctx || !ctx->manager || !ctx->showMotion)
+    if (!ctx || !ctx->session)
         return;
-    ScenarioManager& manager = *ctx->manager;
+    ScenarioManager& manager = ctx->session->manager();
     if (index >= manager.sequences()) {
         m_log->error(InvalidSequenceText);
         return;
     }
     const ShowMotionSequence* sequence = manager.sequence(index);
-    ShowMotionAnimator& animator = *ctx->showMotion;
+    ShowMotionAnimator& animator = ctx->session->showMotion();
     if (animator.sequence() == sequence && !animator.done()) {
         if (animator.paused())
             animator.resume();
@@ -506,10 +425,10 @@ void TamoViewerWeb::playSequence(unsigned int index)
 int TamoViewerWeb::playingSequence()
 {
     WindowContext* ctx = currentContext();
-    if (!ctx || !ctx->manager || !ctx->showMotion)
+    if (!ctx || !ctx->session)
         return -1;
-    ScenarioManager& manager = *ctx->manager;
-    const ShowMotionAnimator& animator = *ctx->showMotion;
+    ScenarioManager& manager = ctx->session->manager();
+    const ShowMotionAnimator& animator = ctx->session->showMotion();
     if (manager.getAnimator() != &animator || animator.done() || animator.paused())
         return -1;
     for (unsigned int i = 0; i < manager.sequences() && i < unsigned(std::numeric_limits<int>::max()); ++i)
@@ -522,24 +441,17 @@ float TamoViewerWeb::timeInCurrentSequence()
 {
     WindowContext* ctx = currentContext();
     // Without a sequence the animator's clock runs from its construction and means nothing.
-    if (!ctx || !ctx->showMotion || !ctx->showMotion->sequence())
+    if (!ctx || !ctx->session || !ctx->session->showMotion().sequence())
         return 0.0f;
-    return ctx->showMotion->currentTime();
+    return ctx->session->showMotion().currentTime();
 }
 
 void TamoViewerWeb::setTimeInCurrentSequence(float seconds)
 {
     WindowContext* ctx = currentContext();
-    if (!ctx || !ctx->manager || !ctx->showMotion || std::isnan(seconds))
+    if (!ctx || !ctx->session || std::isnan(seconds))
         return;
-    ShowMotionAnimator& animator = *ctx->showMotion;
-    // Within the sequence: a time far outside would overflow the animator's millisecond clock.
-    const ShowMotionSequence* sequence = animator.sequence();
-    const float duration = sequence ? sequence->duration() : 0.0f;
-    const float limit = std::isfinite(duration) && duration > 0.0f ? duration : 0.0f;
-    animator.setCurrentTime(std::min(std::max(seconds, 0.0f), limit));
-    animator.pause();
-    ctx->manager->setAnimator(&animator);
+    ctx->session->pauseAt(seconds);
 }
 
 } // namespace tamov

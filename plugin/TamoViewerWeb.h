@@ -3,7 +3,7 @@
 #include "plugin/WindowContext.h"
 #include "plugin/host/GraphicsContext.h"
 #include "plugin/host/PluginCore.h"
-#include "vis/scenario/ScenarioCallback.h"
+#include "vis/scenario/FrameResult.h"
 
 #include <cstdint>
 #include <deque>
@@ -19,18 +19,6 @@ class PageLog;
 class ScenarioManager;
 class TamoViewerWeb;
 class TamoViewerWebAPI;
-
-/// Tells the page that a scenario's description has been loaded ("onscenarioloaded"). One per
-/// plug-in, registered with every scenario it loads; it always stays registered.
-/// Main thread only (it runs inside a frame).
-class ScenarioLoadedCallback : public ScenarioCallback {
-public:
-    explicit ScenarioLoadedCallback(std::weak_ptr<TamoViewerWeb> plugin);
-    bool finishedLoading() override;
-
-private:
-    std::weak_ptr<TamoViewerWeb> m_plugin;
-};
 
 /// One pointer position with the time it was seen (milliseconds of Time::GetTime).
 struct PointerSample {
@@ -108,8 +96,6 @@ public:
     /// The pointer samples of the current drag, oldest first.
     const std::deque<PointerSample>& samples() const { return m_samples; }
     std::int32_t pressedButton() const { return m_pressedButton; }
-    /// Made by the first load; the same for every later one.
-    ScenarioCallback* loadedCallback() const { return m_loadedCallback.get(); }
 
 protected:
     std::shared_ptr<host::ScriptableObject> createScriptableObject() override;
@@ -128,8 +114,6 @@ protected:
     bool onWindowRefresh(const host::RefreshEvent& event, host::PluginWindow& window) override;
 
 private:
-    friend class ScenarioLoadedCallback;
-
     /// The context of window, or null with "Invalid window handle." logged.
     WindowContext* findContext(const host::PluginWindow* window);
     /// The current window's context with its GL context current; null (logged) without one.
@@ -139,18 +123,15 @@ private:
 
     bool setupGraphics(WindowContext& ctx, host::PluginWindow& window);
     bool setupSurface(WindowContext& ctx, const host::PluginWindow& window);
-    /// Deletes the scenario's objects (manager, animators, queue, overlay) with the GL context
-    /// current, then the graphics.
+    /// Deletes the scenario's session and overlay with the GL context current, then the graphics.
     void releaseContext(WindowContext& ctx);
     static void releaseScenario(WindowContext& ctx);
     /// After an allocation failed while loading: reports it and lets go of the scenario.
     void dropScenario(WindowContext& ctx);
     void loadScenario(std::unique_ptr<ResourceRequestQueue> queue);
     void startLoading(WindowContext& ctx, std::unique_ptr<ResourceRequestQueue> queue);
-    /// Whether the frame just drawn leaves something that changes without input.
-    static bool wantsNextFrame(WindowContext& ctx);
     /// Tells the page of changed loading counts and of a view that has become complete.
-    void reportProgress(WindowContext& ctx, bool nextFrame);
+    void reportProgress(WindowContext& ctx, const FrameResult& frame);
     void drawNoGraphicsText(host::PluginWindow& window);
     /// "onscenarioloaded" to the page, after the current frame.
     void scenarioLoaded();
@@ -172,7 +153,6 @@ private:
     std::int32_t m_pressX = 0;
     std::int32_t m_pressY = 0;
     std::deque<PointerSample> m_samples;
-    std::unique_ptr<ScenarioLoadedCallback> m_loadedCallback;
 };
 
 } // namespace tamov

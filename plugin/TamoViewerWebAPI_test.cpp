@@ -173,7 +173,7 @@ TEST_F(LoadedAPITest, GettersDescribeTheScenario)
     const std::string preview = v.value("getSequencePreviewPath", {ScriptValue(0u)}).toString().value_or("");
     EXPECT_NE(preview.find("previews/Harbour.jpg"), std::string::npos) << preview;
     EXPECT_EQ(v.value("getSequencePreviewPath", {ScriptValue(9u)}), ScriptValue(""));
-    EXPECT_EQ(v.value("runningRequests").toUint32(), v.context()->queue->inFlight());
+    EXPECT_EQ(v.value("runningRequests").toUint32(), v.context()->session->queue().inFlight());
     EXPECT_EQ(v.logged(), "") << "an index out of range in a getter is no error";
 }
 

@@ -136,7 +136,7 @@ bool TamoViewerWeb::estimateVelocity(float& vx, float& vy)
 bool TamoViewerWeb::onMouseDown(const host::MouseDownEvent& event, PluginWindow& window)
 {
     WindowContext* ctx = findContext(&window);
-    if (!ctx || !ctx->manager)
+    if (!ctx || !ctx->manager())
         return false;
     stopAnimation(*ctx);
     m_samples.clear();
@@ -152,9 +152,9 @@ bool TamoViewerWeb::onMouseMove(const host::MouseMoveEvent& event, PluginWindow&
     if (m_pressedButton == NoButton)
         return false;
     WindowContext* ctx = findContext(&window);
-    if (!ctx || !ctx->manager)
+    if (!ctx || !ctx->manager())
         return false;
-    Camera& camera = *ctx->manager->camera();
+    Camera& camera = *ctx->manager()->camera();
     const float w = extent(window.width());
     const float h = extent(window.height());
     // In 64 bits: positions far outside the area must not overflow the difference.
@@ -176,11 +176,11 @@ bool TamoViewerWeb::onMouseMove(const host::MouseMoveEvent& event, PluginWindow&
 bool TamoViewerWeb::onMouseUp(const host::MouseUpEvent& event, PluginWindow& window)
 {
     WindowContext* ctx = findContext(&window);
-    if (!ctx || !ctx->manager) {
+    if (!ctx || !ctx->manager()) {
         m_pressedButton = NoButton;
         return false;
     }
-    ScenarioManager& manager = *ctx->manager;
+    ScenarioManager& manager = *ctx->manager();
     const bool click = m_pressedButton == static_cast<std::int32_t>(MouseButton::Left) &&
                        std::llabs(std::int64_t(event.x) - m_pressX) < 3 &&
                        std::llabs(std::int64_t(event.y) - m_pressY) < 3;
@@ -229,12 +229,12 @@ bool TamoViewerWeb::onMouseDblClick(const host::MouseDblClickEvent& event, Plugi
     if (event.button != MouseButton::Left)
         return false;
     WindowContext* ctx = findContext(&window);
-    if (!ctx || !ctx->manager)
+    if (!ctx || !ctx->manager())
         return false;
     stopAnimation(*ctx);
     const float x = static_cast<float>(event.x) / extent(window.width());
     const float y = static_cast<float>(event.y) / extent(window.height());
-    ctx->manager->camera()->zoomTo(2.0f * x - 1.0f, 2.0f * (1.0f - y) - 1.0f, 0.75f);
+    ctx->manager()->camera()->zoomTo(2.0f * x - 1.0f, 2.0f * (1.0f - y) - 1.0f, 0.75f);
     window.invalidate();
     return true;
 }
@@ -242,10 +242,10 @@ bool TamoViewerWeb::onMouseDblClick(const host::MouseDblClickEvent& event, Plugi
 bool TamoViewerWeb::onMouseScroll(const host::MouseScrollEvent& event, PluginWindow& window)
 {
     WindowContext* ctx = findContext(&window);
-    if (!ctx || !ctx->manager)
+    if (!ctx || !ctx->manager())
         return false;
     stopAnimation(*ctx);
-    Camera& camera = *ctx->manager->camera();
+    Camera& camera = *ctx->manager()->camera();
     const float f = std::max(0.1f * heightAboveGround(camera), 1.0f);
     const float distance = static_cast<float>(event.dy * f);
     if (std::isfinite(distance))
@@ -270,13 +270,13 @@ bool TamoViewerWeb::scrollCurrentWindow(std::int32_t x, std::int32_t y, double d
 bool TamoViewerWeb::onKeyDown(const host::KeyDownEvent& event, PluginWindow& window)
 {
     WindowContext* ctx = findContext(&window);
-    if (!ctx || !ctx->manager)
+    if (!ctx || !ctx->manager())
         return false;
     const KeyMapping key = mapKey(event);
     if (key.action == KeyAction::None)
         return false;
     window.invalidate();
-    ScenarioManager& manager = *ctx->manager;
+    ScenarioManager& manager = *ctx->manager();
     Camera& camera = *manager.camera();
     const float h = std::max(heightAboveGround(camera), 0.1f);
     float speed = 0.0f;
@@ -303,13 +303,13 @@ bool TamoViewerWeb::onKeyDown(const host::KeyDownEvent& event, PluginWindow& win
 bool TamoViewerWeb::onKeyUp(const host::KeyUpEvent& event, PluginWindow& window)
 {
     WindowContext* ctx = findContext(&window);
-    if (!ctx || !ctx->manager)
+    if (!ctx || !ctx->manager())
         return false;
     NavAnimator* animator = keyAnimator(*ctx, mapKey(event).action);
-    if (!animator || ctx->manager->getAnimator() != animator)
+    if (!animator || ctx->manager()->getAnimator() != animator)
         return false;
     animator->setHalflife(ThrowHalflife);
-    ctx->manager->setAnimator(animator);
+    ctx->manager()->setAnimator(animator);
     window.invalidate();
     return true;
 }

@@ -101,8 +101,6 @@ TEST_F(TamoViewerWebTest, SecondLoadReplacesTheScenarioAndKeepsTheNavigation)
     Viewer v;
     loadCity(v);
     WindowContext& ctx = *v.context();
-    ScenarioCallback* loaded = v.plugin->loadedCallback();
-    ASSERT_NE(loaded, nullptr);
     ctx.orbit.setVelocity(7.0f, 3.0f);
 
     // A second scenario with one sequence and a single layer.
@@ -122,7 +120,6 @@ TEST_F(TamoViewerWebTest, SecondLoadReplacesTheScenarioAndKeepsTheNavigation)
     EXPECT_EQ(v.value("getLayerCount"), ScriptValue(1u));
     EXPECT_EQ(v.value("getSequenceCount"), ScriptValue(1u));
     EXPECT_EQ(v.events("onscenarioloaded").size(), 2u);
-    EXPECT_EQ(v.plugin->loadedCallback(), loaded);
     EXPECT_EQ(v.context(), &ctx);
     float vx = 0.0f, vy = 0.0f;
     ctx.orbit.getVelocity(vx, vy);

@@ -17,14 +17,4 @@ ViewProgress::Events ViewProgress::afterFrame(const Frame& frame)
     return events;
 }
 
-std::uint64_t ViewProgress::Digest(const void* bytes, std::size_t count, std::uint64_t digest)
-{
-    const auto* p = static_cast<const unsigned char*>(bytes);
-    for (std::size_t i = 0; i < count; ++i) {
-        digest ^= p[i];
-        digest *= 1099511628211ull;
-    }
-    return digest;
-}
-
 } // namespace tamov

@@ -29,10 +29,6 @@ public:
 
     Events afterFrame(const Frame& frame);
 
-    /// FNV-1a over bytes, continuing from digest (start with Digest()).
-    static std::uint64_t Digest(const void* bytes, std::size_t count, std::uint64_t digest = Digest());
-    static constexpr std::uint64_t Digest() { return 14695981039346656037ull; }
-
 private:
     std::optional<std::uint64_t> m_completedView;
     unsigned int m_outstanding = 0;

@@ -5,6 +5,7 @@
 #include "core/resource/Cache.h"
 #include "plugin/testing/EmbeddedViewer.h"
 #include "vis/scenario/ScenarioManager.h"
+#include "vis/testing/ScenarioManagerInspector.h"
 #include "vis/texture/TextureCache.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,10 @@ protected:
         ASSERT_TRUE(v.settle());
         // As a tile's material whose mesh no frame draws (the sample city has one): the texture
         // arrives, and its resource is held until a frame first draws it.
-        v.manager()->textureCache()->request("facade.rgb.dds")->setReqFrame(Cache::Pinned);
+        testing::ScenarioManagerInspector(*v.manager())
+            .textureCache()
+            .request("facade.rgb.dds")
+            ->setReqFrame(Cache::Pinned);
         v.call("rotateCamera", {ScriptValue(1.0)});
         ASSERT_TRUE(v.settle());
     }
@@ -65,14 +69,14 @@ protected:
 TEST_F(ViewEventsTest, LoadingEndsWithNoRunningRequestAndOneCompleteView)
 {
     EXPECT_EQ(v.value("runningRequests"), ScriptValue(0u));
-    EXPECT_EQ(v.context()->queue->requests(), 1u) << "the texture no frame draws is still held";
+    EXPECT_EQ(v.context()->session->queue().requests(), 1u) << "the texture no frame draws is still held";
     const auto progress = v.events("onloadprogress");
     ASSERT_FALSE(progress.empty());
     const std::vector<ScriptValue>& last = progress.back().args;
     ASSERT_EQ(last.size(), 2u);
     EXPECT_EQ(last[0], ScriptValue(0u)) << "nothing outstanding";
-    EXPECT_EQ(last[1].toUint32(), v.context()->queue->completed());
-    EXPECT_GT(v.context()->queue->completed(), 3u);
+    EXPECT_EQ(last[1].toUint32(), v.context()->session->queue().completed());
+    EXPECT_GT(v.context()->session->queue().completed(), 3u);
     EXPECT_EQ(completions(), 2u) << "the home view, then the turned one";
     EXPECT_TRUE(v.events("onviewcomplete").front().args.empty());
 }

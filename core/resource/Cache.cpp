@@ -10,15 +10,17 @@ namespace tamov {
 
 namespace {
 
-bool idLess(const CachedItem* a, const CachedItem* b)
+using Entry = std::shared_ptr<CachedItem>;
+
+bool idLess(const Entry& a, const Entry& b)
 {
     return std::strcmp(a->id(), b->id()) < 0;
 }
 
-std::uint64_t totalSize(const std::vector<CachedItem*>& items)
+std::uint64_t totalSize(const std::vector<Entry>& items)
 {
     std::uint64_t total = 0;
-    for (const CachedItem* item : items)
+    for (const Entry& item : items)
         total += item->size();
     return total;
 }
@@ -38,15 +40,14 @@ CachedItem* Cache::requestImpl(const char* id)
 {
     if (!id)
         id = "";
-    auto pos = std::lower_bound(m_items.begin(), m_items.end(), id, [](const CachedItem* item, const char* key) {
-        return std::strcmp(item->id(), key) < 0;
-    });
+    auto pos = std::lower_bound(m_items.begin(), m_items.end(), id,
+                                [](const Entry& item, const char* key) { return std::strcmp(item->id(), key) < 0; });
     CachedItem* item = nullptr;
     if (pos != m_items.end() && std::strcmp((*pos)->id(), id) == 0) {
-        item = *pos;
+        item = pos->get();
     } else {
         item = produce(id);
-        m_items.insert(pos, item);
+        m_items.insert(pos, Entry(item));
     }
     item->setReqFrame(m_frame);
     return item;
@@ -60,14 +61,13 @@ bool Cache::reduce(unsigned int budget)
         return false;
 
     std::sort(m_items.begin(), m_items.end(),
-              [](const CachedItem* a, const CachedItem* b) { return a->getReqFrame() > b->getReqFrame(); });
+              [](const Entry& a, const Entry& b) { return a->getReqFrame() > b->getReqFrame(); });
     std::uint64_t remaining = total;
     while (!m_items.empty() && remaining > budget) {
-        CachedItem* oldest = m_items.back();
-        if (oldest->getReqFrame() >= m_frame)
+        const CachedItem& oldest = *m_items.back();
+        if (oldest.getReqFrame() >= m_frame)
             break;
-        remaining -= oldest->size();
-        delete oldest;
+        remaining -= oldest.size();
         m_items.pop_back();
     }
     std::sort(m_items.begin(), m_items.end(), idLess);
@@ -76,9 +76,11 @@ bool Cache::reduce(unsigned int budget)
 
 void Cache::clear()
 {
-    for (CachedItem* item : m_items)
-        delete item;
-    m_items.clear();
+    // In order of the ids, as they were always let go; the cache is already empty while they go.
+    std::vector<Entry> items;
+    items.swap(m_items);
+    for (Entry& item : items)
+        item.reset();
 }
 
 unsigned int Cache::memSize() const

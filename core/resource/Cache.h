@@ -2,6 +2,7 @@
 
 #include "core/resource/CachedItem.h"
 
+#include <memory>
 #include <vector>
 
 namespace tamov {
@@ -12,7 +13,9 @@ class UploadBudget;
 
 /// Frame-stamped store of CachedItems with a byte budget: every request stamps its entry with the
 /// current frame, and reduce() evicts the entries requested longest ago. The unpack token lets one
-/// entry per frame step do its expensive unpacking. Render thread only; no locking.
+/// entry per frame step do its expensive unpacking. The cache alone owns its entries, through
+/// shared_ptrs, so that a GuardedPtr to an entry (as render lists hold) knows when it was evicted.
+/// Render thread only; no locking.
 class Cache {
 public:
     static constexpr unsigned int Pinned = 0xFFFFFFFFu;
@@ -56,11 +59,11 @@ protected:
     /// The entry with this id, made by produce() when there is none; stamped with the current frame.
     /// Never null.
     CachedItem* requestImpl(const char* id);
-    /// A new entry with exactly this id; the cache takes ownership.
+    /// A new entry with exactly this id, made with new; the cache takes ownership.
     virtual CachedItem* produce(const char* id) = 0;
 
 private:
-    std::vector<CachedItem*> m_items; // ascending by id, bytewise as strcmp orders
+    std::vector<std::shared_ptr<CachedItem>> m_items; // ascending by id, bytewise as strcmp orders
     unsigned int m_frame = 0;
     bool m_unpacked = false;
     ResourceProcessor* m_processor;

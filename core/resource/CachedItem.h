@@ -1,12 +1,14 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace tamov {
 
 /// An entry of a Cache: an id, the frame of its last request and a byte size kept by the subclass.
-/// Render thread only, like its cache.
-class CachedItem {
+/// Held by its cache in a shared_ptr, so that pointers to it can be guarded (GuardedPtr). Render
+/// thread only, like its cache.
+class CachedItem : public std::enable_shared_from_this<CachedItem> {
 public:
     explicit CachedItem(const char* id);
     virtual ~CachedItem();

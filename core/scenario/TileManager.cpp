@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace tamov {
 
@@ -110,6 +111,11 @@ void TileManager::setGrid(float size, const glm::vec2& min, const glm::vec2& max
 }
 
 Layer* TileManager::layer(unsigned int i)
+{
+    return const_cast<Layer*>(std::as_const(*this).layer(i));
+}
+
+const Layer* TileManager::layer(unsigned int i) const
 {
     if (i >= m_layers.size())
         return nullptr;

@@ -58,6 +58,7 @@ public:
     unsigned int layers() const { return static_cast<unsigned int>(m_layers.size()); }
     /// The i-th layer in byte-wise order of the names; null when i is out of range.
     Layer* layer(unsigned int i);
+    const Layer* layer(unsigned int i) const;
     bool hasLayer(const char* name) const;
     /// The named layer, created empty when missing (which makes the next query rebuild the tiles).
     Layer* layer(const char* name);

@@ -90,7 +90,7 @@ public:
     }
 
     WindowContext* context() { return plugin->windowContext(window.get()); }
-    ScenarioManager* manager() { return context() ? context()->manager.get() : nullptr; }
+    ScenarioManager* manager() { return context() ? context()->manager() : nullptr; }
 
     std::vector<NativeBrowserHost::FiredEvent> events(const std::string& name) const
     {

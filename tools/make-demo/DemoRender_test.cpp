@@ -6,8 +6,7 @@
 #include "core/resource/FileSysRRQ.h"
 #include "core/scenario/HtmlOverlay.h"
 #include "core/testing/CaptureLogger.h"
-#include "vis/resource/ResourceProcessor.h"
-#include "vis/scenario/ScenarioManager.h"
+#include "vis/scenario/ScenarioSession.h"
 #include "vis/testing/GlTestContext.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +16,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <thread>
 
 namespace tamov::demo::testing {
 namespace {
@@ -44,39 +42,28 @@ protected:
         GlTest::SetUp();
         const std::string& folder = SmallScenario();
         ASSERT_FALSE(folder.empty());
-        queue = std::make_unique<FileSysRRQ>((folder + "/").c_str(), log);
-        manager = std::make_unique<ScenarioManager>(queue.get(), &overlay, log);
-        manager->camera()->setAspect(1.0f);
-        manager->loadScenario();
+        session = std::make_unique<ScenarioSession>(std::make_unique<FileSysRRQ>((folder + "/").c_str(), log), &overlay,
+                                                    log);
+        manager = &session->manager();
+        session->load();
     }
     void TearDown() override
     {
-        manager.reset(); // with the context current: GL objects go with it
-        queue.reset();
+        session.reset(); // with the context current: GL objects go with it
         GlTest::TearDown();
     }
 
-    void frame()
+    // Frames until the view is complete; false when that takes too long.
+    bool settle()
     {
-        manager->prepareDraw();
-        manager->drawMainPass();
-    }
-    // Frames until every file asked for is processed and drawn; false when that takes too long.
-    bool settle(int limit = 3000)
-    {
-        for (int i = 0; i < limit; ++i) {
-            frame();
-            if (!manager->isIncomplete() && !manager->processor()->hasPendingWork())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        return session->settle(ScenarioSession::Clock::now() + std::chrono::seconds(120), 256, 256).complete();
     }
 
     tamov::testing::CaptureLogger log;
     SilentOverlay overlay;
-    std::unique_ptr<FileSysRRQ> queue;
-    std::unique_ptr<ScenarioManager> manager;
+    std::unique_ptr<ScenarioSession> session;
+    /// The session's.
+    ScenarioManager* manager = nullptr;
 };
 
 // The pixel (x, y from the bottom left, as GL reads) where a point of the scene lands.
@@ -102,7 +89,6 @@ bool isGrey(const Rgba& p)
 TEST_F(DemoRenderTest, HomeViewShowsTheCityByTheRiverUnderTheSky)
 {
     ASSERT_TRUE(settle());
-    frame();
     EXPECT_EQ(log.text(), "") << "the sample loads without a message";
 
     // demo-facts.json names the building the home view looks at and places beyond it.
@@ -163,7 +149,6 @@ TEST_F(DemoRenderTest, LookingToTheHorizonShowsTheSkyAboveTheLand)
     camera->setLookAt(glm::vec3(1000, 1200, 150));
     camera->setUp(glm::vec3(0, 0, 1));
     ASSERT_TRUE(settle());
-    frame();
     // The sky cube goes from haze at the horizon to blue at the zenith: blue dominates up top.
     const Rgba top = GlTestContext::readPixel(128, 250);
     EXPECT_GT(top.b, top.r) << top;

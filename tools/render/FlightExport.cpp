@@ -94,7 +94,7 @@ void FlightRecorder::recordFrame(double t)
     frame.eye = camera->getEye();
     // The tiles the frame drew: the nearest ones of the query, and every visible one of the
     // always-drawn layers; then the placed models.
-    TileManager* tiles = m_manager.tileManager();
+    const TileManager* tiles = m_manager.tileGrid();
     const unsigned int nearest = static_cast<unsigned int>(m_manager.getNumberOfTilesToDraw());
     for (unsigned int i = 0; tiles && i < tiles->layers(); ++i) {
         const Layer* layer = tiles->layer(i);

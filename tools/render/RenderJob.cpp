@@ -12,10 +12,7 @@
 #include "core/scenario/ShowMotionSequence.h"
 #include "core/scenario/TileManager.h"
 #include "plugin/host/native/HeadlessFrame.h"
-#include "vis/resource/ResourceProcessor.h"
-#include "vis/scenario/ScenarioCallback.h"
-#include "vis/scenario/ScenarioManager.h"
-#include "vis/scenario/ShowMotionAnimator.h"
+#include "vis/scenario/ScenarioSession.h"
 
 #include <algorithm>
 #include <chrono>
@@ -61,20 +58,6 @@ private:
     float m_height;
 };
 
-// Tells when the description request has been handled.
-class LoadedCallback : public ScenarioCallback {
-public:
-    explicit LoadedCallback(bool& finished) : m_finished(finished) {}
-    bool finishedLoading() override
-    {
-        m_finished = true;
-        return true;
-    }
-
-private:
-    bool& m_finished;
-};
-
 class Renderer {
 public:
     Renderer(const RenderOptions& options, std::ostream& out, Logger& log)
@@ -85,13 +68,10 @@ public:
     }
     ~Renderer()
     {
-        // GL objects go with the context current; the animator is let go before the manager.
-        if (m_manager) {
+        // GL objects go with the context current.
+        if (m_session) {
             m_frame.context().makeCurrent();
-            m_manager->setAnimator(nullptr);
-            m_animator.reset();
-            m_manager->removeCallback(&m_loaded);
-            m_manager.reset();
+            m_session.reset();
         }
     }
 
@@ -104,20 +84,20 @@ public:
         m_deadline = deadlineFromNow();
         const auto start = Clock::now();
         m_frame.context().makeCurrent();
-        m_queue = std::make_unique<FileSysRRQ>(folderWithSeparator().c_str(), m_log);
-        m_manager = std::make_unique<ScenarioManager>(m_queue.get(), &m_overlay, m_log);
-        m_manager->addCallback(&m_loaded);
-        m_manager->loadScenario();
+        m_session = std::make_unique<ScenarioSession>(
+            std::make_unique<FileSysRRQ>(folderWithSeparator().c_str(), m_log), &m_overlay, m_log);
+        m_manager = &m_session->manager();
+        m_session->load();
 
-        while (!m_finished && Clock::now() < m_deadline)
+        while (m_manager->loadState() == ScenarioManager::LoadState::DescriptionPending && Clock::now() < m_deadline)
             renderFrame();
-        ScenarioInfo* info = m_manager->scenarioInfo();
-        if (!m_finished || !info || info->getVersion() == ScenarioInfo::InvalidVersion()) {
+        if (m_manager->loadState() != ScenarioManager::LoadState::Loaded) {
             m_out << "The scenario in " << m_options.scenario << " could not be loaded.\n";
             return NotLoaded;
         }
-        describe(*info);
-        if (!placeCamera(*info))
+        const ScenarioInfo& info = m_manager->description();
+        describe(info);
+        if (!placeCamera(info))
             return BadArguments;
 
         if (m_options.sequence)
@@ -148,27 +128,22 @@ private:
 
     void renderFrame()
     {
-        m_manager->setViewportSize(static_cast<unsigned int>(m_frame.width()),
-                                   static_cast<unsigned int>(m_frame.height()));
-        m_frame.render([this](int, int) {
-            m_manager->prepareDraw();
-            m_manager->drawMainPass();
+        m_frame.render([this](int width, int height) {
+            m_session->frame(static_cast<unsigned int>(width), static_cast<unsigned int>(height));
         });
         ++m_frames;
     }
 
-    // Frames until nothing of the view is missing, nothing is pending and a frame went by without an
-    // upload (textures upload while they are first drawn), so the last frame shows everything; false
-    // at the deadline.
+    // Frames until the view is complete, so that the picture kept shows everything; false at the
+    // deadline.
     bool settle(Clock::time_point deadline)
     {
-        while (Clock::now() < deadline) {
-            renderFrame();
-            if (!m_manager->isIncomplete() && !m_manager->processor()->hasPendingWork() &&
-                m_manager->uploadBudget().started() == 0)
-                return true;
-        }
-        return false;
+        SettleResult settled;
+        m_frame.render([&](int width, int height) {
+            settled = m_session->settle(deadline, static_cast<unsigned int>(width), static_cast<unsigned int>(height));
+        });
+        m_frames += static_cast<int>(settled.frames);
+        return settled.complete();
     }
 
     // A frame of a sequence gets the whole time-out of its own.
@@ -178,19 +153,19 @@ private:
                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(m_options.timeoutSeconds));
     }
 
-    void describe(ScenarioInfo& info)
+    void describe(const ScenarioInfo& info)
     {
         const char* cs = info.getCS();
         m_out << "Loaded " << m_options.scenario << ": version " << info.getVersion() << ", coordinate system "
               << (cs ? cs : "none") << ".\n";
-        if (const TileManager* tiles = m_manager->tileManager())
+        if (const TileManager* tiles = m_manager->tileGrid())
             m_out << "  " << tiles->rows() << " x " << tiles->cols() << " tiles of " << tiles->tileSize() << " m\n";
         for (unsigned int i = 0; i < m_manager->layers(); ++i)
             m_out << "  layer " << m_manager->layerName(i) << "\n";
         m_out << "  " << m_manager->sequences() << " show-motion sequences\n";
     }
 
-    bool placeCamera(ScenarioInfo& info)
+    bool placeCamera(const ScenarioInfo& info)
     {
         Camera* camera = m_manager->camera();
         if (m_options.camera) {
@@ -236,13 +211,9 @@ private:
             m_out << "Cannot write into " << m_options.framesFolder << ".\n";
             return WriteFailed;
         }
-        m_animator = std::make_unique<ShowMotionAnimator>(&m_overlay, m_manager->getVpFadingRenderer(), sequence);
-        m_manager->setAnimator(m_animator.get());
-        // Paused, each frame shows exactly the time it is given, however long it takes to draw.
-        m_animator->pause();
         std::unique_ptr<FlightRecorder> flight;
         if (!m_options.flightExport.empty())
-            flight = std::make_unique<FlightRecorder>(*m_manager, *m_queue);
+            flight = std::make_unique<FlightRecorder>(*m_manager, m_session->queue());
         const double duration = sequence->duration();
         const int count = std::max(1, static_cast<int>(std::ceil(duration * m_options.fps)));
         int incomplete = 0;
@@ -250,7 +221,8 @@ private:
         const auto sequenceStart = Clock::now();
         for (int k = 0; k < count; ++k) {
             const double t = k / m_options.fps;
-            m_animator->setCurrentTime(static_cast<float>(t));
+            // Paused, each frame shows exactly the time it is given, however long it takes to draw.
+            m_session->showSequenceAt(index, static_cast<float>(t));
             m_overlay.statements.clear();
             const int framesBefore = m_frames;
             const auto frameStart = Clock::now();
@@ -292,11 +264,9 @@ private:
     Logger& m_log;
     host::HeadlessFrame m_frame;
     RecordingOverlay m_overlay;
-    bool m_finished = false;
-    LoadedCallback m_loaded{m_finished};
-    std::unique_ptr<FileSysRRQ> m_queue;
-    std::unique_ptr<ScenarioManager> m_manager;
-    std::unique_ptr<ShowMotionAnimator> m_animator;
+    std::unique_ptr<ScenarioSession> m_session;
+    /// The session's.
+    ScenarioManager* m_manager = nullptr;
     Clock::time_point m_deadline;
     int m_frames = 0;
 };

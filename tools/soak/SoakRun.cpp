@@ -8,7 +8,7 @@
 #include "core/scenario/HtmlOverlay.h"
 #include "core/scenario/TileManager.h"
 #include "egl/EglPbufferContext.h"
-#include "vis/scenario/ScenarioManager.h"
+#include "vis/scenario/ScenarioSession.h"
 
 #include <GLES2/gl2.h>
 
@@ -81,11 +81,13 @@ std::size_t lowest(std::vector<ProcessStats>::const_iterator from, std::vector<P
     return low;
 }
 
-// One flight around the grid's middle, evicting every cache every fourth frame.
-void fly(ScenarioManager& manager, int frames)
+// One flight around the grid's middle, evicting every cache every fourth frame; false when a frame
+// ran out of memory.
+bool fly(ScenarioSession& session, int frames)
 {
+    ScenarioManager& manager = session.manager();
     for (int f = 0; f < frames; ++f) {
-        if (const TileManager* tiles = manager.tileManager(); tiles && tiles->rows() > 0) {
+        if (const TileManager* tiles = manager.tileGrid(); tiles && tiles->rows() > 0) {
             const glm::vec3 centre = (tiles->min() + tiles->max()) * 0.5f;
             const float radius = std::fmax(tiles->max().x - tiles->min().x, tiles->max().y - tiles->min().y) * 0.6f;
             const float angle = 0.4f * static_cast<float>(f);
@@ -93,13 +95,14 @@ void fly(ScenarioManager& manager, int frames)
                                                radius * 0.3f + 20.0f));
             manager.camera()->setLookAt(glm::vec3(centre.x, centre.y, 0.0f));
         }
-        manager.prepareDraw();
-        manager.drawMainPass();
+        if (session.frame(320, 180).outOfMemory)
+            return false;
         if (f % 4 == 3)
             manager.reduceCaches();
         // Give the worker a moment, as the time between frames does.
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    return true;
 }
 
 } // namespace
@@ -128,31 +131,31 @@ int RunSoak(const SoakOptions& options, std::ostream& out)
     int loads = 0;
     for (int round = 1; round <= options.rounds; ++round) {
         const auto start = std::chrono::steady_clock::now();
-        std::unique_ptr<FileSysRRQ> queue;
-        std::unique_ptr<ScenarioManager> manager;
+        std::unique_ptr<ScenarioSession> session;
         for (std::size_t i = 0; i < options.scenarios.size(); ++i) {
             const std::string folder = options.scenarios[i] + "/";
             ++loads;
             try {
                 // Every other load starts over as the page does for a new address; the others
-                // replace the scenario inside the same manager.
-                if (!manager || (loads + round) % 2 == 0) {
-                    manager.reset();
-                    queue = std::make_unique<FileSysRRQ>(folder.c_str(), logger);
-                    manager = std::make_unique<ScenarioManager>(queue.get(), &overlay, logger);
-                    manager->setViewportSize(320, 180);
+                // replace the scenario inside the same session.
+                if (!session || (loads + round) % 2 == 0) {
+                    session.reset();
+                    session = std::make_unique<ScenarioSession>(std::make_unique<FileSysRRQ>(folder.c_str(), logger),
+                                                                &overlay, logger);
                 } else {
-                    queue->setBaseDirectory(folder.c_str());
+                    session->queue().setBaseDirectory(folder.c_str());
                 }
-                manager->loadScenario();
-                fly(*manager, options.frames);
+                session->load();
+                if (!fly(*session, options.frames)) {
+                    ++failedLoads;
+                    session.reset();
+                }
             } catch (const std::bad_alloc&) {
                 ++failedLoads;
-                manager.reset();
+                session.reset();
             }
         }
-        manager.reset();
-        queue.reset();
+        session.reset();
         // The driver frees deleted textures and buffers once the drawing that used them is done.
         for (GLenum unit = 0; unit < 8; ++unit) {
             glActiveTexture(GL_TEXTURE0 + unit);

@@ -159,9 +159,10 @@ void BasicMaterialShader::unbind() const
 
 bool BasicMaterialShader::canDraw(const RenderItem* item) const
 {
-    if (!item || !item->mesh)
+    if (!item || !item->drawable())
         return false;
-    return (opaque || !item->isOpaque()) && !IsWaterTexture(item->texture) && item->mesh->vertexPattern() == pattern;
+    return (opaque || !item->isOpaque()) && !IsWaterTexture(item->texture.get()) &&
+           item->mesh->vertexPattern() == pattern;
 }
 
 void BasicMaterialShader::setMaterial(const Texture* texture, const glm::vec4& color) const
@@ -195,7 +196,7 @@ void BasicMaterialShader::setHighlight(float factor) const
 
 void BasicMaterialShader::draw(const RenderItem* item, const FeatureInfo& highlight) const
 {
-    if (!item || !item->mesh || !usable())
+    if (!item || !item->drawable() || !usable())
         return;
     const Mesh& mesh = *item->mesh;
     float factor = 0.0f;

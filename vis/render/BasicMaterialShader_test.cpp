@@ -65,7 +65,7 @@ protected:
         item.mesh->setup();
         shader->bind(glm::mat4(1.0f));
         shader->setLight(lightPos);
-        shader->setMaterial(item.texture, item.color);
+        shader->setMaterial(item.texture.get(), item.color);
         shader->setModelMat(item.model);
         shader->draw(&item, highlight);
         shader->unbind();

@@ -6,8 +6,8 @@ namespace tamov {
 
 bool RenderItem::isOpaque() const
 {
-    if (texture)
-        return !texture->hasAlpha();
+    if (const Texture* t = texture.get())
+        return !t->hasAlpha();
     return static_cast<double>(color.a) > 0.95;
 }
 

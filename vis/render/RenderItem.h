@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/GuardedPtr.h"
 #include "vis/render/FeatureInfo.h"
 
 #include <glm/mat4x4.hpp>
@@ -11,17 +12,21 @@ class Mesh;
 class Texture;
 
 /// One mesh instance to draw in a frame: mesh, material and placement. A plain record; filled on
-/// the main thread, drawn on the render (main) thread.
+/// the main thread, drawn on the render (main) thread. Mesh and texture are owned elsewhere (a
+/// cached scene, the texture cache, the terrain) and guarded by their owners' lifetimes: an item
+/// whose mesh or texture was let go since it was made is not drawn.
 struct RenderItem {
-    Mesh* mesh = nullptr;       ///< not owned
-    Texture* texture = nullptr; ///< not owned, may be null
-    glm::vec4 color{0.0f};      ///< RGBA
-    glm::mat4 model{1.0f};      ///< column-major model matrix
-    FeatureInfo feature;        ///< none by default
+    GuardedPtr<Mesh> mesh;
+    GuardedPtr<Texture> texture; ///< may be null
+    glm::vec4 color{0.0f};       ///< RGBA
+    glm::mat4 model{1.0f};       ///< column-major model matrix
+    FeatureInfo feature;         ///< none by default
 
     /// With a texture: the texture has no alpha. Without: colour alpha above 0.95, compared in
     /// double so that an alpha of 0.95f (just below 0.95) is translucent.
     bool isOpaque() const;
+    /// The mesh, and the texture when it has one, are still there.
+    bool drawable() const { return mesh.get() && !texture.expired(); }
 };
 
 } // namespace tamov

@@ -12,8 +12,8 @@ namespace {
 // std::less gives a total order over pointers, null included.
 bool drawsBefore(const RenderItem& a, const RenderItem& b)
 {
-    if (a.texture != b.texture)
-        return std::less<const Texture*>()(a.texture, b.texture);
+    if (a.texture.identity() != b.texture.identity())
+        return std::less<const void*>()(a.texture.identity(), b.texture.identity());
     for (int c = 0; c < 4; ++c) {
         // A NaN from a broken file compares false both ways; left as it is, it would break the
         // strict weak order std::sort needs and scramble the items around it. NaNs go last.
@@ -27,7 +27,7 @@ bool drawsBefore(const RenderItem& a, const RenderItem& b)
         if (a.color[c] != b.color[c])
             return a.color[c] < b.color[c];
     }
-    return std::less<const Mesh*>()(a.mesh, b.mesh);
+    return std::less<const void*>()(a.mesh.identity(), b.mesh.identity());
 }
 
 } // namespace

@@ -24,7 +24,7 @@ std::uint32_t materialPatterns(const RenderList& list, bool opaque)
     std::uint32_t patterns = 0;
     for (unsigned int i = 0; i < list.count(); ++i) {
         const RenderItem& item = list.get(i);
-        if (!item.mesh || MaterialShader::IsWaterTexture(item.texture) || (!opaque && item.isOpaque()))
+        if (!item.drawable() || MaterialShader::IsWaterTexture(item.texture.get()) || (!opaque && item.isOpaque()))
             continue;
         const unsigned int pattern = item.mesh->vertexPattern();
         if (pattern < ShaderFactory::PatternCount)
@@ -160,7 +160,7 @@ void SceneManager::draw(const RenderList& list, bool opaque) const
     const Mesh* lastMesh = nullptr;
     for (unsigned int i = 0; i < list.count(); ++i) {
         const RenderItem& item = list.get(i);
-        if (!item.mesh || !MaterialShader::IsWaterTexture(item.texture))
+        if (!item.drawable() || !MaterialShader::IsWaterTexture(item.texture.get()))
             continue;
         if (!water) {
             water = shaderFactory->getWaterShader();
@@ -170,10 +170,11 @@ void SceneManager::draw(const RenderList& list, bool opaque) const
             water->incTimer();
         }
         water->setModelMat(item.model);
-        if (item.mesh != lastMesh)
-            item.mesh->setup();
-        lastMesh = item.mesh;
-        water->draw(item.mesh);
+        Mesh* mesh = item.mesh.get();
+        if (mesh != lastMesh)
+            mesh->setup();
+        lastMesh = mesh;
+        water->draw(mesh);
     }
     if (water)
         water->unbind();
@@ -195,11 +196,12 @@ void SceneManager::draw(const RenderList& list, bool opaque) const
                 shader->setLight(cam.getEye());
                 bound = true;
             }
-            shader->setMaterial(item.texture, item.color);
+            shader->setMaterial(item.texture.get(), item.color);
             shader->setModelMat(item.model);
-            if (item.mesh != lastMesh)
-                item.mesh->setup();
-            lastMesh = item.mesh;
+            Mesh* mesh = item.mesh.get();
+            if (mesh != lastMesh)
+                mesh->setup();
+            lastMesh = mesh;
             shader->draw(&item, highlight);
         }
         if (bound)
@@ -269,17 +271,18 @@ void SceneManager::drawIds(const RenderList& list, std::vector<FeatureInfo>& pic
     const Mesh* lastMesh = nullptr;
     for (unsigned int i = 0; i < list.count(); ++i) {
         const RenderItem& item = list.get(i);
-        if (!item.mesh)
+        if (!item.drawable())
             continue;
         if (!shader) {
             shader = shaderFactory->getIdShader();
             shader->bind(matrix);
         }
         shader->setModelMat(item.model);
-        if (item.mesh != lastMesh)
-            item.mesh->setup();
-        lastMesh = item.mesh;
-        shader->draw(item.mesh, &item.feature, &pickList);
+        Mesh* mesh = item.mesh.get();
+        if (mesh != lastMesh)
+            mesh->setup();
+        lastMesh = mesh;
+        shader->draw(mesh, &item.feature, &pickList);
     }
     if (shader)
         shader->unbind();

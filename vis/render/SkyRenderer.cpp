@@ -63,7 +63,7 @@ void SkyRenderer::setTexture(const Texture* t)
 
 bool SkyRenderer::isTextureReady() const
 {
-    return Shader::TextureName(texture) != 0;
+    return Shader::TextureName(texture.get()) != 0;
 }
 
 void SkyRenderer::clearColor() const
@@ -168,7 +168,7 @@ void SkyRenderer::draw(ShaderFactory* factory)
     SkyShader* shader = cube ? factory->getCubeMapShader() : factory->getSphereMapShader();
     mesh->setup();
     shader->bind(viewMatrix);
-    shader->setMaterial(texture);
+    shader->setMaterial(texture.get());
     shader->draw(mesh);
     shader->unbind();
 }

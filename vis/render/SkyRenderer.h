@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/GuardedPtr.h"
+
 #include <glm/mat4x4.hpp>
 
 #include <memory>
@@ -28,7 +30,7 @@ public:
 
     /// Not owned; null for a scenario without sky.
     void setTexture(const Texture* texture);
-    const Texture* getTexture() const { return texture; }
+    const Texture* getTexture() const { return texture.get(); }
     void setViewMatrix(const glm::mat4& m) { viewMatrix = m; }
     /// A texture is set and has a GL name (asking may upload it).
     bool isTextureReady() const;
@@ -51,7 +53,8 @@ public:
 private:
     void createGeometry();
 
-    const Texture* texture = nullptr;
+    /// Not drawn once its cache has let it go.
+    GuardedPtr<const Texture> texture;
     std::unique_ptr<Mesh> cubeMesh;
     std::unique_ptr<Mesh> sphereMesh;
     glm::mat4 viewMatrix{1.0f};

@@ -87,7 +87,7 @@ void SpriteRenderer::draw()
     bool bound = false;
     GLuint lastTexture = 0;
     for (const Sprite* sprite : sprites) {
-        const GLuint name = Shader::TextureName(sprite->texture);
+        const GLuint name = Shader::TextureName(sprite->texture.get());
         // A cube map cannot be bound as a 2D texture: GL would keep the previous sprite's image.
         if (name == 0 || sprite->texture->isCube())
             continue;

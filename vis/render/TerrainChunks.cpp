@@ -160,7 +160,7 @@ void TerrainChunks::appendTo(RenderList& list, Texture* texture, const Camera& c
             continue;
         const float distance = glm::distance(eye, glm::clamp(eye, chunk.min, chunk.max));
         RenderItem item;
-        item.mesh = chunk.levels[levelAt(distance)].get();
+        item.mesh = GuardedPtr<Mesh>(chunk.levels[levelAt(distance)].get(), weak_from_this());
         item.texture = texture;
         list.add(item);
     }

@@ -21,7 +21,7 @@ class Texture;
 /// samples and hangs a skirt below its edges, so neighbours at different levels leave no gaps.
 /// The vertices are those of the full mesh: the surface near the camera is unchanged. Render
 /// thread only (GL context current).
-class TerrainChunks {
+class TerrainChunks : public std::enable_shared_from_this<TerrainChunks> {
 public:
     /// Cells along a chunk's side.
     static constexpr unsigned int ChunkCells = 32;

@@ -124,7 +124,7 @@ TEST_F(TerrainChunksTest, NeighboursAtDifferentLevelsLeaveNoGap)
 
     std::set<const Mesh*> drawn;
     for (unsigned int i = 0; i < scene.getMainList()->count(); ++i)
-        drawn.insert(scene.getMainList()->get(i).mesh);
+        drawn.insert(scene.getMainList()->get(i).mesh.get());
     std::set<unsigned int> levels;
     for (unsigned int c = 0; c < chunks->chunkCount(); ++c)
         for (unsigned int level = 0; level < TerrainChunks::Levels; ++level)

@@ -191,7 +191,7 @@ void WaterShader::unbind() const
 
 bool WaterShader::canDraw(const RenderItem* item) const
 {
-    return item && IsWaterTexture(item->texture);
+    return item && item->drawable() && IsWaterTexture(item->texture.get());
 }
 
 void WaterShader::incTimer() const

@@ -9,15 +9,14 @@
 #include "core/testing/FormatDocExample.h"
 #include "vis/render/RenderList.h"
 #include "vis/render/SceneManager.h"
-#include "vis/resource/ResourceProcessor.h"
-#include "vis/scenario/ScenarioManager.h"
+#include "vis/scenario/ScenarioSession.h"
 #include "vis/testing/GlTestContext.h"
 #include "vis/testing/ScenarioFixture.h"
+#include "vis/testing/ScenarioManagerInspector.h"
 
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace tamov {
@@ -39,15 +38,14 @@ protected:
 
     void TearDown() override
     {
-        manager.reset(); // with the context current
-        queue.reset();
+        session.reset(); // with the context current
         GlTest::TearDown();
     }
 
     /// Window pixel (origin bottom left) where a scene point appears.
     Rgba pixelAt(const glm::vec3& p)
     {
-        const glm::vec4 clip = manager->camera()->getViewProj() * glm::vec4(p, 1.0f);
+        const glm::vec4 clip = session->manager().camera()->getViewProj() * glm::vec4(p, 1.0f);
         const int x = static_cast<int>((clip.x / clip.w + 1.0f) * 0.5f * 256.0f);
         const int y = static_cast<int>((clip.y / clip.w + 1.0f) * 0.5f * 256.0f);
         return GlTestContext::readPixel(x, y);
@@ -55,8 +53,7 @@ protected:
 
     testing::ScenarioFixture folder;
     testing::CaptureLogger log;
-    std::unique_ptr<FileSysRRQ> queue;
-    std::unique_ptr<ScenarioManager> manager;
+    std::unique_ptr<ScenarioSession> session;
 };
 
 TEST_F(ScenarioFolderFormat, TheMinimalScenarioLoadsAndDrawsItsTile)
@@ -70,25 +67,12 @@ TEST_F(ScenarioFolderFormat, TheMinimalScenarioLoadsAndDrawsItsTile)
     ASSERT_TRUE(folder.writeBytes("hf.grd", grid));
     ASSERT_TRUE(folder.writeBytes("Ground_0_0.sff", tile));
 
-    queue = std::make_unique<FileSysRRQ>(folder.dir().c_str(), log);
     // No page: this scenario has no annotations.
-    manager = std::make_unique<ScenarioManager>(queue.get(), nullptr, log);
-    manager->setViewportSize(256, 256);
-    manager->loadScenario();
-    bool settled = false;
-    for (int i = 0; i < 500 && !settled; ++i) {
-        manager->prepareDraw();
-        manager->drawMainPass();
-        const bool pending = manager->processor()->hasPendingWork();
-        settled = !pending && !manager->isIncomplete() && manager->tileManager();
-        if (pending)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(settled) << "the scenario never finished loading";
-    for (int i = 0; i < 5; ++i) { // textures are looked at when first drawn
-        manager->prepareDraw();
-        manager->drawMainPass();
-    }
+    session = std::make_unique<ScenarioSession>(std::make_unique<FileSysRRQ>(folder.dir().c_str(), log), nullptr, log);
+    session->load();
+    ASSERT_TRUE(session->settle(ScenarioSession::Clock::now() + std::chrono::seconds(60), 256, 256).complete())
+        << "the scenario never finished loading";
+    ScenarioManager* manager = &session->manager();
 
     // scenario-json.md, "Worked examples": the home view of the minimal description.
     const glm::vec3 eye = manager->camera()->getEye();
@@ -97,7 +81,7 @@ TEST_F(ScenarioFolderFormat, TheMinimalScenarioLoadsAndDrawsItsTile)
     EXPECT_NEAR(eye.z, 75.89f, 0.01f);
     ASSERT_TRUE(manager->heightField()->valid());
     EXPECT_EQ(manager->heightField()->size(), 2u);
-    EXPECT_EQ(manager->sceneManager()->getGroundList()->count(), 1u);
+    EXPECT_EQ(testing::ScenarioManagerInspector(*manager).sceneManager().getGroundList()->count(), 1u);
 
     // Two textures missing, nothing else reported.
     const std::string sky = "Texture loading failed: sky/sky.rgb.dds\n";

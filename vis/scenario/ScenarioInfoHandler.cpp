@@ -15,7 +15,8 @@ void ScenarioInfoHandler::handle(const char* data, unsigned int size)
 {
     Result& result = m_result;
     ScenarioInfo& info = result.info;
-    result.read = true;
+    // Taken over from here on, whatever follows.
+    result.outcome = DescriptionOutcome::Refused;
     if (!info.read(data, size, messageLog())) {
         m_messages.emplace_back("Failed to parse scenario description.");
         return;
@@ -62,14 +63,13 @@ void ScenarioInfoHandler::handle(const char* data, unsigned int size)
                 tiles->layer(name)->alwaysDraw = true;
         }
     }
-    result.accepted = true;
+    result.outcome = DescriptionOutcome::Accepted;
 }
 
 void ScenarioInfoHandler::abandon()
 {
     m_messages.emplace_back("The scenario was not loaded.\n");
-    m_result.abandoned = true;
-    m_result.accepted = false;
+    m_result.outcome = DescriptionOutcome::Abandoned;
 }
 
 } // namespace tamov

@@ -10,15 +10,23 @@
 
 namespace tamov {
 
+/// How the reading of a description ended.
+enum class DescriptionOutcome {
+    /// The file did not arrive (missing, failed): there is nothing to take over.
+    Unread,
+    /// Read into info, but not parsable or with an invalid version: the manager takes info over
+    /// and loads nothing from it.
+    Refused,
+    /// Read and valid within the tile limits: the manager loads the scenario from it.
+    Accepted,
+    /// Refused after reading (beyond the tile limits, out of memory): the manager takes info over
+    /// and drops everything loaded.
+    Abandoned,
+};
+
 /// What the description gave.
 struct ScenarioInfoResult {
-    /// The file arrived and was read into info (valid or not): the manager takes it over.
-    bool read = false;
-    /// The version and the tile limits passed: the manager loads the scenario from it.
-    bool accepted = false;
-    /// The scenario was refused after reading (beyond the tile limits, out of memory): the
-    /// manager drops everything loaded.
-    bool abandoned = false;
+    DescriptionOutcome outcome = DescriptionOutcome::Unread;
     ScenarioInfo info;
     /// Null without a valid tiling; its landmark and architecture layers are always drawn.
     std::unique_ptr<TileManager> tiles;

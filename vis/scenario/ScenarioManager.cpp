@@ -93,6 +93,7 @@ void ScenarioManager::loadScenario()
     if (m_queue)
         m_queue->setSubDir("");
     m_scenarioInfoHandler = std::make_unique<ScenarioInfoHandler>(m_queue);
+    m_loadState = LoadState::DescriptionPending;
     m_callbacks.startLoading();
 }
 
@@ -114,6 +115,7 @@ void ScenarioManager::clear()
     m_terrainTexture = nullptr;
     // A zone left from the previous scenario would place the next one's coordinates wrongly.
     m_geoReference = GeoReference();
+    m_loadState = LoadState::Idle;
 }
 
 void ScenarioManager::addCallback(ScenarioCallback* callback)
@@ -139,12 +141,16 @@ void ScenarioManager::pollLoading()
 void ScenarioManager::adopt(ScenarioInfoResult result)
 {
     report(result.messages, m_log);
-    if (result.read)
+    using Outcome = DescriptionOutcome;
+    if (result.outcome != Outcome::Unread)
         *m_scenarioInfo = std::move(result.info);
-    if (result.abandoned)
+    if (result.outcome == Outcome::Abandoned)
         clear();
-    if (!result.accepted)
+    if (result.outcome != Outcome::Accepted) {
+        m_loadState = LoadState::Failed;
         return;
+    }
+    m_loadState = LoadState::Loaded;
 
     m_tileManager = std::move(result.tiles);
     m_geoReference = result.geoReference;
@@ -170,9 +176,7 @@ void ScenarioManager::adopt(HeightFieldResult result)
         *m_heightField = std::move(result.field);
     if (result.meshVertices.empty())
         return;
-    // The terrain items of an earlier field point at the chunks about to be replaced.
-    m_sceneManager->getTerrainList()->clear();
-    m_terrain = std::make_unique<TerrainChunks>(result.meshVertices.data(), result.meshSide);
+    m_terrain = std::make_shared<TerrainChunks>(result.meshVertices.data(), result.meshSide);
     requestTerrainTexture();
 }
 
@@ -215,7 +219,7 @@ unsigned int ScenarioManager::autoPlaySequence() const
 void ScenarioManager::requestSkyTexture()
 {
     m_skyTexture = m_textureCache->requestPinned(kSkyTexture);
-    m_sceneManager->getSkyRenderer()->setTexture(m_skyTexture);
+    m_sceneManager->getSkyRenderer()->setTexture(m_skyTexture.get());
 }
 
 void ScenarioManager::requestTerrainTexture()
@@ -261,7 +265,7 @@ void ScenarioManager::prepareDraw()
         adopt(m_heightFieldHandler->takeResult());
 
     Camera* cam = camera();
-    m_streamer->stream(*m_tileManager, *cam, m_models.all(), m_terrain.get(), m_terrainTexture, *m_sceneManager);
+    m_streamer->stream(*m_tileManager, *cam, m_models.all(), m_terrain.get(), m_terrainTexture.get(), *m_sceneManager);
     pinFixedTextures();
 
     m_watermarks->layout(*m_scenarioInfo, m_viewportWidth, m_viewportHeight);
@@ -280,6 +284,11 @@ bool ScenarioManager::isIncomplete() const
     return m_sceneManager->isIncomplete();
 }
 
+bool ScenarioManager::hasPendingWork() const
+{
+    return m_processor->hasPendingWork();
+}
+
 void ScenarioManager::setNumberOfTilesToDraw(int count)
 {
     m_streamer->setNumberOfTilesToDraw(count);
@@ -291,30 +300,22 @@ void ScenarioManager::clearCaches()
     m_sceneCache->clear();
     m_annotationCache->removeAll();
     m_streamer->resetNumberOfTilesToDraw();
-    // The lists point into the cleared caches until the next prepareDraw rebuilds them.
-    m_sceneManager->getMainList()->clear();
-    m_sceneManager->getGroundList()->clear();
-    // The fixed textures are requested only once per load: ask for them again, or the sky, the
-    // terrain item and the sprites would keep pointers to deleted textures.
-    if (m_skyTexture)
+    // What the lists still hold of the cleared caches is not drawn (its guards have gone) until the
+    // next prepareDraw rebuilds them. The fixed textures are requested only once per load: ask for
+    // them again, or the sky, the terrain and the watermarks would stay without.
+    if (m_skyTexture.identity())
         requestSkyTexture();
     m_watermarks->requestTexturesAgain();
-    if (m_terrain) {
-        m_sceneManager->getTerrainList()->clear();
+    if (m_terrain)
         requestTerrainTexture();
-    }
 }
 
 void ScenarioManager::reduceCaches()
 {
-    const bool texturesEvicted = m_textureCache->reduce(0);
-    const bool scenesEvicted = m_sceneCache->reduce(0);
-    // Items of the first phase may point at what was just evicted: drop the lists rather than draw
-    // them; the next prepareDraw rebuilds them.
-    if (texturesEvicted || scenesEvicted) {
-        m_sceneManager->getMainList()->clear();
-        m_sceneManager->getGroundList()->clear();
-    }
+    // Items of the lists whose scenes or textures go now are not drawn until the next prepareDraw
+    // rebuilds the lists.
+    m_textureCache->reduce(0);
+    m_sceneCache->reduce(0);
 }
 
 void ScenarioManager::addToRenderList(const char* name, RenderList* list)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/GuardedPtr.h"
 #include "core/resource/UploadBudget.h"
 #include "core/scenario/GeoReference.h"
 #include "vis/render/FeatureInfo.h"
@@ -15,6 +16,10 @@
 #include <vector>
 
 namespace tamov {
+
+namespace testing {
+class ScenarioManagerInspector;
+}
 
 class AnnotationCache;
 class Camera;
@@ -52,6 +57,13 @@ struct ShowMotionSequence;
 class ScenarioManager {
 public:
     static constexpr unsigned int NoAutoPlay = 0xFFFFFFFFu;
+    /// Where the current load stands.
+    enum class LoadState {
+        Idle,               ///< nothing requested yet, or everything dropped
+        DescriptionPending, ///< "scenario.json" requested, not handled yet
+        Loaded,             ///< the description was accepted: the scenario loads and streams from it
+        Failed,             ///< the description was missing, unreadable, invalid or refused
+    };
     static constexpr int DefaultNumberOfTilesToDraw = TileStreamer::DefaultNumberOfTilesToDraw;
     /// Cache budgets held at the start of every frame, in the caches' own size accounting.
     static constexpr unsigned int TextureCacheBudget = 83886080;   // 80 MiB
@@ -82,6 +94,7 @@ public:
     void resetCamera();
     /// Index of the first sequence marked for auto-play, or NoAutoPlay.
     unsigned int autoPlaySequence() const;
+    LoadState loadState() const { return m_loadState; }
 
     // Frames.
 
@@ -94,6 +107,8 @@ public:
     void drawMainPass();
     /// Some scene of this frame's lists is still loading.
     bool isIncomplete() const;
+    /// The resource worker has files to read or resources to let go.
+    bool hasPendingWork() const;
     int getNumberOfTilesToDraw() const { return m_streamer->numberOfTilesToDraw(); }
     /// Nearest tiles drawn per frame; values below 1 store 1.
     void setNumberOfTilesToDraw(int count);
@@ -133,14 +148,10 @@ public:
     void setCulling(bool on);
     bool getCulling() const;
 
-    /// The owned parts, for hosts and tests that look deeper; never null (the tile manager may be).
-    SceneManager* sceneManager() { return m_sceneManager.get(); }
-    TextureCache* textureCache() { return m_textureCache.get(); }
-    SceneCache* sceneCache() { return m_sceneCache.get(); }
-    AnnotationCache* annotationCache() { return m_annotationCache.get(); }
-    ResourceProcessor* processor() { return m_processor.get(); }
-    ScenarioInfo* scenarioInfo() { return m_scenarioInfo.get(); }
-    TileManager* tileManager() { return m_tileManager.get(); }
+    /// The description as read; empty before one was.
+    const ScenarioInfo& description() const { return *m_scenarioInfo; }
+    /// The tile grid of the description; null without a valid tiling.
+    const TileManager* tileGrid() const { return m_tileManager.get(); }
     /// Paces the uploads of the scene and texture caches; a new frame begins with each prepareDraw.
     const UploadBudget& uploadBudget() const { return m_uploadBudget; }
 
@@ -184,6 +195,9 @@ public:
     const std::vector<Model>& models() const { return m_models.all(); }
 
 private:
+    // Tests look at the owned parts through it; hosts go through the interface above.
+    friend class testing::ScenarioManagerInspector;
+
     void pollLoading();
     /// Takes over what the description gave: the scenario starts from it.
     void adopt(ScenarioInfoResult result);
@@ -212,7 +226,7 @@ private:
     std::unique_ptr<ScenarioInfo> m_scenarioInfo;
     GeoReference m_geoReference;
     std::unique_ptr<ShowMotionManager> m_showMotion;
-    std::unique_ptr<TerrainChunks> m_terrain;
+    std::shared_ptr<TerrainChunks> m_terrain; // shared: render items guard their meshes by it
     std::unique_ptr<TileStreamer> m_streamer;
     std::unique_ptr<WatermarkOverlay> m_watermarks;
     std::unique_ptr<FeaturePicker> m_picker;
@@ -220,10 +234,11 @@ private:
     PlacedModels m_models;
     unsigned int m_viewportWidth = 0;
     unsigned int m_viewportHeight = 0;
+    LoadState m_loadState = LoadState::Idle;
 
     // The fixed textures as requested (owned by the texture cache), to pin them again every frame.
-    Texture* m_skyTexture = nullptr;
-    Texture* m_terrainTexture = nullptr;
+    GuardedPtr<Texture> m_skyTexture;
+    GuardedPtr<Texture> m_terrainTexture;
 };
 
 } // namespace tamov

@@ -1,4 +1,5 @@
 #include "vis/scenario/ScenarioManager.h"
+#include "vis/scenario/ScenarioSession.h"
 
 #include "core/base/CsMapper.h"
 #include "core/camera/Camera.h"
@@ -19,6 +20,7 @@
 #include "vis/scene/SceneCache.h"
 #include "vis/testing/GlTestContext.h"
 #include "vis/testing/ScenarioFixture.h"
+#include "vis/testing/ScenarioManagerInspector.h"
 #include "vis/texture/TextureCache.h"
 
 #include <glm/gtc/constants.hpp>
@@ -51,7 +53,16 @@ using testing::CaptureLogger;
 // A file-system queue that remembers every name asked for and the path it resolved to.
 class RecordingQueue : public FileSysRRQ {
 public:
-    RecordingQueue(const std::string& base, Logger& log) : FileSysRRQ(base.c_str(), log) {}
+    /// leftAtEnd: where the destructor writes the resources not given back by then; may be null.
+    RecordingQueue(const std::string& base, Logger& log, unsigned int* leftAtEnd = nullptr)
+        : FileSysRRQ(base.c_str(), log), m_leftAtEnd(leftAtEnd)
+    {
+    }
+    ~RecordingQueue() override
+    {
+        if (m_leftAtEnd)
+            *m_leftAtEnd = requests();
+    }
 
     Resource* request(const char* name) override
     {
@@ -90,6 +101,7 @@ public:
     }
 
 private:
+    unsigned int* m_leftAtEnd;
     std::mutex m_lock;
     std::vector<std::string> m_names;
     std::map<std::string, std::vector<std::string>> m_paths;
@@ -171,24 +183,36 @@ protected:
     }
     void TearDown() override
     {
-        manager.reset(); // with the context current: GL objects go with it
-        if (queue) {
-            EXPECT_EQ(0u, queue->requests()) << "every resource went back to the queue";
+        // With the context current: GL objects go with it.
+        const bool hadQueue = queue != nullptr;
+        close();
+        if (hadQueue) {
+            EXPECT_EQ(0u, leftInQueue) << "every resource went back to the queue";
         }
-        queue.reset();
         GlTest::TearDown();
     }
 
-    void create()
+    // A session over the fixture's scenario folder (or another one).
+    void create() { create(scenario.dir()); }
+    void create(const std::string& folder)
     {
-        queue = std::make_unique<RecordingQueue>(scenario.dir(), log);
-        manager = std::make_unique<ScenarioManager>(queue.get(), &overlay, log);
+        auto recording = std::make_unique<RecordingQueue>(folder, log, &leftInQueue);
+        queue = recording.get();
+        session = std::make_unique<ScenarioSession>(std::move(recording), &overlay, log);
+        manager = &session->manager();
         manager->setViewportSize(256, 256);
     }
     void createAndLoad()
     {
         create();
         manager->loadScenario();
+    }
+    // Ends the session: the manager goes, then the queue (whose leftovers land in leftInQueue).
+    void close()
+    {
+        session.reset();
+        manager = nullptr;
+        queue = nullptr;
     }
 
     void frame()
@@ -201,20 +225,13 @@ protected:
         for (int i = 0; i < count; ++i)
             frame();
     }
-    // Frames until every file asked for has been processed and every scene of the lists is drawn;
-    // waits for the worker between frames. Returns the frames it took.
-    int settle(int limit = 2000)
+    // Frames until the view is complete. Returns the frames it took.
+    int settle()
     {
-        for (int i = 1; i <= limit; ++i) {
-            frame();
-            const bool pending = manager->processor()->hasPendingWork();
-            if (!pending && !manager->isIncomplete() && manager->tileManager())
-                return i;
-            if (pending)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ADD_FAILURE() << "the scenario never finished loading";
-        return limit;
+        const SettleResult settled = session->settle(ScenarioSession::Clock::now() + std::chrono::seconds(60), 256,
+                                                     256);
+        EXPECT_TRUE(settled.complete()) << "the scenario never finished loading";
+        return static_cast<int>(settled.frames);
     }
 
     // A grid of rows x cols tiles of 10 units, one tile file per tile of each listed layer.
@@ -245,14 +262,18 @@ protected:
         return glm::ivec2(static_cast<int>(x), static_cast<int>(y));
     }
 
-    RenderList& mainList() { return *manager->sceneManager()->getMainList(); }
-    RenderList& groundList() { return *manager->sceneManager()->getGroundList(); }
+    testing::ScenarioManagerInspector parts() { return testing::ScenarioManagerInspector(*manager); }
+    RenderList& mainList() { return *parts().sceneManager().getMainList(); }
+    RenderList& groundList() { return *parts().sceneManager().getGroundList(); }
 
     ScenarioFixture scenario;
     RecordingOverlay overlay;
     CaptureLogger log;
-    std::unique_ptr<RecordingQueue> queue;
-    std::unique_ptr<ScenarioManager> manager;
+    std::unique_ptr<ScenarioSession> session;
+    /// The session's; null without one.
+    RecordingQueue* queue = nullptr;
+    ScenarioManager* manager = nullptr;
+    unsigned int leftInQueue = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -384,7 +405,7 @@ TEST_F(ScenarioManagerTest, CallbacksAreDeletedOnlyWhenTheyAskToGo)
     frame();
     EXPECT_EQ(2, stays.started);
     EXPECT_EQ(2, stays.finished);
-    manager.reset();
+    close();
     EXPECT_EQ(0, stays.deleted);
 }
 
@@ -505,21 +526,18 @@ TEST_F(ScenarioManagerTest, LoadingFailuresAreReportedAndLoadingGoesOn)
         }
 
         CaptureLogger messages;
-        RecordingQueue q(s.dir(), messages);
         {
-            ScenarioManager m(&q, nullptr, messages);
-            m.camera()->setAspect(1.0f);
+            ScenarioSession session(std::make_unique<RecordingQueue>(s.dir(), messages), nullptr, messages);
+            ScenarioManager& m = session.manager();
             CallbackLog seen;
             m.addCallback(new LoggingCallback(seen, true, false));
-            m.loadScenario();
-            for (int i = 0; i < 2000 && (i < 3 || m.processor()->hasPendingWork() || m.isIncomplete()); ++i) {
-                m.prepareDraw();
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
+            session.load();
+            session.settle(ScenarioSession::Clock::now() + std::chrono::seconds(60), 256, 256);
             EXPECT_TRUE(messages.has(c.message)) << messages.text();
             EXPECT_EQ(1, seen.finished);
-            EXPECT_EQ(c.tilesStream ? 1u : 0u, m.sceneManager()->getMainList()->count());
-            EXPECT_EQ(0u, m.sceneManager()->getTerrainList()->count());
+            testing::ScenarioManagerInspector parts(m);
+            EXPECT_EQ(c.tilesStream ? 1u : 0u, parts.sceneManager().getMainList()->count());
+            EXPECT_EQ(0u, parts.sceneManager().getTerrainList()->count());
         }
     }
 }
@@ -547,7 +565,7 @@ TEST_F(ScenarioManagerTest, RevisionFolderHoldsEveryFileButTheDescription)
     }
     EXPECT_EQ(1, queue->count("hf.grd"));
     EXPECT_EQ(1, queue->count("Buildings_0_0.sff"));
-    EXPECT_EQ(1u, manager->sceneManager()->getTerrainList()->count());
+    EXPECT_EQ(1u, parts().sceneManager().getTerrainList()->count());
     EXPECT_EQ(1u, mainList().count());
 
     // Loading again reads the description from the base folder, not from the old revision's.
@@ -578,7 +596,7 @@ TEST_F(ScenarioManagerTest, LoadingAgainStartsFromNothing)
     settle();
     ASSERT_EQ(1u, manager->layers());
     ASSERT_EQ(1u, manager->watermarkSprites().size());
-    ASSERT_EQ(1u, manager->sceneManager()->getTerrainList()->count());
+    ASSERT_EQ(1u, parts().sceneManager().getTerrainList()->count());
     ASSERT_EQ(1u, manager->sequences());
     ShowMotionAnimator player(&overlay, manager->getVpFadingRenderer(), manager->sequence(0));
     manager->setAnimator(&player);
@@ -594,8 +612,8 @@ TEST_F(ScenarioManagerTest, LoadingAgainStartsFromNothing)
     EXPECT_EQ(0u, manager->sequences());
     EXPECT_EQ(0u, manager->layers());
     EXPECT_TRUE(manager->watermarkSprites().empty());
-    EXPECT_EQ(0u, manager->sceneManager()->getWatermarkRenderer()->count());
-    EXPECT_EQ(0u, manager->sceneManager()->getTerrainList()->count());
+    EXPECT_EQ(0u, parts().sceneManager().getWatermarkRenderer()->count());
+    EXPECT_EQ(0u, parts().sceneManager().getTerrainList()->count());
     EXPECT_FALSE(manager->heightField()->valid());
     // The old zone does not place the new scenario.
     double x = 1.0, y = 2.0;
@@ -619,7 +637,7 @@ TEST_F(ScenarioManagerTest, ADescriptionOverTheTileLimitsIsRefusedAndTheNextLoad
     frames(3);
     EXPECT_TRUE(log.has("Tiling exceeds the viewer's limits")) << log.text();
     EXPECT_TRUE(log.has("The scenario was not loaded."));
-    EXPECT_EQ(nullptr, manager->tileManager());
+    EXPECT_EQ(nullptr, parts().tileManager());
     EXPECT_EQ(0u, mainList().count());
 
     tiledScenario(1, 1, {"Buildings"});
@@ -699,7 +717,7 @@ TEST_F(ScenarioManagerTest, LandmarkAndArchitectureLayersAreAlwaysDrawn)
     ASSERT_TRUE(scenario.writeDescription());
     createAndLoad();
     frame();
-    TileManager* tiles = manager->tileManager();
+    TileManager* tiles = parts().tileManager();
     ASSERT_NE(nullptr, tiles);
     EXPECT_TRUE(tiles->layer("_LANDMARKS")->alwaysDraw);
     EXPECT_TRUE(tiles->layer("_ARCH_MODELS")->alwaysDraw);
@@ -766,8 +784,8 @@ TEST_F(ScenarioManagerTest, FixedTexturesSurviveEveryReduction)
         manager->prepareDraw();
         manager->reduceCaches();
         // Sky, terrain and watermark; the tile itself was asked for in phase one and went.
-        EXPECT_EQ(3u, manager->textureCache()->itemCount());
-        EXPECT_TRUE(manager->sceneManager()->getSkyRenderer()->isTextureReady());
+        EXPECT_EQ(3u, parts().textureCache().itemCount());
+        EXPECT_TRUE(parts().sceneManager().getSkyRenderer()->isTextureReady());
         ASSERT_EQ(1u, manager->watermarkSprites().size());
         EXPECT_NE(nullptr, manager->watermarkSprites()[0].texture);
         manager->drawMainPass();
@@ -791,13 +809,13 @@ TEST_F(ScenarioManagerTest, ClearCachesRequestsTheFixedTexturesAgain)
 
     manager->clearCaches();
     EXPECT_EQ(9, manager->getNumberOfTilesToDraw());
-    EXPECT_EQ(3u, manager->textureCache()->itemCount());
-    EXPECT_EQ(0u, manager->sceneCache()->itemCount());
+    EXPECT_EQ(3u, parts().textureCache().itemCount());
+    EXPECT_EQ(0u, parts().sceneCache().itemCount());
     // Drawing right away uses no deleted scene or texture.
     manager->drawMainPass();
     settle();
     frames(5);
-    EXPECT_TRUE(manager->sceneManager()->getSkyRenderer()->isTextureReady());
+    EXPECT_TRUE(parts().sceneManager().getSkyRenderer()->isTextureReady());
     EXPECT_TRUE(testing::near(Rgba{255, 0, 255, 255}, testing::GlTestContext::readPixel(128, 250), 2));
     EXPECT_TRUE(testing::near(Rgba{0, 0, 255, 255}, testing::GlTestContext::readPixel(250, 5), 2));
 }
@@ -906,12 +924,12 @@ TEST_F(ScenarioManagerTest, BackgroundTerrainOnlyWithAVisibleGroundLayer)
         m.loadScenario();
         m.prepareDraw();
         if (c.hideGround || c.groundAlwaysDrawn) {
-            Layer* ground = m.tileManager()->layer("Ground");
+            Layer* ground = testing::ScenarioManagerInspector(m).tileManager()->layer("Ground");
             ground->visible = !c.hideGround;
             ground->alwaysDraw = c.groundAlwaysDrawn;
         }
         m.prepareDraw();
-        EXPECT_EQ(c.background, m.sceneManager()->drawBackground());
+        EXPECT_EQ(c.background, testing::ScenarioManagerInspector(m).sceneManager().drawBackground());
     }
 }
 
@@ -972,16 +990,13 @@ TEST_F(ScenarioManagerTest, TerrainChunksUnderGroundTilesThatFillTheirTilesAreLe
             ASSERT_TRUE(folder.writeScene("Ground_0_0.sff",
                                           ScenarioFixture::Quad(c.quad.x, c.quad.y, c.quad.z, c.quad.w, 0.0f, kRed)));
         }
-        queue = std::make_unique<RecordingQueue>(folder.dir(), log);
-        manager = std::make_unique<ScenarioManager>(queue.get(), &overlay, log);
-        manager->setViewportSize(256, 256);
+        create(folder.dir());
         manager->loadScenario();
-        settle(500);
+        settle();
         EXPECT_EQ(ground ? 1u : 0u, groundList().count());
-        EXPECT_EQ(c.chunksDrawn, manager->sceneManager()->getTerrainList()->count());
-        manager.reset();
-        EXPECT_EQ(0u, queue->requests());
-        queue.reset();
+        EXPECT_EQ(c.chunksDrawn, parts().sceneManager().getTerrainList()->count());
+        close();
+        EXPECT_EQ(0u, leftInQueue);
     }
 }
 
@@ -994,15 +1009,18 @@ TEST_F(ScenarioManagerTest, ReduceCachesKeepsExactlyTheNearestTilesOfThisFrame)
     createAndLoad();
     manager->addModel("tree.sff");
     settle();
-    ASSERT_EQ(20u + 9u + 1u, manager->sceneCache()->itemCount());
+    ASSERT_EQ(20u + 9u + 1u, parts().sceneCache().itemCount());
 
     manager->prepareDraw();
     manager->reduceCaches();
     // The nine nearest tiles of both layers; the other landmark tiles and the model were asked for
     // in the frame's first phase.
-    EXPECT_EQ(9u + 9u, manager->sceneCache()->itemCount());
-    // Nothing left to draw that points at an evicted scene.
-    EXPECT_EQ(0u, mainList().count());
+    EXPECT_EQ(9u + 9u, parts().sceneCache().itemCount());
+    // What the list holds of evicted scenes is not drawn any more; drawing touches none of it.
+    unsigned int drawable = 0;
+    for (unsigned int i = 0; i < mainList().count(); ++i)
+        drawable += mainList().get(i).drawable() ? 1u : 0u;
+    EXPECT_EQ(9u + 9u, drawable);
     manager->drawMainPass();
     settle();
     EXPECT_EQ(20u + 9u + 1u, mainList().count());
@@ -1181,7 +1199,7 @@ TEST_F(ScenarioManagerTest, WatermarksKeepTheirProportionsOnTheViewport)
 
     const std::size_t count = sizeof(cases) / sizeof(cases[0]);
     ASSERT_EQ(count, manager->watermarkSprites().size());
-    EXPECT_EQ(count, manager->sceneManager()->getWatermarkRenderer()->count());
+    EXPECT_EQ(count, parts().sceneManager().getWatermarkRenderer()->count());
     EXPECT_TRUE(manager->drawWatermarks());
     for (std::size_t i = 0; i < count; ++i) {
         SCOPED_TRACE(cases[i].what);
@@ -1237,24 +1255,24 @@ TEST_F(ScenarioManagerTest, PickingSelectsAFeatureAndPickingItAgainClearsTheSele
     manager->pickAt(128, 128, 256, 256, picked);
     EXPECT_EQ(feature, picked);
     frame();
-    EXPECT_EQ(feature, manager->sceneManager()->highlighted());
+    EXPECT_EQ(feature, parts().sceneManager().highlighted());
 
     // The same click again, while it is highlighted, clears the selection.
     picked = none;
     manager->pickAt(128, 128, 256, 256, picked);
     EXPECT_EQ(feature, picked);
     frame();
-    EXPECT_EQ(none, manager->sceneManager()->highlighted());
+    EXPECT_EQ(none, parts().sceneManager().highlighted());
 
     // Select again, then click on empty space: nothing is selected.
     manager->pickAt(128, 128, 256, 256, picked);
     frame();
-    ASSERT_EQ(feature, manager->sceneManager()->highlighted());
+    ASSERT_EQ(feature, parts().sceneManager().highlighted());
     picked = none;
     manager->pickAt(2, 2, 256, 256, picked);
     EXPECT_EQ(none, picked);
     frame();
-    EXPECT_EQ(none, manager->sceneManager()->highlighted());
+    EXPECT_EQ(none, parts().sceneManager().highlighted());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1344,7 +1362,7 @@ TEST_F(ScenarioManagerTest, LoadsAScenarioFromFilesAndDrawsTerrainTilesSkyAndWat
     ASSERT_TRUE(scenario.writeTile("Ground", 0, 1, 0.0f, kRed));
     ASSERT_TRUE(scenario.writeTile("Buildings", 1, 2, 5.0f, kGreen));
     createAndLoad();
-    const int taken = settle(500);
+    const int taken = settle();
     // Textures upload when first drawn, one per cache step.
     frames(5);
     EXPECT_LT(taken, 500);

@@ -27,7 +27,7 @@ void WatermarkOverlay::load(const std::vector<Watermark>& watermarks)
     m_sprites.assign(m_textureNames.size(), Sprite());
     for (std::size_t i = 0; i < m_textureNames.size(); ++i) {
         m_textures[i] = m_textureCache.requestPinned(m_textureNames[i].c_str());
-        m_sprites[i].texture = m_textures[i];
+        m_sprites[i].texture = m_textures[i].get();
         m_sprites[i].opacity = watermarks[i].opacity;
         m_renderer.addSprite(&m_sprites[i]);
     }
@@ -45,13 +45,13 @@ void WatermarkOverlay::requestTexturesAgain()
 {
     for (std::size_t i = 0; i < m_textures.size(); ++i) {
         m_textures[i] = m_textureCache.requestPinned(m_textureNames[i].c_str());
-        m_sprites[i].texture = m_textures[i];
+        m_sprites[i].texture = m_textures[i].get();
     }
 }
 
 void WatermarkOverlay::pinTextures()
 {
-    for (Texture* texture : m_textures)
+    for (const GuardedPtr<Texture>& texture : m_textures)
         if (texture)
             texture->setReqFrame(Cache::Pinned);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/GuardedPtr.h"
 #include "core/scenario/Watermark.h"
 #include "vis/render/Sprite.h"
 
@@ -45,7 +46,7 @@ private:
     bool m_dirty = true;
     // Held by address by the renderer: sized once per load before any is added.
     std::vector<Sprite> m_sprites;
-    std::vector<Texture*> m_textures;
+    std::vector<GuardedPtr<Texture>> m_textures;
     std::vector<std::string> m_textureNames;
     // Reused every frame: the description's watermark records.
     std::vector<Watermark> m_scratch;

@@ -203,7 +203,8 @@ void Scene::appendTo(const SceneData::Node& node, RenderList* list, const glm::m
         }
         const SceneData::Material& material = m_data->materials[static_cast<std::size_t>(primitive.second)];
         RenderItem item;
-        item.mesh = &mesh;
+        // The scene holds the mesh: an item outlives neither.
+        item.mesh = GuardedPtr<Mesh>(&mesh, weak_from_this());
         if (!material.name.empty() && textures)
             item.texture = textures->request(material.name.c_str());
         item.color = material.color;

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "core/resource/InFlightQueue.h"
+#include "vis/scenario/FrameResult.h"
+#include "vis/scenario/ScenarioManager.h"
+#include "vis/scenario/ShowMotionAnimator.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace tamov {
+
+class HtmlOverlay;
+class Logger;
+class ResourceRequestQueue;
+
+/// What a host hears of a session's load. Handlers are kept by the session and called on the main
+/// thread from inside frame(); an empty one is not called.
+struct SessionEvents {
+    /// The description request completed, accepted or not (loadState() tells which).
+    std::function<void()> loaded;
+    /// Start the description's auto-play sequence once it is loaded (the page does, a renderer of a
+    /// still picture does not).
+    bool autoplay = false;
+};
+
+/// One viewer's scenario from its load to its end, and the one owner of its frames: the request
+/// queue, the scenario manager, the show-motion animator and the load events, made and torn down
+/// in the order they depend on each other. frame() draws one frame and says whether the view is
+/// complete; settle() draws until it is, as offline capture needs. Every host (the plug-in, the
+/// renderer, the soak, benchmarks and tests) draws through it, so "complete" has one meaning.
+/// Needs a current GL context from construction to destruction. Main (render) thread only.
+class ScenarioSession {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    /// queue: owned; overlay: the page the captions and annotations go to, not owned, must outlive
+    /// the session (it may be null); log: the viewer's, must outlive the session (its worker
+    /// reports until the session is gone).
+    ScenarioSession(std::unique_ptr<ResourceRequestQueue> queue, HtmlOverlay* overlay, Logger& log,
+                    SessionEvents events = {});
+    ~ScenarioSession();
+
+    ScenarioSession(const ScenarioSession&) = delete;
+    ScenarioSession& operator=(const ScenarioSession&) = delete;
+
+    /// Requests the description: the scenario loads over the next frames. Loading again replaces
+    /// what the session shows (a running flight stops).
+    void load();
+
+    /// One frame of width x height pixels into the framebuffer the host has bound: loading,
+    /// streaming, the animator's step and drawing. Out of memory while loading, nothing is drawn
+    /// and the result says so: the host lets go of the session.
+    FrameResult frame(unsigned int width, unsigned int height);
+    /// Frames until the view is complete, nothing more will come (no description, a refused one)
+    /// or the deadline has passed; at least one frame.
+    SettleResult settle(Clock::time_point deadline, unsigned int width, unsigned int height);
+
+    ScenarioManager& manager() { return *m_manager; }
+    const ScenarioManager& manager() const { return *m_manager; }
+    /// The animator the session's sequences play in; installed by playing, see ShowMotionAnimator.
+    ShowMotionAnimator& showMotion() { return *m_showMotion; }
+    InFlightQueue& queue() { return *m_queue; }
+    const InFlightQueue& queue() const { return *m_queue; }
+    /// Plays sequence index paused at time seconds (within its length): a frame then shows exactly
+    /// that moment, however long it takes to draw. False without such a sequence.
+    bool showSequenceAt(unsigned int index, float seconds);
+    /// Pauses the current sequence at seconds (within its length) and installs its animator.
+    void pauseAt(float seconds);
+
+private:
+    class LoadListener;
+
+    bool animatorMoving();
+    std::uint64_t viewDigest(unsigned int width, unsigned int height);
+
+    // In order of construction; destroyed in reverse: the animator lets go of its captions while
+    // the manager and overlay are there, the manager gives every resource back to the queue.
+    SessionEvents m_events;
+    std::unique_ptr<InFlightQueue> m_queue;
+    std::unique_ptr<ScenarioManager> m_manager;
+    std::unique_ptr<ShowMotionAnimator> m_showMotion;
+    std::unique_ptr<LoadListener> m_listener;
+    /// The queue's requests() after the last frame: a change means something came or went.
+    unsigned int m_lastRequests = 0;
+};
+
+} // namespace tamov
