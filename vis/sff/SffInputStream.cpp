@@ -1,10 +1,10 @@
-#include "vis/sff/sff_input_stream.h"
+#include "vis/sff/SffInputStream.h"
 
 namespace tamov {
 
-sff_input_stream::~sff_input_stream() = default;
+SffInputStream::~SffInputStream() = default;
 
-const void* sff_input_stream::take(unsigned int& length)
+const void* SffInputStream::take(unsigned int& length)
 {
     length = 0;
     return nullptr;

@@ -1,8 +1,8 @@
 #include "vis/sff/SffSceneReader.h"
 
 #include "vis/sff/SceneData.h"
+#include "vis/sff/SffReader.h"
 #include "vis/sff/SffWriter.h"
-#include "vis/sff/sff_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -83,8 +83,8 @@ TEST(SffSceneReader, RefusesFilesOverTheLimits)
         {"inflates to just below it", inflatingTo(512 << 10), limits(1 << 20, 64 << 20), SffReadResult::Read},
         // Each material group is a few bytes of file and some hundred of memory.
         {"materials past the scene budget", manyMaterials(20000), limits(1 << 30, 256 << 10), SffReadResult::TooLarge},
-        {"groups nested too deep", nested(sff_reader::MaxGroupDepth + 1), SffLimits(), SffReadResult::Damaged},
-        {"groups nested to the limit", nested(sff_reader::MaxGroupDepth), SffLimits(), SffReadResult::Read},
+        {"groups nested too deep", nested(SffReader::MaxGroupDepth + 1), SffLimits(), SffReadResult::Damaged},
+        {"groups nested to the limit", nested(SffReader::MaxGroupDepth), SffLimits(), SffReadResult::Read},
         {"not a scene file", Bytes{'P', 'N', 'G'}, SffLimits(), SffReadResult::Damaged},
     };
     for (const LimitCase& c : cases) {
