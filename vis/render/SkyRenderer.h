@@ -28,8 +28,8 @@ public:
 
     /// Not owned; null for a scenario without sky.
     void setTexture(const Texture* texture);
-    const Texture* getTexture() const { return texture; }
-    void setViewMatrix(const glm::mat4& m) { viewMatrix = m; }
+    const Texture* getTexture() const { return m_texture; }
+    void setViewMatrix(const glm::mat4& m) { m_viewMatrix = m; }
     /// A texture is set and has a GL name (asking may upload it).
     bool isTextureReady() const;
     /// The colour shown while no sky texture is ready.
@@ -51,10 +51,10 @@ public:
 private:
     void createGeometry();
 
-    const Texture* texture = nullptr;
-    std::unique_ptr<Mesh> cubeMesh;
-    std::unique_ptr<Mesh> sphereMesh;
-    glm::mat4 viewMatrix{1.0f};
+    const Texture* m_texture = nullptr;
+    std::unique_ptr<Mesh> m_cubeMesh;
+    std::unique_ptr<Mesh> m_sphereMesh;
+    glm::mat4 m_viewMatrix{1.0f};
 };
 
 } // namespace tamov
