@@ -6,7 +6,7 @@
 
 namespace tamov {
 
-SffReadResult ReadSceneFile(const void* data, unsigned int size, SceneData& scene, const SffLimits& limits)
+SffReadResult readSceneFile(const void* data, unsigned int size, SceneData& scene, const SffLimits& limits)
 {
     SffReadCallback builder(&scene);
     builder.setMemoryLimit(limits.sceneBytes);

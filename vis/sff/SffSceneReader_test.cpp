@@ -90,7 +90,7 @@ TEST(SffSceneReader, RefusesFilesOverTheLimits)
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.why);
         SceneData scene;
-        EXPECT_EQ(c.expected, ReadSceneFile(c.file.data(), static_cast<unsigned int>(c.file.size()), scene, c.limits));
+        EXPECT_EQ(c.expected, readSceneFile(c.file.data(), static_cast<unsigned int>(c.file.size()), scene, c.limits));
         EXPECT_LE(scene.materials.size() * sizeof(SceneData::Material), c.limits.sceneBytes);
     }
 }
@@ -101,7 +101,7 @@ TEST(SffSceneReader, TheDefaultLimitsKeepAScenePerCacheBudget)
     const Bytes bomb = inflatingTo(64u << 20);
     EXPECT_LT(bomb.size(), 256u << 10);
     SceneData scene;
-    EXPECT_EQ(SffReadResult::TooLarge, ReadSceneFile(bomb.data(), static_cast<unsigned int>(bomb.size()), scene));
+    EXPECT_EQ(SffReadResult::TooLarge, readSceneFile(bomb.data(), static_cast<unsigned int>(bomb.size()), scene));
 }
 
 TEST(SffSceneReader, VertexCountComesFromThePositions)
@@ -116,7 +116,7 @@ TEST(SffSceneReader, VertexCountComesFromThePositions)
     w.indices(kTriangleIndices, 3).endGroup();
     const Bytes file = w.file();
     SceneData scene;
-    ASSERT_EQ(SffReadResult::Read, ReadSceneFile(file.data(), static_cast<unsigned int>(file.size()), scene));
+    ASSERT_EQ(SffReadResult::Read, readSceneFile(file.data(), static_cast<unsigned int>(file.size()), scene));
     ASSERT_EQ(1u, scene.meshes.size());
     EXPECT_EQ(3, scene.meshes[0].getVtxCount());
     EXPECT_EQ(3u * 6u, scene.meshes[0].interleaved().size());
