@@ -2,10 +2,10 @@
 // compressed file against zlib's inflate alone on the same stream. All four count the bytes of the
 // uncompressed records as processed; the ratios are reported as counters.
 #include "vis/sff/SceneData.h"
+#include "vis/sff/SffBufferStream.h"
 #include "vis/sff/SffReadCallback.h"
+#include "vis/sff/SffReader.h"
 #include "vis/sff/SffWriter.h"
-#include "vis/sff/sff_buff_is.h"
-#include "vis/sff/sff_reader.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -88,8 +88,8 @@ void parseFile(const Bytes& file)
 {
     tamov::SceneData scene;
     tamov::SffReadCallback builder(&scene);
-    tamov::sff_buff_is stream(file.data(), static_cast<unsigned int>(file.size()));
-    tamov::sff_reader reader(&stream);
+    tamov::SffBufferStream stream(file.data(), static_cast<unsigned int>(file.size()));
+    tamov::SffReader reader(&stream);
     if (!reader.parse(builder))
         std::abort();
     benchmark::DoNotOptimize(scene.meshes.data());

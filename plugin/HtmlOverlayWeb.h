@@ -12,10 +12,11 @@ class BrowserHost;
 class PluginCore;
 } // namespace host
 
-/// The page overlay of a plug-in: each request becomes a statement for the page (which provides
-/// jQuery's $ and an element "canvas" over the plug-in area); the statements of a frame are
-/// collected and flush has the page run them as one script once the frame is done. Text passed
-/// in is carried to the page exactly, whatever characters it holds. Main thread only.
+/// The page overlay of a plug-in: each request becomes a statement of the fixed forms of
+/// docs/page-contract.md; the statements of a frame are collected and flush hands them to the page
+/// as one batch once the frame is done, where the page script parses and applies them (it never
+/// evaluates them). Text passed in is carried to the page exactly, whatever characters it holds.
+/// Main thread only.
 class HtmlOverlayWeb : public HtmlOverlay {
 public:
     /// plugin (not owned) must outlive the overlay; its current window gives the overlay's size.
@@ -38,8 +39,8 @@ public:
     float left() const override;
     float top() const override;
 
-    /// Posts the statements queued so far to the main thread, to run in the page as one script,
-    /// and starts a new batch. A frame that queued nothing posts an empty script.
+    /// Posts the statements queued so far to the main thread, for the page to apply as one batch,
+    /// and starts a new batch. A frame that queued nothing posts an empty batch.
     void flush();
 
     /// The statements queued since the last flush.

@@ -4,7 +4,7 @@
 
 namespace tamov {
 
-std::size_t EncodeUtf8(std::uint32_t c, char (&out)[4])
+std::size_t encodeUtf8(std::uint32_t c, char (&out)[4])
 {
     if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
         return 0;
@@ -30,15 +30,15 @@ std::size_t EncodeUtf8(std::uint32_t c, char (&out)[4])
     return 4;
 }
 
-bool AppendUtf8(std::uint32_t c, std::string& out)
+bool appendUtf8(std::uint32_t c, std::string& out)
 {
     char bytes[4];
-    const std::size_t count = EncodeUtf8(c, bytes);
+    const std::size_t count = encodeUtf8(c, bytes);
     out.append(bytes, count);
     return count > 0;
 }
 
-bool AppendWideAsUtf8(const wchar_t* wide, std::string& out)
+bool appendWideAsUtf8(const wchar_t* wide, std::string& out)
 {
     using Unit = std::make_unsigned_t<wchar_t>;
     for (const wchar_t* p = wide; p && *p; ++p) {
@@ -51,7 +51,7 @@ bool AppendWideAsUtf8(const wchar_t* wide, std::string& out)
             c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
             ++p;
         }
-        if (!AppendUtf8(c, out))
+        if (!appendUtf8(c, out))
             return false;
     }
     return true;

@@ -31,7 +31,7 @@ TEST(Utf8Test, EncodesEachLengthAndRefusesWhatHasNoForm)
     };
     for (const Case& c : cases) {
         std::string out = "x";
-        EXPECT_EQ(AppendUtf8(c.codePoint, out), c.utf8 != nullptr) << std::hex << c.codePoint;
+        EXPECT_EQ(appendUtf8(c.codePoint, out), c.utf8 != nullptr) << std::hex << c.codePoint;
         EXPECT_EQ(out, std::string("x") + (c.utf8 ? c.utf8 : "")) << std::hex << c.codePoint;
     }
 }
@@ -39,21 +39,21 @@ TEST(Utf8Test, EncodesEachLengthAndRefusesWhatHasNoForm)
 TEST(Utf8Test, ConvertsWideStringsWithTheirSurrogatePairs)
 {
     std::string out;
-    EXPECT_TRUE(AppendWideAsUtf8(L"caf\u00e9/\u6587", out));
+    EXPECT_TRUE(appendWideAsUtf8(L"caf\u00e9/\u6587", out));
     EXPECT_EQ(out, "caf\xC3\xA9/\xE6\x96\x87");
 
     // A character outside the basic plane: one code point in 32-bit wchar_t, a pair in 16-bit.
     out.clear();
-    EXPECT_TRUE(AppendWideAsUtf8(L"\U0001F600", out));
+    EXPECT_TRUE(appendWideAsUtf8(L"\U0001F600", out));
     EXPECT_EQ(out, "\xF0\x9F\x98\x80");
 
     out.clear();
     const wchar_t lone[] = {L'a', static_cast<wchar_t>(0xD800), L'b', 0};
-    EXPECT_FALSE(AppendWideAsUtf8(lone, out));
+    EXPECT_FALSE(appendWideAsUtf8(lone, out));
     EXPECT_EQ(out, "a");
 
     out.clear();
-    EXPECT_TRUE(AppendWideAsUtf8(nullptr, out));
+    EXPECT_TRUE(appendWideAsUtf8(nullptr, out));
     EXPECT_EQ(out, "");
 }
 

@@ -432,15 +432,15 @@ void HeightField::cellBox(unsigned int x, unsigned int y, unsigned int level, gl
     max = glm::vec3(float(x + 1) * sx, float(y + 1) * sy, m_tree[at + 1]);
 }
 
-bool HeightField::rayIntersectCell(const ray& r, unsigned int x, unsigned int y, unsigned int level) const
+bool HeightField::rayIntersectCell(const Ray& r, unsigned int x, unsigned int y, unsigned int level) const
 {
-    static const SlopeTest<ray>* const tests = slopeTests<ray>(std::make_index_sequence<27>());
+    static const SlopeTest<Ray>* const tests = slopeTests<Ray>(std::make_index_sequence<27>());
     glm::vec3 lo, hi;
     cellBox(x, y, level, lo, hi);
     return tests[r.classification](r, lo, hi);
 }
 
-bool HeightField::rayIntersectLeaf(unsigned int x, unsigned int y, const ray& r, glm::vec3& hit) const
+bool HeightField::rayIntersectLeaf(unsigned int x, unsigned int y, const Ray& r, glm::vec3& hit) const
 {
     const float x0 = float(x) * m_cellSizeX, x1 = float(x + 1) * m_cellSizeX;
     const float y0 = float(y) * m_cellSizeY, y1 = float(y + 1) * m_cellSizeY;
@@ -465,7 +465,7 @@ bool HeightField::rayIntersectLeaf(unsigned int x, unsigned int y, const ray& r,
     return found;
 }
 
-bool HeightField::rayIntersectTree(unsigned int x, unsigned int y, unsigned int level, const ray& r,
+bool HeightField::rayIntersectTree(unsigned int x, unsigned int y, unsigned int level, const Ray& r,
                                    glm::vec3& hit) const
 {
     if (level == 0 && (x >= m_size - 1 || y >= m_size - 1))
@@ -487,7 +487,7 @@ bool HeightField::rayIntersectTree(unsigned int x, unsigned int y, unsigned int 
     return false;
 }
 
-bool HeightField::makeRay(const glm::vec3& origin, const glm::vec3& dir, ray& r)
+bool HeightField::makeRay(const glm::vec3& origin, const glm::vec3& dir, Ray& r)
 {
     const float length = glm::length(dir);
     if (!(length > 0.0f) || !std::isfinite(length) || !std::isfinite(origin.x) || !std::isfinite(origin.y) ||
@@ -523,7 +523,7 @@ bool HeightField::rayIntersect(const glm::vec3& origin, const glm::vec3& dir, gl
 {
     if (!valid() || m_tree.size() != 2 * std::size_t(sizeOfTree()))
         return false;
-    ray r;
+    Ray r;
     if (!makeRay(origin, dir, r))
         return false;
 
@@ -628,7 +628,7 @@ bool HeightField::toFile(const char* path) const
 bool HeightField::toFile(const wchar_t* path) const
 {
     std::string narrow;
-    return path && AppendWideAsUtf8(path, narrow) && toFile(narrow.c_str());
+    return path && appendWideAsUtf8(path, narrow) && toFile(narrow.c_str());
 }
 
 unsigned int HeightField::meshSide() const

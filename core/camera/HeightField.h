@@ -72,7 +72,7 @@ protected:
     /// (2007): unit direction, reciprocals, sign class, slopes and intercepts. The slopes and
     /// intercepts are double: a near-vertical ray has slopes in the millions, and float
     /// intercepts would then be off by metres.
-    struct ray {
+    struct Ray {
         glm::vec3 origin;
         glm::vec3 dir;
         double ii, ij, ik;
@@ -85,7 +85,7 @@ protected:
 
     /// Prepares r for a ray from origin along dir (any length); false for a zero, infinite or NaN
     /// direction or origin.
-    static bool makeRay(const glm::vec3& origin, const glm::vec3& dir, ray& r);
+    static bool makeRay(const glm::vec3& origin, const glm::vec3& dir, Ray& r);
 
     unsigned int maxLevel() const;
     unsigned int sizeOfLevel(unsigned int level) const { return m_size >> level; }
@@ -94,12 +94,12 @@ protected:
     unsigned int cellOffset(unsigned int x, unsigned int y, unsigned int level) const;
     unsigned int sizeOfTree() const;
     void cellBox(unsigned int x, unsigned int y, unsigned int level, glm::vec3& min, glm::vec3& max) const;
-    bool rayIntersectCell(const ray& r, unsigned int x, unsigned int y, unsigned int level) const;
-    bool rayIntersectTree(unsigned int x, unsigned int y, unsigned int level, const ray& r, glm::vec3& hit) const;
+    bool rayIntersectCell(const Ray& r, unsigned int x, unsigned int y, unsigned int level) const;
+    bool rayIntersectTree(unsigned int x, unsigned int y, unsigned int level, const Ray& r, glm::vec3& hit) const;
     bool toFile(std::FILE* file) const;
 
 private:
-    bool rayIntersectLeaf(unsigned int x, unsigned int y, const ray& r, glm::vec3& hit) const;
+    bool rayIntersectLeaf(unsigned int x, unsigned int y, const Ray& r, glm::vec3& hit) const;
     void setSize(unsigned int n, float cellSizeX, float cellSizeY);
     void adopt(unsigned int n, float cellSizeX, float cellSizeY, std::vector<float>&& heights,
                std::vector<float>&& tree);

@@ -82,7 +82,7 @@ public:
 class Probe : public HeightField {
 public:
     using HeightField::HeightField;
-    using HeightField::ray;
+    using HeightField::Ray;
     using HeightField::cellBox;
     using HeightField::cellOffset;
     using HeightField::makeRay;
@@ -374,7 +374,7 @@ TEST(HeightFieldBoxTest, AgreesWithSlabTestInEveryDirectionClass)
                     const glm::vec3 o(-10 + 28 * unit(random), -4 + 14 * unit(random), -1 + 8 * unit(random));
                     const glm::vec3 d(sx * (0.05f + unit(random)), sy * (0.05f + unit(random)),
                                       sz * (0.05f + unit(random)));
-                    Probe::ray r;
+                    Probe::Ray r;
                     ASSERT_TRUE(Probe::makeRay(o, d, r));
                     double margin = 0.0;
                     const bool expected = slabReference(glm::dvec3(o), glm::dvec3(r.dir), glm::dvec3(lo),
@@ -417,7 +417,7 @@ TEST(HeightFieldBoxTest, BoundariesCountAsInside)
         {{-4, -3, 6}, {1, 0.75f, -0.5f}, true, "diagonally through the box"},
     };
     for (const auto& c : cases) {
-        Probe::ray r;
+        Probe::Ray r;
         ASSERT_TRUE(Probe::makeRay(c.origin, c.dir, r));
         EXPECT_EQ(field.rayIntersectCell(r, 0, 0, 1), c.expected) << c.what;
     }

@@ -481,7 +481,7 @@ void JsonTokenizer::appendToken(const unsigned char* bytes, std::size_t count)
 void JsonTokenizer::appendCodePoint(std::uint32_t cp)
 {
     char bytes[4];
-    appendToken(reinterpret_cast<const unsigned char*>(bytes), EncodeUtf8(cp, bytes));
+    appendToken(reinterpret_cast<const unsigned char*>(bytes), encodeUtf8(cp, bytes));
 }
 
 bool JsonTokenizer::emitNumber(const char* text, std::size_t length)

@@ -51,7 +51,7 @@ std::string elementText(std::size_t i, const CaptionRenderer::Layout& layout, do
          << "align='" << layout.horizontalAlign << "' >"
          << "<div class='canvas-overlay' id='sm_caption_content_" << i << "' "
          << "style='opacity:" << opacity << ";filter:alpha(opacity=" << opacity * 100 << ");' "
-         << ">" << CappedContent(caption.htmlContent) << "</div>"
+         << ">" << cappedContent(caption.htmlContent) << "</div>"
          << "</td></tr></table></div>";
     return html.str();
 }

@@ -2,8 +2,8 @@
 
 namespace tamov {
 
-/// The page over the plug-in area, as the viewer changes it: page elements are created, scripted
-/// and removed through statements the page runs later. Called on the thread that draws frames.
+/// The page over the plug-in area, as the viewer changes it: page elements are created, restyled
+/// and removed through statements the page applies later. Called on the thread that draws frames.
 class HtmlOverlay {
 public:
     HtmlOverlay() = default;
@@ -15,7 +15,7 @@ public:
     virtual void appendHtml(const char* html) = 0;
     /// Removes the page element with that id.
     virtual void removeElement(const char* id) = 0;
-    /// Has the page run one complete JavaScript statement.
+    /// Queues one complete statement of the forms the page accepts (docs/page-contract.md).
     virtual void runScript(const char* script) = 0;
     /// Size of the plug-in area in pixels.
     virtual float width() = 0;

@@ -2,7 +2,7 @@
 
 namespace tamov {
 
-std::string CappedContent(const std::string& text, std::size_t max)
+std::string cappedContent(const std::string& text, std::size_t max)
 {
     if (text.size() <= max)
         return text;

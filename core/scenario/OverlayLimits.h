@@ -17,6 +17,6 @@ struct OverlayLimits {
 
 /// text cut to at most max bytes, at a character boundary of UTF-8 (a cut never leaves half a
 /// character behind).
-std::string CappedContent(const std::string& text, std::size_t max = OverlayLimits::MaxContentBytes);
+std::string cappedContent(const std::string& text, std::size_t max = OverlayLimits::MaxContentBytes);
 
 } // namespace tamov

@@ -118,7 +118,7 @@ bool ScenarioInfo::write(const char* path)
 bool ScenarioInfo::write(const wchar_t* path)
 {
     std::string narrow;
-    const bool converted = path && AppendWideAsUtf8(path, narrow);
+    const bool converted = path && appendWideAsUtf8(path, narrow);
     return writeFile(converted ? narrow.c_str() : nullptr);
 }
 

@@ -38,7 +38,8 @@ public:
     virtual bool scheduleOnMainThread(MainThreadCall call) = 0;
     /// True on the thread that runs frames, events and posted calls.
     virtual bool isMainThread() const = 0;
-    /// Runs script in the page now; what it returns or raises does not come back.
+    /// Hands the page a batch of overlay statements now; the page side parses and applies them
+    /// (docs/page-contract.md), never evaluating them as script. Nothing comes back.
     virtual void evaluateScript(const std::string& script) = 0;
     /// Starts an asynchronous GET of url through the browser (which may answer from its cache).
     /// done is called exactly once, later, on the main thread, never from within httpGet; after

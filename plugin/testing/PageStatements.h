@@ -89,7 +89,7 @@ inline std::optional<std::string> readStringLiteral(const std::string& s, std::s
             cp = 0x10000 + ((pendingHigh - 0xD800) << 10) + (*cp - 0xDC00);
             pendingHigh = 0;
         }
-        AppendUtf8(*cp, value);
+        appendUtf8(*cp, value);
     }
     return std::nullopt;
 }

@@ -6,9 +6,9 @@
 #include "core/json/JsonNode.h"
 #include "vis/render/FeatureInfo.h"
 #include "vis/sff/SceneData.h"
+#include "vis/sff/SffBufferStream.h"
 #include "vis/sff/SffReadCallback.h"
-#include "vis/sff/sff_buff_is.h"
-#include "vis/sff/sff_reader.h"
+#include "vis/sff/SffReader.h"
 
 #include <glm/geometric.hpp>
 #include <glm/mat4x4.hpp>
@@ -118,8 +118,8 @@ inline glm::vec3 ReadXYZ(const JsonNode& node)
 /// Parses scene-file bytes as the viewer's worker does; features receives the file's feature list.
 inline bool ParseScene(const std::vector<char>& bytes, SceneData& scene, std::vector<FeatureInfo>* features = nullptr)
 {
-    sff_buff_is in(bytes.data(), static_cast<unsigned int>(bytes.size()));
-    sff_reader reader(&in);
+    SffBufferStream in(bytes.data(), static_cast<unsigned int>(bytes.size()));
+    SffReader reader(&in);
     SffReadCallback builder(&scene);
     const bool parsed = reader.parse(builder);
     builder.finish();

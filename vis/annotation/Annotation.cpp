@@ -30,7 +30,7 @@ bool Annotation::readFromNode(const JsonNode& node)
     feature.featureID = static_cast<std::int64_t>(static_cast<unsigned long long>(node["FeatureID"]));
     const JsonNode& p = node["Position"];
     position = glm::vec3(static_cast<float>(p[0u]), static_cast<float>(p[1u]), static_cast<float>(p[2u]));
-    content = CappedContent(static_cast<const char*>(node["Content"]));
+    content = cappedContent(static_cast<const char*>(node["Content"]));
     proximity = static_cast<float>(node["Proximity"]);
     return true;
 }

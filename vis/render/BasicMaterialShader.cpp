@@ -97,7 +97,7 @@ constexpr float kHighlightFactor = 0.3f;
 } // namespace
 
 BasicMaterialShader::BasicMaterialShader(unsigned char pattern, bool opaque, unsigned int defaultTexture, Logger& log)
-    : MaterialShader(opaque), pattern(pattern), defaultTexture(defaultTexture)
+    : MaterialShader(opaque), m_pattern(pattern), m_defaultTexture(defaultTexture)
 {
     const char* fragment[6];
     const char* vertex[6];
@@ -128,31 +128,31 @@ BasicMaterialShader::BasicMaterialShader(unsigned char pattern, bool opaque, uns
     if (pattern & kUvBit)
         attributes.push_back({Uv, "uv"});
     build({fragment, count}, {vertex, count}, attributes, log);
-    vpMatLocation = uniformLocation("vpMat");
-    modelMatLocation = uniformLocation("modelMat");
-    locations[Diffuse] = uniformLocation("diffuse");
-    locations[Sampler] = uniformLocation("albedo");
-    locations[LightPos] = uniformLocation("light_pos");
-    locations[Highlight] = uniformLocation("highlight");
+    m_vpMatLocation = uniformLocation("vpMat");
+    m_modelMatLocation = uniformLocation("modelMat");
+    m_locations[Diffuse] = uniformLocation("diffuse");
+    m_locations[Sampler] = uniformLocation("albedo");
+    m_locations[LightPos] = uniformLocation("light_pos");
+    m_locations[Highlight] = uniformLocation("highlight");
 }
 
 void BasicMaterialShader::bind(const glm::mat4& vpMat) const
 {
-    hasLastColor = false;
-    hasLastModel = false;
-    lastTexture = 0;
+    m_hasLastColor = false;
+    m_hasLastModel = false;
+    m_lastTexture = 0;
     if (!usable())
         return;
     glUseProgram(programName());
     glBindTexture(GL_TEXTURE_2D, 0);
-    if (pattern & kUvBit)
-        glUniform1i(locations[Sampler], 0);
-    glUniformMatrix4fv(vpMatLocation, 1, GL_FALSE, glm::value_ptr(vpMat));
+    if (m_pattern & kUvBit)
+        glUniform1i(m_locations[Sampler], 0);
+    glUniformMatrix4fv(m_vpMatLocation, 1, GL_FALSE, glm::value_ptr(vpMat));
 }
 
 void BasicMaterialShader::unbind() const
 {
-    hasLastModel = false;
+    m_hasLastModel = false;
     glBindTexture(GL_TEXTURE_2D, 0);
     glUseProgram(0);
 }
@@ -161,37 +161,37 @@ bool BasicMaterialShader::canDraw(const RenderItem* item) const
 {
     if (!item || !item->drawable())
         return false;
-    return (opaque || !item->isOpaque()) && !IsWaterTexture(item->texture.get()) &&
-           item->mesh->vertexPattern() == pattern;
+    return (m_opaque || !item->isOpaque()) && !IsWaterTexture(item->texture.get()) &&
+           item->mesh->vertexPattern() == m_pattern;
 }
 
 void BasicMaterialShader::setMaterial(const Texture* texture, const glm::vec4& color) const
 {
     if (!usable())
         return;
-    if (texture && locations[Sampler] != -1) {
+    if (texture && m_locations[Sampler] != -1) {
         GLuint name = TextureName(texture);
         // A texture still loading draws as the light-grey placeholder rather than stalling; so does
         // a cube map where a 2D texture belongs (GL would refuse to bind it and keep the last one).
         if (name == 0 || texture->isCube())
-            name = defaultTexture;
-        if (name != lastTexture) {
+            name = m_defaultTexture;
+        if (name != m_lastTexture) {
             glBindTexture(GL_TEXTURE_2D, name);
-            lastTexture = name;
+            m_lastTexture = name;
         }
     }
-    if (locations[Diffuse] == -1)
+    if (m_locations[Diffuse] == -1)
         return;
-    if (!hasLastColor || lastColor != color) {
-        glUniform4fv(locations[Diffuse], 1, glm::value_ptr(color));
-        lastColor = color;
-        hasLastColor = true;
+    if (!m_hasLastColor || m_lastColor != color) {
+        glUniform4fv(m_locations[Diffuse], 1, glm::value_ptr(color));
+        m_lastColor = color;
+        m_hasLastColor = true;
     }
 }
 
 void BasicMaterialShader::setHighlight(float factor) const
 {
-    glUniform1f(locations[Highlight], factor);
+    glUniform1f(m_locations[Highlight], factor);
 }
 
 void BasicMaterialShader::draw(const RenderItem* item, const FeatureInfo& highlight) const

@@ -30,14 +30,14 @@ public:
     virtual void draw(const RenderItem* item, const FeatureInfo& highlight) const;
     using MaterialShader::draw;
 
-    std::uint8_t vertexPattern() const { return pattern; }
+    std::uint8_t vertexPattern() const { return m_pattern; }
 
 private:
     void setHighlight(float factor) const;
 
-    std::uint8_t pattern;
-    mutable GLuint lastTexture = 0;
-    GLuint defaultTexture;
+    std::uint8_t m_pattern;
+    mutable GLuint m_lastTexture = 0;
+    GLuint m_defaultTexture;
 };
 
 } // namespace tamov

@@ -29,8 +29,8 @@ CubeMapShader::CubeMapShader(Logger& log)
     const char* fragment[] = {Prelude, kFragmentBody};
     const char* vertex[] = {PreludeHighMedium, kVertexBody};
     build({fragment, 2}, {vertex, 2}, {{0, "position"}, {1, "uvw"}}, log);
-    vpMatLocation = uniformLocation("vpMat");
-    skyMapLocation = uniformLocation("skyMap");
+    m_vpMatLocation = uniformLocation("vpMat");
+    m_skyMapLocation = uniformLocation("skyMap");
 }
 
 void CubeMapShader::bind(const glm::mat4& vpMat) const

@@ -30,23 +30,23 @@ IdShader::IdShader(Logger& log)
     const char* fragment[] = {Prelude, kFragmentBody};
     const char* vertex[] = {Prelude, kVertexBody};
     build({fragment, 2}, {vertex, 2}, {{0, "position"}}, log);
-    vpMatLocation = uniformLocation("vpMat");
-    modelMatLocation = uniformLocation("modelMat");
-    localIDLocation = uniformLocation("localID");
+    m_vpMatLocation = uniformLocation("vpMat");
+    m_modelMatLocation = uniformLocation("modelMat");
+    m_localIDLocation = uniformLocation("localID");
 }
 
 void IdShader::bind(const glm::mat4& vpMat) const
 {
-    hasLastModel = false;
+    m_hasLastModel = false;
     if (!usable())
         return;
     glUseProgram(programName());
-    glUniformMatrix4fv(vpMatLocation, 1, GL_FALSE, glm::value_ptr(vpMat));
+    glUniformMatrix4fv(m_vpMatLocation, 1, GL_FALSE, glm::value_ptr(vpMat));
 }
 
 void IdShader::unbind() const
 {
-    hasLastModel = false;
+    m_hasLastModel = false;
     glUseProgram(0);
 }
 
@@ -64,7 +64,7 @@ void IdShader::tag(const FeatureInfo& feature, std::vector<FeatureInfo>& pickLis
     EncodeIndex(static_cast<unsigned int>(pickList.size()), rgba);
     pickList.push_back(feature);
     const GLfloat colour[4] = {rgba[0] / 255.0f, rgba[1] / 255.0f, rgba[2] / 255.0f, rgba[3] / 255.0f};
-    glUniform4fv(localIDLocation, 1, colour);
+    glUniform4fv(m_localIDLocation, 1, colour);
 }
 
 void IdShader::draw(const Mesh* mesh, const FeatureInfo* feature, std::vector<FeatureInfo>* pickList) const

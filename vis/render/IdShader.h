@@ -29,7 +29,7 @@ public:
 private:
     void tag(const FeatureInfo& feature, std::vector<FeatureInfo>& pickList) const;
 
-    GLint localIDLocation = -1;
+    GLint m_localIDLocation = -1;
 };
 
 } // namespace tamov

@@ -19,7 +19,7 @@ void MaterialShader::setLight(const glm::vec3& lightPos) const
 {
     if (!usable())
         return;
-    glUniform3f(locations[LightPos], lightPos.x, lightPos.y, lightPos.z);
+    glUniform3f(m_locations[LightPos], lightPos.x, lightPos.y, lightPos.z);
 }
 
 } // namespace tamov

@@ -22,20 +22,20 @@ public:
     /// Whether this program draws item in its pass.
     virtual bool canDraw(const RenderItem* item) const = 0;
 
-    GLint getUniformLocation(Uniform uniform) const { return locations[uniform]; }
+    GLint getUniformLocation(Uniform uniform) const { return m_locations[uniform]; }
     /// Whether the program belongs to the opaque pass.
-    bool isOpaquePass() const { return opaque; }
+    bool isOpaquePass() const { return m_opaque; }
 
     /// Whether a texture name marks an animated water surface ("BUILTIN_WATER_SHADER..." prefix).
     static bool IsWaterTexture(const Texture* texture);
 
 protected:
-    explicit MaterialShader(bool opaque) : opaque(opaque) {}
+    explicit MaterialShader(bool opaque) : m_opaque(opaque) {}
 
-    GLint locations[4] = {-1, -1, -1, -1};
-    mutable bool hasLastColor = false;
-    mutable glm::vec4 lastColor{0.0f};
-    bool opaque;
+    GLint m_locations[4] = {-1, -1, -1, -1};
+    mutable bool m_hasLastColor = false;
+    mutable glm::vec4 m_lastColor{0.0f};
+    bool m_opaque;
 };
 
 } // namespace tamov

@@ -61,16 +61,16 @@ GLint Shader::uniformLocation(const char* name) const
 
 void Shader::unbind() const
 {
-    hasLastModel = false;
+    m_hasLastModel = false;
 }
 
 void Shader::setModelMat(const glm::mat4& m) const
 {
-    if (!usable() || (hasLastModel && lastModel == m))
+    if (!usable() || (m_hasLastModel && m_lastModel == m))
         return;
-    glUniformMatrix4fv(modelMatLocation, 1, GL_FALSE, glm::value_ptr(m));
-    lastModel = m;
-    hasLastModel = true;
+    glUniformMatrix4fv(m_modelMatLocation, 1, GL_FALSE, glm::value_ptr(m));
+    m_lastModel = m;
+    m_hasLastModel = true;
 }
 
 int Shader::ElementCount(const Mesh& mesh)

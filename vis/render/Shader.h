@@ -60,10 +60,10 @@ protected:
     /// Elements the mesh draws in total.
     static int ElementCount(const Mesh& mesh);
 
-    mutable bool hasLastModel = false;
-    mutable glm::mat4 lastModel{1.0f};
-    GLint vpMatLocation = 0;
-    GLint modelMatLocation = 0;
+    mutable bool m_hasLastModel = false;
+    mutable glm::mat4 m_lastModel{1.0f};
+    GLint m_vpMatLocation = 0;
+    GLint m_modelMatLocation = 0;
 
 private:
     ShaderProgram m_program;

@@ -18,8 +18,8 @@ ShaderFactory::ShaderFactory(Logger& log) : m_log(log)
         texels[i + 2] = 221;
         texels[i + 3] = 255;
     }
-    glGenTextures(1, &defaultTexture);
-    glBindTexture(GL_TEXTURE_2D, defaultTexture);
+    glGenTextures(1, &m_defaultTexture);
+    glBindTexture(GL_TEXTURE_2D, m_defaultTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -29,45 +29,45 @@ ShaderFactory::ShaderFactory(Logger& log) : m_log(log)
 
 ShaderFactory::~ShaderFactory()
 {
-    glDeleteTextures(1, &defaultTexture);
+    glDeleteTextures(1, &m_defaultTexture);
 }
 
 BasicMaterialShader* ShaderFactory::getMaterialShader(unsigned char pattern, bool opaque)
 {
     if (pattern >= PatternCount)
         return nullptr;
-    std::unique_ptr<BasicMaterialShader>& slot = materialShaders[pattern + (opaque ? PatternCount : 0)];
+    std::unique_ptr<BasicMaterialShader>& slot = m_materialShaders[pattern + (opaque ? PatternCount : 0)];
     if (!slot)
-        slot.reset(new BasicMaterialShader(pattern, opaque, defaultTexture, m_log));
+        slot.reset(new BasicMaterialShader(pattern, opaque, m_defaultTexture, m_log));
     return slot.get();
 }
 
 WaterShader* ShaderFactory::getWaterShader()
 {
-    if (!waterShader)
-        waterShader.reset(new WaterShader(m_log));
-    return waterShader.get();
+    if (!m_waterShader)
+        m_waterShader.reset(new WaterShader(m_log));
+    return m_waterShader.get();
 }
 
 IdShader* ShaderFactory::getIdShader()
 {
-    if (!idShader)
-        idShader.reset(new IdShader(m_log));
-    return idShader.get();
+    if (!m_idShader)
+        m_idShader.reset(new IdShader(m_log));
+    return m_idShader.get();
 }
 
 SkyShader* ShaderFactory::getSphereMapShader()
 {
-    if (!sphereMapShader)
-        sphereMapShader.reset(new SphereMapShader(m_log));
-    return sphereMapShader.get();
+    if (!m_sphereMapShader)
+        m_sphereMapShader.reset(new SphereMapShader(m_log));
+    return m_sphereMapShader.get();
 }
 
 SkyShader* ShaderFactory::getCubeMapShader()
 {
-    if (!cubeMapShader)
-        cubeMapShader.reset(new CubeMapShader(m_log));
-    return cubeMapShader.get();
+    if (!m_cubeMapShader)
+        m_cubeMapShader.reset(new CubeMapShader(m_log));
+    return m_cubeMapShader.get();
 }
 
 } // namespace tamov

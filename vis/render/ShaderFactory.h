@@ -35,15 +35,15 @@ public:
     IdShader* getIdShader();
     SkyShader* getSphereMapShader();
     SkyShader* getCubeMapShader();
-    GLuint getDefaultTexture() const { return defaultTexture; }
+    GLuint getDefaultTexture() const { return m_defaultTexture; }
 
 private:
-    std::unique_ptr<BasicMaterialShader> materialShaders[2 * PatternCount];
-    std::unique_ptr<WaterShader> waterShader;
-    std::unique_ptr<IdShader> idShader;
-    std::unique_ptr<SphereMapShader> sphereMapShader;
-    std::unique_ptr<CubeMapShader> cubeMapShader;
-    GLuint defaultTexture = 0;
+    std::unique_ptr<BasicMaterialShader> m_materialShaders[2 * PatternCount];
+    std::unique_ptr<WaterShader> m_waterShader;
+    std::unique_ptr<IdShader> m_idShader;
+    std::unique_ptr<SphereMapShader> m_sphereMapShader;
+    std::unique_ptr<CubeMapShader> m_cubeMapShader;
+    GLuint m_defaultTexture = 0;
     Logger& m_log;
 };
 

@@ -27,23 +27,23 @@ public:
     RawShader(const char* fragment, const char* vertex, Logger& log = Logger::Standard())
     {
         build({&fragment, 1}, {&vertex, 1}, {{0, "position"}}, log);
-        vpMatLocation = uniformLocation("vpMat");
-        modelMatLocation = uniformLocation("modelMat");
+        m_vpMatLocation = uniformLocation("vpMat");
+        m_modelMatLocation = uniformLocation("modelMat");
     }
     void bind(const glm::mat4& vpMat) const override
     {
-        hasLastModel = false;
+        m_hasLastModel = false;
         if (!usable())
             return;
         glUseProgram(programName());
-        glUniformMatrix4fv(vpMatLocation, 1, GL_FALSE, glm::value_ptr(vpMat));
+        glUniformMatrix4fv(m_vpMatLocation, 1, GL_FALSE, glm::value_ptr(vpMat));
     }
     void unbind() const override
     {
         Shader::unbind();
         glUseProgram(0);
     }
-    GLint modelLocation() const { return modelMatLocation; }
+    GLint modelLocation() const { return m_modelMatLocation; }
 };
 
 // What the driver itself says about a source, for comparison with what the library logs.

@@ -41,29 +41,29 @@ SkyRenderer::SkyRenderer() = default;
 
 SkyRenderer::~SkyRenderer() = default;
 
-SkyRenderer::SkyRenderer(const SkyRenderer& other) : texture(other.texture), viewMatrix(other.viewMatrix)
+SkyRenderer::SkyRenderer(const SkyRenderer& other) : m_texture(other.m_texture), m_viewMatrix(other.m_viewMatrix)
 {
 }
 
 SkyRenderer& SkyRenderer::operator=(const SkyRenderer& other)
 {
     if (this != &other) {
-        texture = other.texture;
-        viewMatrix = other.viewMatrix;
-        cubeMesh.reset();
-        sphereMesh.reset();
+        m_texture = other.m_texture;
+        m_viewMatrix = other.m_viewMatrix;
+        m_cubeMesh.reset();
+        m_sphereMesh.reset();
     }
     return *this;
 }
 
 void SkyRenderer::setTexture(const Texture* t)
 {
-    texture = t;
+    m_texture = t;
 }
 
 bool SkyRenderer::isTextureReady() const
 {
-    return Shader::TextureName(texture.get()) != 0;
+    return Shader::TextureName(m_texture.get()) != 0;
 }
 
 void SkyRenderer::clearColor() const
@@ -73,9 +73,9 @@ void SkyRenderer::clearColor() const
 
 void SkyRenderer::clear()
 {
-    texture = nullptr;
-    cubeMesh.reset();
-    sphereMesh.reset();
+    m_texture = nullptr;
+    m_cubeMesh.reset();
+    m_sphereMesh.reset();
 }
 
 std::vector<float> SkyRenderer::CubeVertices(unsigned int textureWidth)
@@ -135,24 +135,24 @@ void SkyRenderer::SphereGeometry(std::vector<float>& positions, std::vector<floa
 
 void SkyRenderer::createGeometry()
 {
-    if (!cubeMesh) {
-        const std::vector<float> vertices = CubeVertices(texture ? texture->width() : 0);
-        cubeMesh.reset(new Mesh());
-        cubeMesh->setInterleavedVertexData(kCubePattern, kCubeVertices, vertices.data());
-        cubeMesh->upload();
+    if (!m_cubeMesh) {
+        const std::vector<float> vertices = CubeVertices(m_texture ? m_texture->width() : 0);
+        m_cubeMesh.reset(new Mesh());
+        m_cubeMesh->setInterleavedVertexData(kCubePattern, kCubeVertices, vertices.data());
+        m_cubeMesh->upload();
     }
-    if (!sphereMesh) {
+    if (!m_sphereMesh) {
         std::vector<float> positions;
         std::vector<float> uvs;
         std::vector<unsigned int> indices;
         SphereGeometry(positions, uvs, indices);
         const int vertices = SphereRings * SphereRings;
-        sphereMesh.reset(new Mesh());
-        sphereMesh->setVertexData(Position, vertices, positions.data());
-        sphereMesh->setVertexData(Uv, vertices, uvs.data());
-        sphereMesh->setIndices(static_cast<int>(indices.size() / 3), indices.data());
-        sphereMesh->optimize(nullptr);
-        sphereMesh->upload();
+        m_sphereMesh.reset(new Mesh());
+        m_sphereMesh->setVertexData(Position, vertices, positions.data());
+        m_sphereMesh->setVertexData(Uv, vertices, uvs.data());
+        m_sphereMesh->setIndices(static_cast<int>(indices.size() / 3), indices.data());
+        m_sphereMesh->optimize(nullptr);
+        m_sphereMesh->upload();
     }
 }
 
@@ -163,12 +163,12 @@ void SkyRenderer::draw(ShaderFactory* factory)
         return;
     }
     createGeometry();
-    const bool cube = texture->isCube();
-    const Mesh* mesh = cube ? cubeMesh.get() : sphereMesh.get();
+    const bool cube = m_texture->isCube();
+    const Mesh* mesh = cube ? m_cubeMesh.get() : m_sphereMesh.get();
     SkyShader* shader = cube ? factory->getCubeMapShader() : factory->getSphereMapShader();
     mesh->setup();
-    shader->bind(viewMatrix);
-    shader->setMaterial(texture.get());
+    shader->bind(m_viewMatrix);
+    shader->setMaterial(m_texture.get());
     shader->draw(mesh);
     shader->unbind();
 }

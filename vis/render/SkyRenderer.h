@@ -30,8 +30,8 @@ public:
 
     /// Not owned; null for a scenario without sky.
     void setTexture(const Texture* texture);
-    const Texture* getTexture() const { return texture.get(); }
-    void setViewMatrix(const glm::mat4& m) { viewMatrix = m; }
+    const Texture* getTexture() const { return m_texture.get(); }
+    void setViewMatrix(const glm::mat4& m) { m_viewMatrix = m; }
     /// A texture is set and has a GL name (asking may upload it).
     bool isTextureReady() const;
     /// The colour shown while no sky texture is ready.
@@ -54,10 +54,10 @@ private:
     void createGeometry();
 
     /// Not drawn once its cache has let it go.
-    GuardedPtr<const Texture> texture;
-    std::unique_ptr<Mesh> cubeMesh;
-    std::unique_ptr<Mesh> sphereMesh;
-    glm::mat4 viewMatrix{1.0f};
+    GuardedPtr<const Texture> m_texture;
+    std::unique_ptr<Mesh> m_cubeMesh;
+    std::unique_ptr<Mesh> m_sphereMesh;
+    glm::mat4 m_viewMatrix{1.0f};
 };
 
 } // namespace tamov

@@ -6,18 +6,18 @@ namespace tamov {
 
 void SkyShader::bindOn(GLenum target, const glm::mat4& vpMat) const
 {
-    lastTexture = 0;
+    m_lastTexture = 0;
     if (!usable())
         return;
     glUseProgram(programName());
     glBindTexture(target, 0);
-    glUniform1i(skyMapLocation, 0);
-    glUniformMatrix4fv(vpMatLocation, 1, GL_FALSE, glm::value_ptr(vpMat));
+    glUniform1i(m_skyMapLocation, 0);
+    glUniformMatrix4fv(m_vpMatLocation, 1, GL_FALSE, glm::value_ptr(vpMat));
 }
 
 void SkyShader::unbindFrom(GLenum target) const
 {
-    hasLastModel = false;
+    m_hasLastModel = false;
     glBindTexture(target, 0);
     glUseProgram(0);
 }
@@ -25,9 +25,9 @@ void SkyShader::unbindFrom(GLenum target) const
 void SkyShader::setMaterialOn(GLenum target, const Texture* texture) const
 {
     const GLuint name = TextureName(texture);
-    if (name != lastTexture) {
+    if (name != m_lastTexture) {
         glBindTexture(target, name);
-        lastTexture = name;
+        m_lastTexture = name;
     }
 }
 

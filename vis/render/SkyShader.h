@@ -18,8 +18,8 @@ protected:
     void unbindFrom(GLenum target) const;
     void setMaterialOn(GLenum target, const Texture* texture) const;
 
-    GLint skyMapLocation = -1;
-    mutable GLuint lastTexture = 0;
+    GLint m_skyMapLocation = -1;
+    mutable GLuint m_lastTexture = 0;
 };
 
 } // namespace tamov

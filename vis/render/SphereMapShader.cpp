@@ -30,8 +30,8 @@ SphereMapShader::SphereMapShader(Logger& log)
     const char* fragment[] = {Prelude, kFragmentBody};
     const char* vertex[] = {PreludeHighMedium, kVertexBody};
     build({fragment, 2}, {vertex, 2}, {{0, "position"}, {3, "uv"}}, log);
-    vpMatLocation = uniformLocation("vpMat");
-    skyMapLocation = uniformLocation("skyMap");
+    m_vpMatLocation = uniformLocation("vpMat");
+    m_skyMapLocation = uniformLocation("skyMap");
 }
 
 void SphereMapShader::bind(const glm::mat4& vpMat) const

@@ -37,47 +37,47 @@ SpriteRenderer::SpriteRenderer(Logger& log)
 {
     const char* fragment[] = {Shader::PreludeHighMedium, kFragmentBody};
     const char* vertex[] = {Shader::PreludeHighMedium, kVertexBody};
-    program = ShaderProgram({fragment, 2}, {vertex, 2}, {{0, "position"}}, log);
-    if (program.linked()) {
-        spriteTexLocation = program.uniform("spriteTex");
-        scaleOffsetLocation = program.uniform("scale_offset");
-        opacityLocation = program.uniform("opacity");
+    m_program = ShaderProgram({fragment, 2}, {vertex, 2}, {{0, "position"}}, log);
+    if (m_program.linked()) {
+        m_spriteTexLocation = m_program.uniform("spriteTex");
+        m_scaleOffsetLocation = m_program.uniform("scale_offset");
+        m_opacityLocation = m_program.uniform("opacity");
     }
 
-    glGenBuffers(1, &quadBuffer);
-    glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
+    glGenBuffers(1, &m_quadBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, m_quadBuffer);
     glBufferData(GL_ARRAY_BUFFER, sizeof kCorners, kCorners, GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 SpriteRenderer::~SpriteRenderer()
 {
-    glDeleteBuffers(1, &quadBuffer);
+    glDeleteBuffers(1, &m_quadBuffer);
 }
 
 void SpriteRenderer::addSprite(const Sprite* sprite)
 {
     if (sprite)
-        sprites.insert(sprite);
+        m_sprites.insert(sprite);
 }
 
 void SpriteRenderer::removeSprite(const Sprite* sprite)
 {
-    sprites.erase(sprite);
+    m_sprites.erase(sprite);
 }
 
 void SpriteRenderer::removeAll()
 {
-    sprites.clear();
+    m_sprites.clear();
 }
 
 void SpriteRenderer::draw()
 {
-    if (!program.linked())
+    if (!m_program.linked())
         return;
-    glUseProgram(program.name());
-    glUniform1i(spriteTexLocation, 0);
-    glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
+    glUseProgram(m_program.name());
+    glUniform1i(m_spriteTexLocation, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, m_quadBuffer);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
     // Arrays a mesh left enabled would point at buffers too short for this quad.
@@ -86,7 +86,7 @@ void SpriteRenderer::draw()
 
     bool bound = false;
     GLuint lastTexture = 0;
-    for (const Sprite* sprite : sprites) {
+    for (const Sprite* sprite : m_sprites) {
         const GLuint name = Shader::TextureName(sprite->texture.get());
         // A cube map cannot be bound as a 2D texture: GL would keep the previous sprite's image.
         if (name == 0 || sprite->texture->isCube())
@@ -96,8 +96,8 @@ void SpriteRenderer::draw()
             lastTexture = name;
             bound = true;
         }
-        glUniform4f(scaleOffsetLocation, sprite->width, sprite->height, sprite->left, sprite->bottom);
-        glUniform1f(opacityLocation, sprite->opacity);
+        glUniform4f(m_scaleOffsetLocation, sprite->width, sprite->height, sprite->left, sprite->bottom);
+        glUniform1f(m_opacityLocation, sprite->opacity);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     }
     glUseProgram(0);

@@ -27,18 +27,18 @@ public:
     void addSprite(const Sprite* sprite);
     void removeSprite(const Sprite* sprite);
     void removeAll();
-    unsigned int count() const { return static_cast<unsigned int>(sprites.size()); }
+    unsigned int count() const { return static_cast<unsigned int>(m_sprites.size()); }
     /// Every sprite whose texture is ready, in address order (array order for sprites of one
     /// array). Blending and depth state are the caller's.
     void draw();
 
 private:
-    std::set<const Sprite*> sprites;
-    ShaderProgram program;
-    GLint spriteTexLocation = -1;
-    GLint scaleOffsetLocation = -1;
-    GLint opacityLocation = -1;
-    GLuint quadBuffer = 0;
+    std::set<const Sprite*> m_sprites;
+    ShaderProgram m_program;
+    GLint m_spriteTexLocation = -1;
+    GLint m_scaleOffsetLocation = -1;
+    GLint m_opacityLocation = -1;
+    GLuint m_quadBuffer = 0;
 };
 
 } // namespace tamov

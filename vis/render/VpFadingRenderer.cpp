@@ -26,34 +26,34 @@ VpFadingRenderer::VpFadingRenderer(Logger& log)
 {
     const char* fragment[] = {Shader::PreludeHighMedium, kFragmentBody};
     const char* vertex[] = {Shader::PreludeHighMedium, kVertexBody};
-    program = ShaderProgram({fragment, 2}, {vertex, 2}, {{0, "position"}}, log);
-    if (program.linked())
-        colorLocation = program.uniform("color");
+    m_program = ShaderProgram({fragment, 2}, {vertex, 2}, {{0, "position"}}, log);
+    if (m_program.linked())
+        m_colorLocation = m_program.uniform("color");
 
-    glGenBuffers(1, &quadBuffer);
-    glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
+    glGenBuffers(1, &m_quadBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, m_quadBuffer);
     glBufferData(GL_ARRAY_BUFFER, sizeof kCorners, kCorners, GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 VpFadingRenderer::~VpFadingRenderer()
 {
-    glDeleteBuffers(1, &quadBuffer);
+    glDeleteBuffers(1, &m_quadBuffer);
 }
 
 void VpFadingRenderer::draw()
 {
-    if (!program.linked())
+    if (!m_program.linked())
         return;
-    glUseProgram(program.name());
-    glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
+    glUseProgram(m_program.name());
+    glBindBuffer(GL_ARRAY_BUFFER, m_quadBuffer);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
     // Arrays a mesh left enabled would point at buffers too short for this quad.
     for (GLuint i = 1; i < 4; ++i)
         glDisableVertexAttribArray(i);
-    glUniform4f(colorLocation, ((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
-                (color >> 24) / 255.0f);
+    glUniform4f(m_colorLocation, ((m_color >> 16) & 0xFF) / 255.0f, ((m_color >> 8) & 0xFF) / 255.0f,
+                (m_color & 0xFF) / 255.0f, (m_color >> 24) / 255.0f);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 

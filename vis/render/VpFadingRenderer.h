@@ -22,18 +22,18 @@ public:
     VpFadingRenderer& operator=(const VpFadingRenderer&) = delete;
 
     /// argb packed as 0xAARRGGBB.
-    void setFadingColor(unsigned int argb) { color = argb; }
-    void resetColor() { color = DefaultColor; }
-    unsigned int fadingColor() const { return color; }
+    void setFadingColor(unsigned int argb) { m_color = argb; }
+    void resetColor() { m_color = DefaultColor; }
+    unsigned int fadingColor() const { return m_color; }
     /// The colour over the viewport; leaves the program, buffer and attribute array bound. Blending
     /// and depth state are the caller's.
     void draw();
 
 private:
-    ShaderProgram program;
-    unsigned int color = DefaultColor;
-    GLint colorLocation = -1;
-    GLuint quadBuffer = 0;
+    ShaderProgram m_program;
+    unsigned int m_color = DefaultColor;
+    GLint m_colorLocation = -1;
+    GLuint m_quadBuffer = 0;
 };
 
 } // namespace tamov

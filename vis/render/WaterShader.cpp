@@ -150,41 +150,41 @@ float WaterShader::Phase(long long elapsedMilliseconds)
     return static_cast<float>(std::fmod(static_cast<double>(elapsedMilliseconds) / kMillisecondsPerUnit, kTwoPi));
 }
 
-WaterShader::WaterShader(Logger& log) : MaterialShader(true), startTime(Time::GetTime())
+WaterShader::WaterShader(Logger& log) : MaterialShader(true), m_startTime(Time::GetTime())
 {
     const char* fragment[] = {Prelude, kFragmentBody};
     const char* vertex[] = {Prelude, kVertexBody};
     build({fragment, 2}, {vertex, 2}, {{0, "position"}}, log);
 
     const std::vector<unsigned char> pixels = NoiseMap();
-    waves.reset(new Texture("waves.rgba.dds", NoiseEdge, NoiseEdge, GL_RGBA, false, pixels.data(),
-                            static_cast<int>(pixels.size()), 32, 1, NoiseLevels, false, log));
+    m_waves.reset(new Texture("waves.rgba.dds", NoiseEdge, NoiseEdge, GL_RGBA, false, pixels.data(),
+                              static_cast<int>(pixels.size()), 32, 1, NoiseLevels, false, log));
 
-    vpMatLocation = uniformLocation("vpMat");
-    modelMatLocation = uniformLocation("modelMat");
-    locations[Sampler] = uniformLocation("noiseTexture");
-    locations[LightPos] = uniformLocation("light_pos");
-    timeLocation = uniformLocation("time");
-    camDirLocation = uniformLocation("cam_dir");
+    m_vpMatLocation = uniformLocation("vpMat");
+    m_modelMatLocation = uniformLocation("modelMat");
+    m_locations[Sampler] = uniformLocation("noiseTexture");
+    m_locations[LightPos] = uniformLocation("light_pos");
+    m_timeLocation = uniformLocation("time");
+    m_camDirLocation = uniformLocation("cam_dir");
 }
 
 WaterShader::~WaterShader() = default;
 
 void WaterShader::bind(const glm::mat4& vpMat) const
 {
-    hasLastModel = false;
+    m_hasLastModel = false;
     if (!usable())
         return;
     glUseProgram(programName());
-    glUniformMatrix4fv(vpMatLocation, 1, GL_FALSE, glm::value_ptr(vpMat));
+    glUniformMatrix4fv(m_vpMatLocation, 1, GL_FALSE, glm::value_ptr(vpMat));
     glBindTexture(GL_TEXTURE_2D, 0);
-    glUniform1i(locations[Sampler], 0);
-    glBindTexture(GL_TEXTURE_2D, TextureName(waves.get()));
+    glUniform1i(m_locations[Sampler], 0);
+    glBindTexture(GL_TEXTURE_2D, TextureName(m_waves.get()));
 }
 
 void WaterShader::unbind() const
 {
-    hasLastModel = false;
+    m_hasLastModel = false;
     glUseProgram(0);
     glBindTexture(GL_TEXTURE_2D, 0);
 }
@@ -198,7 +198,7 @@ void WaterShader::incTimer() const
 {
     if (!usable())
         return;
-    glUniform1f(timeLocation, Phase(Time::GetTime() - startTime));
+    glUniform1f(m_timeLocation, Phase(Time::GetTime() - m_startTime));
 }
 
 void WaterShader::setCamDirection(const glm::vec3& dir) const
@@ -208,7 +208,7 @@ void WaterShader::setCamDirection(const glm::vec3& dir) const
     const float length = glm::length(dir);
     // A zero direction would normalise to NaNs and blank every water fragment.
     const glm::vec3 n = length > 0.0f ? dir / length : glm::vec3(0.0f);
-    glUniform3f(camDirLocation, n.x, n.y, n.z);
+    glUniform3f(m_camDirLocation, n.x, n.y, n.z);
 }
 
 } // namespace tamov

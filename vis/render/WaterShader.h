@@ -37,10 +37,10 @@ public:
     static float Phase(long long elapsedMilliseconds);
 
 private:
-    long long startTime;
-    GLint timeLocation = -1;
-    GLint camDirLocation = -1;
-    std::unique_ptr<Texture> waves;
+    long long m_startTime;
+    GLint m_timeLocation = -1;
+    GLint m_camDirLocation = -1;
+    std::unique_ptr<Texture> m_waves;
 };
 
 } // namespace tamov

@@ -12,7 +12,7 @@ bool SffResource::parse(void* data, unsigned int size)
 {
     if (!m_sceneData)
         return false;
-    return ReadSceneFile(data, size, *m_sceneData) == SffReadResult::Read;
+    return readSceneFile(data, size, *m_sceneData) == SffReadResult::Read;
 }
 
 } // namespace tamov

@@ -68,7 +68,7 @@ inline SffReadResult readAndCheck(const std::vector<std::uint8_t>& file, std::ui
     limits.inflatedBytes = inflatedBytes;
     limits.sceneBytes = static_cast<std::size_t>(2 * inflatedBytes);
     SceneData scene;
-    const SffReadResult result = ReadSceneFile(file.data(), static_cast<unsigned int>(file.size()), scene, limits);
+    const SffReadResult result = readSceneFile(file.data(), static_cast<unsigned int>(file.size()), scene, limits);
     if (result == SffReadResult::Read)
         checkScene(scene);
     checkSceneWithin(scene, limits.sceneBytes);

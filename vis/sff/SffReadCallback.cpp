@@ -51,25 +51,25 @@ SceneData::Material* SffReadCallback::lastMaterial()
     return &m_target->materials.back();
 }
 
-void SffReadCallback::begin_group_64()
+void SffReadCallback::beginGroupTag64()
 {
     m_tags.push_back(64);
 }
-void SffReadCallback::begin_group_65()
+void SffReadCallback::beginGroupTag65()
 {
     m_tags.push_back(65);
 }
-void SffReadCallback::begin_group_70(std::uint8_t flag)
+void SffReadCallback::beginGroupTag70(std::uint8_t flag)
 {
     m_tags.push_back(70);
     m_textureSwitch = flag;
 }
-void SffReadCallback::begin_group(std::uint64_t)
+void SffReadCallback::beginGroup(std::uint64_t)
 {
     m_tags.push_back(kOtherGroupTag);
 }
 
-void SffReadCallback::begin_feature(std::uint64_t value)
+void SffReadCallback::beginFeature(std::uint64_t value)
 {
     m_tags.push_back(kFeatureTag);
     if (m_featureDepth == 0)
@@ -79,7 +79,7 @@ void SffReadCallback::begin_feature(std::uint64_t value)
     ++m_featureDepth;
 }
 
-void SffReadCallback::begin_mesh(std::uint64_t)
+void SffReadCallback::beginMesh(std::uint64_t)
 {
     m_tags.push_back(kMeshTag);
     if (!m_target || m_currentMesh >= 0 || !take(kAppendCost<Mesh>))
@@ -88,19 +88,19 @@ void SffReadCallback::begin_mesh(std::uint64_t)
     m_currentMesh = static_cast<std::ptrdiff_t>(m_target->meshes.size()) - 1;
 }
 
-void SffReadCallback::begin_material(std::uint64_t)
+void SffReadCallback::beginMaterial(std::uint64_t)
 {
     m_tags.push_back(68);
     if (m_target && take(kAppendCost<SceneData::Material>))
         m_target->materials.emplace_back();
 }
 
-void SffReadCallback::begin_instance(std::uint64_t)
+void SffReadCallback::beginInstance(std::uint64_t)
 {
     m_tags.push_back(kInstanceTag);
 }
 
-void SffReadCallback::end_group(int, std::uint64_t)
+void SffReadCallback::endGroup(int, std::uint64_t)
 {
     if (m_tags.empty())
         return;
@@ -213,7 +213,7 @@ void SffReadCallback::colors(const std::uint8_t* rgba, int count)
     mesh->setVertexData(PerVertexColor, count, m_colorScratch.data());
 }
 
-void SffReadCallback::local_ids(const std::uint32_t* ids, int count)
+void SffReadCallback::localIds(const std::uint32_t* ids, int count)
 {
     if (m_features.empty() || count == 0)
         return;
@@ -229,14 +229,14 @@ void SffReadCallback::indices(const std::uint32_t* values, int count)
         mesh->setIndices(count / 3, values);
 }
 
-void SffReadCallback::shader_name(const char* text)
+void SffReadCallback::shaderName(const char* text)
 {
     SceneData::Material* material = lastMaterial();
     if (material && std::strncmp(text, kWaterShader, sizeof kWaterShader - 1) == 0 && take(std::strlen(text)))
         material->name = text;
 }
 
-void SffReadCallback::texture_name(const char* text)
+void SffReadCallback::textureName(const char* text)
 {
     SceneData::Material* material = lastMaterial();
     if (m_textureSwitch != 0 || !material || !take(std::strlen(text) + 4))
@@ -247,7 +247,7 @@ void SffReadCallback::texture_name(const char* text)
         material->name += ".dds";
 }
 
-void SffReadCallback::instance_name(const char* text)
+void SffReadCallback::instanceName(const char* text)
 {
     // Held until its instance ends; counted then, with the instance.
     if (std::strlen(text) <= m_limit - m_held)
@@ -256,7 +256,7 @@ void SffReadCallback::instance_name(const char* text)
         m_overBudget = true;
 }
 
-void SffReadCallback::material_color(const float* rgba)
+void SffReadCallback::materialColor(const float* rgba)
 {
     if (SceneData::Material* material = lastMaterial())
         material->color = glm::vec4(rgba[0], rgba[1], rgba[2], rgba[3]);

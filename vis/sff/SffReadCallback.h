@@ -2,7 +2,7 @@
 
 #include "vis/render/FeatureInfo.h"
 #include "vis/sff/SceneData.h"
-#include "vis/sff/sff_read_callback.h"
+#include "vis/sff/SffRecordCallback.h"
 
 #include <glm/glm.hpp>
 
@@ -15,7 +15,7 @@ namespace tamov {
 
 /// Builds SceneData from the events of one scene file: materials, optimised meshes with their
 /// feature ranges, the root node's primitives and the instances. Used by the reader's thread.
-class SffReadCallback : public sff_read_callback {
+class SffReadCallback : public SffRecordCallback {
 public:
     /// target is not owned; it receives what the file holds.
     explicit SffReadCallback(SceneData* target);
@@ -29,25 +29,25 @@ public:
     /// Bytes counted so far.
     std::size_t heldBytes() const { return m_held; }
 
-    void begin_group_64() override;
-    void begin_group_65() override;
-    void begin_feature(std::uint64_t value) override;
-    void begin_mesh(std::uint64_t value) override;
-    void begin_material(std::uint64_t value) override;
-    void begin_instance(std::uint64_t value) override;
-    void begin_group_70(std::uint8_t flag) override;
-    void begin_group(std::uint64_t value) override;
-    void end_group(int tag, std::uint64_t value) override;
+    void beginGroupTag64() override;
+    void beginGroupTag65() override;
+    void beginFeature(std::uint64_t value) override;
+    void beginMesh(std::uint64_t value) override;
+    void beginMaterial(std::uint64_t value) override;
+    void beginInstance(std::uint64_t value) override;
+    void beginGroupTag70(std::uint8_t flag) override;
+    void beginGroup(std::uint64_t value) override;
+    void endGroup(int tag, std::uint64_t value) override;
     void positions(const float* xyz, int count) override;
     void normals(const float* xyz, int count) override;
     void texcoords(const float* uv, int count, int channel) override;
     void colors(const std::uint8_t* rgba, int count) override;
-    void local_ids(const std::uint32_t* ids, int count) override;
+    void localIds(const std::uint32_t* ids, int count) override;
     void indices(const std::uint32_t* values, int count) override;
-    void shader_name(const char* text) override;
-    void texture_name(const char* text) override;
-    void instance_name(const char* text) override;
-    void material_color(const float* rgba) override;
+    void shaderName(const char* text) override;
+    void textureName(const char* text) override;
+    void instanceName(const char* text) override;
+    void materialColor(const float* rgba) override;
     void matrix(const float* m) override;
 
     /// Ends a mesh group that the data left open, as its end marker would, so that no mesh of the

@@ -1,9 +1,9 @@
 #include "vis/sff/SffReadCallback.h"
 
 #include "vis/resource/SffResource.h"
+#include "vis/sff/SffBufferStream.h"
+#include "vis/sff/SffReader.h"
 #include "vis/sff/SffWriter.h"
-#include "vis/sff/sff_buff_is.h"
-#include "vis/sff/sff_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +33,8 @@ Built build(const Bytes& file)
 {
     Built b;
     SffReadCallback builder(&b.scene);
-    sff_buff_is stream(file.data(), static_cast<unsigned int>(file.size()));
-    sff_reader reader(&stream);
+    SffBufferStream stream(file.data(), static_cast<unsigned int>(file.size()));
+    SffReader reader(&stream);
     b.ok = reader.parse(builder);
     builder.finish();
     b.features = builder.features();

@@ -1,17 +1,17 @@
 #include "vis/sff/SffSceneReader.h"
 
+#include "vis/sff/SffBufferStream.h"
 #include "vis/sff/SffReadCallback.h"
-#include "vis/sff/sff_buff_is.h"
-#include "vis/sff/sff_reader.h"
+#include "vis/sff/SffReader.h"
 
 namespace tamov {
 
-SffReadResult ReadSceneFile(const void* data, unsigned int size, SceneData& scene, const SffLimits& limits)
+SffReadResult readSceneFile(const void* data, unsigned int size, SceneData& scene, const SffLimits& limits)
 {
     SffReadCallback builder(&scene);
     builder.setMemoryLimit(limits.sceneBytes);
-    sff_buff_is stream(data, size);
-    sff_reader reader(&stream);
+    SffBufferStream stream(data, size);
+    SffReader reader(&stream);
     reader.setInflatedLimit(limits.inflatedBytes);
     const bool ok = reader.parse(builder);
     builder.finish();

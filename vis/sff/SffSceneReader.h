@@ -31,6 +31,6 @@ enum class SffReadResult {
 
 /// Reads a scene file held in memory into scene (what was read before a failure stays there).
 /// Any thread; allocation failures propagate as std::bad_alloc.
-SffReadResult ReadSceneFile(const void* data, unsigned int size, SceneData& scene, const SffLimits& limits = {});
+SffReadResult readSceneFile(const void* data, unsigned int size, SceneData& scene, const SffLimits& limits = {});
 
 } // namespace tamov

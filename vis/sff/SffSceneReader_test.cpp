@@ -1,8 +1,8 @@
 #include "vis/sff/SffSceneReader.h"
 
 #include "vis/sff/SceneData.h"
+#include "vis/sff/SffReader.h"
 #include "vis/sff/SffWriter.h"
-#include "vis/sff/sff_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -83,14 +83,14 @@ TEST(SffSceneReader, RefusesFilesOverTheLimits)
         {"inflates to just below it", inflatingTo(512 << 10), limits(1 << 20, 64 << 20), SffReadResult::Read},
         // Each material group is a few bytes of file and some hundred of memory.
         {"materials past the scene budget", manyMaterials(20000), limits(1 << 30, 256 << 10), SffReadResult::TooLarge},
-        {"groups nested too deep", nested(sff_reader::MaxGroupDepth + 1), SffLimits(), SffReadResult::Damaged},
-        {"groups nested to the limit", nested(sff_reader::MaxGroupDepth), SffLimits(), SffReadResult::Read},
+        {"groups nested too deep", nested(SffReader::MaxGroupDepth + 1), SffLimits(), SffReadResult::Damaged},
+        {"groups nested to the limit", nested(SffReader::MaxGroupDepth), SffLimits(), SffReadResult::Read},
         {"not a scene file", Bytes{'P', 'N', 'G'}, SffLimits(), SffReadResult::Damaged},
     };
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.why);
         SceneData scene;
-        EXPECT_EQ(c.expected, ReadSceneFile(c.file.data(), static_cast<unsigned int>(c.file.size()), scene, c.limits));
+        EXPECT_EQ(c.expected, readSceneFile(c.file.data(), static_cast<unsigned int>(c.file.size()), scene, c.limits));
         EXPECT_LE(scene.materials.size() * sizeof(SceneData::Material), c.limits.sceneBytes);
     }
 }
@@ -101,7 +101,7 @@ TEST(SffSceneReader, TheDefaultLimitsKeepAScenePerCacheBudget)
     const Bytes bomb = inflatingTo(64u << 20);
     EXPECT_LT(bomb.size(), 256u << 10);
     SceneData scene;
-    EXPECT_EQ(SffReadResult::TooLarge, ReadSceneFile(bomb.data(), static_cast<unsigned int>(bomb.size()), scene));
+    EXPECT_EQ(SffReadResult::TooLarge, readSceneFile(bomb.data(), static_cast<unsigned int>(bomb.size()), scene));
 }
 
 TEST(SffSceneReader, VertexCountComesFromThePositions)
@@ -116,7 +116,7 @@ TEST(SffSceneReader, VertexCountComesFromThePositions)
     w.indices(kTriangleIndices, 3).endGroup();
     const Bytes file = w.file();
     SceneData scene;
-    ASSERT_EQ(SffReadResult::Read, ReadSceneFile(file.data(), static_cast<unsigned int>(file.size()), scene));
+    ASSERT_EQ(SffReadResult::Read, readSceneFile(file.data(), static_cast<unsigned int>(file.size()), scene));
     ASSERT_EQ(1u, scene.meshes.size());
     EXPECT_EQ(3, scene.meshes[0].getVtxCount());
     EXPECT_EQ(3u * 6u, scene.meshes[0].interleaved().size());

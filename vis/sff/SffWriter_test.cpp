@@ -1,7 +1,7 @@
 #include "vis/sff/SffWriter.h"
 
-#include "vis/sff/sff_buff_is.h"
-#include "vis/sff/sff_reader.h"
+#include "vis/sff/SffBufferStream.h"
+#include "vis/sff/SffReader.h"
 
 #include <gtest/gtest.h>
 
@@ -54,12 +54,12 @@ TEST(SffWriterVarints, EveryGroupBoundaryReadsBack)
         values.push_back((1ull << bits) - 1);
         values.push_back(1ull << bits);
     }
-    struct Log : sff_read_callback {
+    struct Log : SffRecordCallback {
         std::vector<std::uint64_t> seen64, groups;
         std::vector<std::uint32_t> tags, packed;
-        void uint64_7(std::uint64_t v) override { seen64.push_back(v); }
-        void begin_group(std::uint64_t v) override { groups.push_back(v); }
-        void other_record(int, int tag, const void*, unsigned int) override { tags.push_back(std::uint32_t(tag)); }
+        void uint64Tag7(std::uint64_t v) override { seen64.push_back(v); }
+        void beginGroup(std::uint64_t v) override { groups.push_back(v); }
+        void otherRecord(int, int tag, const void*, unsigned int) override { tags.push_back(std::uint32_t(tag)); }
         void indices(const std::uint32_t* v, int n) override { packed.assign(v, v + n); }
     } log;
     SffWriter w;
@@ -70,8 +70,8 @@ TEST(SffWriterVarints, EveryGroupBoundaryReadsBack)
     }
     w.indices(low.data(), low.size());
     const Bytes file = w.file();
-    sff_buff_is stream(file.data(), static_cast<unsigned int>(file.size()));
-    sff_reader reader(&stream);
+    SffBufferStream stream(file.data(), static_cast<unsigned int>(file.size()));
+    SffReader reader(&stream);
     ASSERT_TRUE(reader.parse(log));
     EXPECT_EQ(values, log.seen64);
     EXPECT_EQ(values, log.groups);

@@ -4,10 +4,10 @@
 // ("SFF0"), 2 the rest are records that are compressed here ("SFZ0").
 #include "vis/sff/SceneData.h"
 #include "vis/sff/SceneDataChecks.h"
+#include "vis/sff/SffBufferStream.h"
 #include "vis/sff/SffReadCallback.h"
+#include "vis/sff/SffReader.h"
 #include "vis/sff/SffWriter.h"
-#include "vis/sff/sff_buff_is.h"
-#include "vis/sff/sff_reader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     tamov::SceneData scene;
     tamov::SffReadCallback builder(&scene);
-    tamov::sff_buff_is stream(file.data(), static_cast<unsigned int>(file.size()));
-    tamov::sff_reader reader(&stream);
+    tamov::SffBufferStream stream(file.data(), static_cast<unsigned int>(file.size()));
+    tamov::SffReader reader(&stream);
     const bool ok = reader.parse(builder);
     builder.finish();
     if (ok)

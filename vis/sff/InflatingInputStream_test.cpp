@@ -1,7 +1,7 @@
-#include "vis/sff/inflating_input_stream.h"
+#include "vis/sff/InflatingInputStream.h"
 
+#include "vis/sff/SffBufferStream.h"
 #include "vis/sff/SffWriter.h"
-#include "vis/sff/sff_buff_is.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -27,7 +27,7 @@ Bytes sample()
     return b;
 }
 
-Bytes readAll(inflating_input_stream& in, unsigned int step)
+Bytes readAll(InflatingInputStream& in, unsigned int step)
 {
     Bytes out;
     Bytes buf(step);
@@ -43,12 +43,12 @@ TEST(InflatingInputStream, DeliversTheSameBytesWhateverTheReadSize)
 {
     const Bytes data = sample();
     const Bytes z = SffWriter::Compress(data.data(), data.size());
-    ASSERT_GT(z.size(), 2u * inflating_input_stream::BufferSize);
+    ASSERT_GT(z.size(), 2u * InflatingInputStream::BufferSize);
     // Read sizes around the 64 KiB buffers, and far below and above them.
     for (unsigned int step : {1u, 7u, 65535u, 65536u, 65537u, 1u << 20}) {
         SCOPED_TRACE(step);
-        sff_buff_is source(z.data(), static_cast<unsigned int>(z.size()));
-        inflating_input_stream in(&source);
+        SffBufferStream source(z.data(), static_cast<unsigned int>(z.size()));
+        InflatingInputStream in(&source);
         ASSERT_TRUE(in.init());
         EXPECT_EQ(data, readAll(in, step));
         EXPECT_FALSE(in.failed());
@@ -61,8 +61,8 @@ TEST(InflatingInputStream, IgnoresBytesAfterTheStream)
     const Bytes data = sample();
     Bytes z = SffWriter::Compress(data.data(), data.size());
     z.insert(z.end(), 100000, 0x5A); // more than one input buffer of trailing bytes
-    sff_buff_is source(z.data(), static_cast<unsigned int>(z.size()));
-    inflating_input_stream in(&source);
+    SffBufferStream source(z.data(), static_cast<unsigned int>(z.size()));
+    InflatingInputStream in(&source);
     ASSERT_TRUE(in.init());
     EXPECT_EQ(data, readAll(in, 4096));
     EXPECT_FALSE(in.failed());
@@ -109,8 +109,8 @@ TEST(InflatingInputStream, StopsForGoodOnInflaterErrors)
         {"no bytes at all", Bytes{}},
     };
     for (const Case& c : cases) {
-        sff_buff_is source(c.stream.data(), static_cast<unsigned int>(c.stream.size()));
-        inflating_input_stream in(&source);
+        SffBufferStream source(c.stream.data(), static_cast<unsigned int>(c.stream.size()));
+        InflatingInputStream in(&source);
         ASSERT_TRUE(in.init()) << c.why;
         const Bytes got = readAll(in, 65536);
         EXPECT_TRUE(in.failed()) << c.why;
@@ -124,8 +124,8 @@ TEST(InflatingInputStream, RewindStartsTheInflaterAgainButNotTheSource)
 {
     const Bytes data = sample();
     const Bytes z = SffWriter::Compress(data.data(), data.size());
-    sff_buff_is source(z.data(), static_cast<unsigned int>(z.size()));
-    inflating_input_stream in(&source);
+    SffBufferStream source(z.data(), static_cast<unsigned int>(z.size()));
+    InflatingInputStream in(&source);
     ASSERT_TRUE(in.init());
     Bytes first(1000);
     ASSERT_EQ(1000u, in.read(first.data(), 1000));

@@ -3,9 +3,9 @@
 namespace tamov {
 
 /// A source of bytes for the scene-file reader. Used by one thread at a time.
-class sff_input_stream {
+class SffInputStream {
 public:
-    virtual ~sff_input_stream();
+    virtual ~SffInputStream();
     /// Goes back to the first byte; false when the stream cannot.
     virtual bool rewind() = 0;
     /// Copies up to len bytes to dst; fewer than len only at the end of the data.

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "vis/sff/sff_input_stream.h"
+#include "vis/sff/SffInputStream.h"
 
 namespace tamov {
 
 /// Reads a memory block that the caller keeps alive. Used by one thread at a time.
-class sff_buff_is : public sff_input_stream {
+class SffBufferStream : public SffInputStream {
 public:
-    sff_buff_is(const void* data, unsigned int size);
+    SffBufferStream(const void* data, unsigned int size);
 
     bool rewind() override;
     unsigned int read(void* dst, unsigned int len) override;

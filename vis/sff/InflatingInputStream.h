@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vis/sff/sff_input_stream.h"
+#include "vis/sff/SffInputStream.h"
 
 #include <cstdint>
 #include <memory>
@@ -11,16 +11,16 @@ namespace tamov {
 
 /// Decompresses a zlib stream read from another stream, through one 64 KiB input and one 64 KiB
 /// output buffer. Used by one thread at a time.
-class inflating_input_stream : public sff_input_stream {
+class InflatingInputStream : public SffInputStream {
 public:
     static constexpr unsigned int BufferSize = 65536;
 
     /// source is not owned and must outlive this stream.
-    explicit inflating_input_stream(sff_input_stream* source);
-    ~inflating_input_stream() override;
+    explicit InflatingInputStream(SffInputStream* source);
+    ~InflatingInputStream() override;
 
-    inflating_input_stream(const inflating_input_stream&) = delete;
-    inflating_input_stream& operator=(const inflating_input_stream&) = delete;
+    InflatingInputStream(const InflatingInputStream&) = delete;
+    InflatingInputStream& operator=(const InflatingInputStream&) = delete;
 
     /// Starts the inflater afresh (the source is not rewound); false when zlib cannot start.
     bool init();
@@ -43,7 +43,7 @@ private:
     bool fillOutput();
     void close(State state);
 
-    sff_input_stream* m_source;
+    SffInputStream* m_source;
     unsigned int m_outPos = 0;
     unsigned int m_outAvail = 0;
     std::unique_ptr<z_stream_s> m_zs;

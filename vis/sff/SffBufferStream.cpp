@@ -1,21 +1,21 @@
-#include "vis/sff/sff_buff_is.h"
+#include "vis/sff/SffBufferStream.h"
 
 #include <cstring>
 
 namespace tamov {
 
-sff_buff_is::sff_buff_is(const void* data, unsigned int size)
+SffBufferStream::SffBufferStream(const void* data, unsigned int size)
     : m_data(static_cast<const unsigned char*>(data)), m_size(data ? size : 0)
 {
 }
 
-bool sff_buff_is::rewind()
+bool SffBufferStream::rewind()
 {
     m_position = 0;
     return true;
 }
 
-unsigned int sff_buff_is::read(void* dst, unsigned int len)
+unsigned int SffBufferStream::read(void* dst, unsigned int len)
 {
     const unsigned int left = m_size - m_position;
     const unsigned int n = len < left ? len : left;
@@ -26,7 +26,7 @@ unsigned int sff_buff_is::read(void* dst, unsigned int len)
     return n;
 }
 
-const void* sff_buff_is::take(unsigned int& length)
+const void* SffBufferStream::take(unsigned int& length)
 {
     length = m_size - m_position;
     const unsigned char* rest = m_data + m_position;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "vis/sff/inflating_input_stream.h"
-#include "vis/sff/sff_input_stream.h"
-#include "vis/sff/sff_read_callback.h"
+#include "vis/sff/InflatingInputStream.h"
+#include "vis/sff/SffInputStream.h"
+#include "vis/sff/SffRecordCallback.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,24 +15,24 @@ namespace tamov {
 /// to a callback, in chunks of 64 KiB, or in place for data that a stream holds in memory. Payload
 /// lengths are untrusted: buffers grow only with bytes that actually arrive.
 /// Used by one thread at a time (the resource worker).
-class sff_reader {
+class SffReader {
 public:
     static constexpr unsigned int ChunkSize = 65536;
     /// Groups open at once; deeper nesting is a damaged (or hostile) file.
     static constexpr std::size_t MaxGroupDepth = 4096;
 
     /// base is not owned and must outlive the reader.
-    explicit sff_reader(sff_input_stream* base);
-    ~sff_reader();
+    explicit SffReader(SffInputStream* base);
+    ~SffReader();
 
-    sff_reader(const sff_reader&) = delete;
-    sff_reader& operator=(const sff_reader&) = delete;
+    SffReader(const SffReader&) = delete;
+    SffReader& operator=(const SffReader&) = delete;
 
     /// True when the data was read to its end. False for a missing or wrong magic, an inflater
     /// that cannot start or fails (also by inflating past the limit), an end marker with no open
     /// group, groups nested deeper than MaxGroupDepth, a record cut short, or a callback that
     /// asked to stop.
-    bool parse(sff_read_callback& cb);
+    bool parse(SffRecordCallback& cb);
 
     /// Most bytes an "SFZ0" file may inflate to; unlimited by default.
     void setInflatedLimit(std::uint64_t bytes) { m_inflatedLimit = bytes; }
@@ -56,10 +56,10 @@ private:
     bool decodePacked(const unsigned char* bytes, std::uint32_t length, const std::uint32_t*& values, int& count);
     const char* asText(const unsigned char* bytes, std::uint32_t length);
 
-    bool record(sff_read_callback& cb);
-    bool groupRecord(sff_read_callback& cb, std::uint32_t tag);
-    bool fixedRecord(sff_read_callback& cb, std::uint32_t kind, std::uint32_t tag);
-    bool lengthRecord(sff_read_callback& cb, std::uint32_t kind, std::uint32_t tag);
+    bool record(SffRecordCallback& cb);
+    bool groupRecord(SffRecordCallback& cb, std::uint32_t tag);
+    bool fixedRecord(SffRecordCallback& cb, std::uint32_t kind, std::uint32_t tag);
+    bool lengthRecord(SffRecordCallback& cb, std::uint32_t kind, std::uint32_t tag);
 
     // Payloads that straddle two chunks are gathered here.
     std::unique_ptr<unsigned char[]> m_spill;
@@ -71,9 +71,9 @@ private:
     std::unique_ptr<unsigned char[]> m_chunk;
     const unsigned char* m_pos = nullptr;
     const unsigned char* m_end = nullptr;
-    sff_input_stream* m_base;
-    std::unique_ptr<inflating_input_stream> m_inflater;
-    sff_input_stream* m_stream = nullptr;
+    SffInputStream* m_base;
+    std::unique_ptr<InflatingInputStream> m_inflater;
+    SffInputStream* m_stream = nullptr;
     std::vector<Group> m_groups;
     std::uint64_t m_inflatedLimit = UINT64_MAX;
 };

@@ -1,4 +1,4 @@
-#include "vis/sff/sff_reader.h"
+#include "vis/sff/SffReader.h"
 
 #include <algorithm>
 #include <climits>
@@ -50,13 +50,13 @@ inline const unsigned char* packedVarint(const unsigned char* p, const unsigned 
 
 } // namespace
 
-sff_reader::sff_reader(sff_input_stream* base) : m_base(base)
+SffReader::SffReader(SffInputStream* base) : m_base(base)
 {
 }
 
-sff_reader::~sff_reader() = default;
+SffReader::~SffReader() = default;
 
-bool sff_reader::refill()
+bool SffReader::refill()
 {
     // Data already in memory is read where it lies: no chunk copy, and no payload straddles.
     unsigned int available = 0;
@@ -73,7 +73,7 @@ bool sff_reader::refill()
     return n != 0;
 }
 
-bool sff_reader::readByte(std::uint32_t& byte)
+bool SffReader::readByte(std::uint32_t& byte)
 {
     if (m_pos == m_end && !refill())
         return false;
@@ -81,7 +81,7 @@ bool sff_reader::readByte(std::uint32_t& byte)
     return true;
 }
 
-bool sff_reader::readVar32(std::uint32_t& value)
+bool SffReader::readVar32(std::uint32_t& value)
 {
     std::uint32_t v = 0;
     for (int i = 0; i < 5; ++i) {
@@ -99,7 +99,7 @@ bool sff_reader::readVar32(std::uint32_t& value)
     return true;
 }
 
-bool sff_reader::readVar64(std::uint64_t& value)
+bool SffReader::readVar64(std::uint64_t& value)
 {
     std::uint64_t v = 0;
     for (int i = 0; i < 8; ++i) {
@@ -119,7 +119,7 @@ bool sff_reader::readVar64(std::uint64_t& value)
     return true;
 }
 
-const unsigned char* sff_reader::payload(std::uint32_t length)
+const unsigned char* SffReader::payload(std::uint32_t length)
 {
     if (static_cast<std::size_t>(m_end - m_pos) >= length) {
         const unsigned char* p = m_pos;
@@ -148,7 +148,7 @@ const unsigned char* sff_reader::payload(std::uint32_t length)
     return m_spill.get();
 }
 
-void* sff_reader::work(std::size_t bytes)
+void* SffReader::work(std::size_t bytes)
 {
     if (bytes > m_workCapacity) {
         const std::size_t capacity = std::max(bytes, 2 * m_workCapacity);
@@ -159,7 +159,7 @@ void* sff_reader::work(std::size_t bytes)
 }
 
 template <typename T>
-const T* sff_reader::asArray(const unsigned char* bytes, std::size_t count)
+const T* SffReader::asArray(const unsigned char* bytes, std::size_t count)
 {
     // Events get properly aligned, host-order arrays; most payloads qualify as they are.
     if (kLittleEndianHost && reinterpret_cast<std::uintptr_t>(bytes) % alignof(T) == 0)
@@ -171,8 +171,7 @@ const T* sff_reader::asArray(const unsigned char* bytes, std::size_t count)
     return copy;
 }
 
-bool sff_reader::decodePacked(const unsigned char* bytes, std::uint32_t length, const std::uint32_t*& values,
-                              int& count)
+bool SffReader::decodePacked(const unsigned char* bytes, std::uint32_t length, const std::uint32_t*& values, int& count)
 {
     // Every element takes at least one byte, so length bounds the count.
     if (length > static_cast<std::uint32_t>(INT_MAX))
@@ -218,7 +217,7 @@ bool sff_reader::decodePacked(const unsigned char* bytes, std::uint32_t length, 
     return true;
 }
 
-const char* sff_reader::asText(const unsigned char* bytes, std::uint32_t length)
+const char* SffReader::asText(const unsigned char* bytes, std::uint32_t length)
 {
     char* text = static_cast<char*>(work(static_cast<std::size_t>(length) + 1));
     if (length)
@@ -227,7 +226,7 @@ const char* sff_reader::asText(const unsigned char* bytes, std::uint32_t length)
     return text;
 }
 
-bool sff_reader::parse(sff_read_callback& cb)
+bool SffReader::parse(SffRecordCallback& cb)
 {
     m_groups.clear();
     m_stream = nullptr;
@@ -241,7 +240,7 @@ bool sff_reader::parse(sff_read_callback& cb)
         m_inflater.reset();
         m_stream = m_base;
     } else if (std::memcmp(magic, "SFZ0", 4) == 0) {
-        m_inflater.reset(new inflating_input_stream(m_base));
+        m_inflater.reset(new InflatingInputStream(m_base));
         m_inflater->setLimit(m_inflatedLimit);
         if (!m_inflater->init()) {
             m_inflater.reset();
@@ -261,7 +260,7 @@ bool sff_reader::parse(sff_read_callback& cb)
     return !(m_inflater && m_inflater->failed());
 }
 
-bool sff_reader::record(sff_read_callback& cb)
+bool SffReader::record(SffRecordCallback& cb)
 {
     std::uint32_t kind, tag;
     if (!readVar32(kind) || !readVar32(tag))
@@ -273,14 +272,14 @@ bool sff_reader::record(sff_read_callback& cb)
     return lengthRecord(cb, kind, tag);
 }
 
-bool sff_reader::groupRecord(sff_read_callback& cb, std::uint32_t tag)
+bool SffReader::groupRecord(SffRecordCallback& cb, std::uint32_t tag)
 {
     if (tag == kEndGroup) {
         if (m_groups.empty())
             return false;
         const Group g = m_groups.back();
         m_groups.pop_back();
-        cb.end_group(static_cast<int>(g.tag), g.value);
+        cb.endGroup(static_cast<int>(g.tag), g.value);
         return true;
     }
     std::uint64_t value;
@@ -288,24 +287,24 @@ bool sff_reader::groupRecord(sff_read_callback& cb, std::uint32_t tag)
         return false;
     m_groups.push_back({tag, value});
     switch (tag) {
-    case 64: cb.begin_group_64(); break;
-    case 65: cb.begin_group_65(); break;
-    case 66: cb.begin_feature(value); break;
-    case 67: cb.begin_mesh(value); break;
-    case 68: cb.begin_material(value); break;
-    case 69: cb.begin_instance(value); break;
-    case 70: cb.begin_group_70(static_cast<std::uint8_t>(value)); break;
-    default: cb.begin_group(value); break;
+    case 64: cb.beginGroupTag64(); break;
+    case 65: cb.beginGroupTag65(); break;
+    case 66: cb.beginFeature(value); break;
+    case 67: cb.beginMesh(value); break;
+    case 68: cb.beginMaterial(value); break;
+    case 69: cb.beginInstance(value); break;
+    case 70: cb.beginGroupTag70(static_cast<std::uint8_t>(value)); break;
+    default: cb.beginGroup(value); break;
     }
     return true;
 }
 
-bool sff_reader::fixedRecord(sff_read_callback& cb, std::uint32_t kind, std::uint32_t tag)
+bool SffReader::fixedRecord(SffRecordCallback& cb, std::uint32_t kind, std::uint32_t tag)
 {
     const int k = static_cast<int>(kind);
     const int t = static_cast<int>(tag);
     if (kind == 4 || kind == 5) {
-        cb.other_record(k, t, nullptr, 0);
+        cb.otherRecord(k, t, nullptr, 0);
         return true;
     }
     if (kind == 7) {
@@ -313,11 +312,11 @@ bool sff_reader::fixedRecord(sff_read_callback& cb, std::uint32_t kind, std::uin
         if (!readVar64(value))
             return false;
         switch (tag) {
-        case 7: cb.uint64_7(value); break;
-        case 8: cb.uint32_8(static_cast<std::uint32_t>(value)); break;
-        case 26: cb.uint32_26(static_cast<std::uint32_t>(value)); break;
-        case 27: cb.uint32_27(static_cast<std::uint32_t>(value)); break;
-        default: cb.other_record(k, t, &value, 8); break;
+        case 7: cb.uint64Tag7(value); break;
+        case 8: cb.uint32Tag8(static_cast<std::uint32_t>(value)); break;
+        case 26: cb.uint32Tag26(static_cast<std::uint32_t>(value)); break;
+        case 27: cb.uint32Tag27(static_cast<std::uint32_t>(value)); break;
+        default: cb.otherRecord(k, t, &value, 8); break;
         }
         return true;
     }
@@ -329,26 +328,26 @@ bool sff_reader::fixedRecord(sff_read_callback& cb, std::uint32_t kind, std::uin
     switch (kind) {
     case 1:
         if (tag == 5)
-            cb.float_5(*asArray<float>(p, 1));
+            cb.floatTag5(*asArray<float>(p, 1));
         else
-            cb.other_record(k, t, p, size);
+            cb.otherRecord(k, t, p, size);
         break;
     case 2:
         switch (tag) {
-        case 1: cb.material_color(asArray<float>(p, 4)); break;
-        case 2: cb.vec4_2(asArray<float>(p, 4)); break;
-        case 3: cb.vec4_3(asArray<float>(p, 4)); break;
-        case 4: cb.vec4_4(asArray<float>(p, 4)); break;
-        default: cb.other_record(k, t, p, size); break;
+        case 1: cb.materialColor(asArray<float>(p, 4)); break;
+        case 2: cb.vec4Tag2(asArray<float>(p, 4)); break;
+        case 3: cb.vec4Tag3(asArray<float>(p, 4)); break;
+        case 4: cb.vec4Tag4(asArray<float>(p, 4)); break;
+        default: cb.otherRecord(k, t, p, size); break;
         }
         break;
     case 3: cb.matrix(asArray<float>(p, 16)); break;
-    default: cb.matrix_f64(asArray<double>(p, 16)); break;
+    default: cb.matrixF64(asArray<double>(p, 16)); break;
     }
     return true;
 }
 
-bool sff_reader::lengthRecord(sff_read_callback& cb, std::uint32_t kind, std::uint32_t tag)
+bool SffReader::lengthRecord(SffRecordCallback& cb, std::uint32_t kind, std::uint32_t tag)
 {
     const int k = static_cast<int>(kind);
     const int t = static_cast<int>(tag);
@@ -381,7 +380,7 @@ bool sff_reader::lengthRecord(sff_read_callback& cb, std::uint32_t kind, std::ui
         break;
     case 38:
         if (tag == 16) {
-            cb.positions_f64(asArray<double>(p, length / 24 * 3), static_cast<int>(length / 24));
+            cb.positionsF64(asArray<double>(p, length / 24 * 3), static_cast<int>(length / 24));
             return true;
         }
         break;
@@ -394,30 +393,30 @@ bool sff_reader::lengthRecord(sff_read_callback& cb, std::uint32_t kind, std::ui
             if (tag == 19)
                 cb.indices(values, count);
             else
-                cb.local_ids(values, count);
+                cb.localIds(values, count);
             return true;
         }
         break;
     case 42:
         switch (tag) {
-        case 32: cb.texture_name(asText(p, length)); return true;
-        case 33: cb.instance_name(asText(p, length)); return true;
-        case 34: cb.shader_name(asText(p, length)); return true;
-        case 35: cb.string_35(asText(p, length)); return true;
+        case 32: cb.textureName(asText(p, length)); return true;
+        case 33: cb.instanceName(asText(p, length)); return true;
+        case 34: cb.shaderName(asText(p, length)); return true;
+        case 35: cb.stringTag35(asText(p, length)); return true;
         default: break;
         }
         break;
     case 43:
         switch (tag) {
-        case 21: cb.bytes_21(p, length); return true;
-        case 22: cb.bytes_22(p, length); return true;
+        case 21: cb.bytesTag21(p, length); return true;
+        case 22: cb.bytesTag22(p, length); return true;
         case 23: cb.colors(p, static_cast<int>(length / 4)); return true;
         default: break;
         }
         break;
     default: break;
     }
-    cb.other_record(k, t, p, length);
+    cb.otherRecord(k, t, p, length);
     return true;
 }
 

@@ -1,7 +1,7 @@
-#include "vis/sff/sff_reader.h"
+#include "vis/sff/SffReader.h"
 
+#include "vis/sff/SffBufferStream.h"
 #include "vis/sff/SffWriter.h"
-#include "vis/sff/sff_buff_is.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +86,7 @@ Bytes compressed(const Bytes& records)
 }
 
 // Writes every event as text, so that a test compares what the reader reported in order.
-class EventLog : public sff_read_callback {
+class EventLog : public SffRecordCallback {
 public:
     std::vector<std::string> events;
 
@@ -103,32 +103,32 @@ public:
     void add(const std::string& text) { events.push_back(text); }
     static std::string str(std::uint64_t v) { return std::to_string(v); }
 
-    void other_record(int kind, int tag, const void* data, unsigned int length) override
+    void otherRecord(int kind, int tag, const void* data, unsigned int length) override
     {
         std::string s = "other(" + std::to_string(kind) + "," + std::to_string(tag) + "," + std::to_string(length);
         if (kind == 7)
             s += ",value=" + str(*static_cast<const std::uint64_t*>(data));
         add(s + ")");
     }
-    void begin_group_64() override { add("group64"); }
-    void begin_group_65() override { add("group65"); }
-    void begin_feature(std::uint64_t v) override { add("feature(" + str(v) + ")"); }
-    void begin_mesh(std::uint64_t v) override { add("mesh(" + str(v) + ")"); }
-    void begin_material(std::uint64_t v) override { add("material(" + str(v) + ")"); }
-    void begin_instance(std::uint64_t v) override { add("instance(" + str(v) + ")"); }
-    void begin_group_70(std::uint8_t flag) override { add("group70(" + str(flag) + ")"); }
-    void begin_group(std::uint64_t v) override { add("group(" + str(v) + ")"); }
-    void end_group(int tag, std::uint64_t v) override { add("end(" + str(tag) + "," + str(v) + ")"); }
-    void uint64_7(std::uint64_t v) override { add("u64_7(" + str(v) + ")"); }
+    void beginGroupTag64() override { add("group64"); }
+    void beginGroupTag65() override { add("group65"); }
+    void beginFeature(std::uint64_t v) override { add("feature(" + str(v) + ")"); }
+    void beginMesh(std::uint64_t v) override { add("mesh(" + str(v) + ")"); }
+    void beginMaterial(std::uint64_t v) override { add("material(" + str(v) + ")"); }
+    void beginInstance(std::uint64_t v) override { add("instance(" + str(v) + ")"); }
+    void beginGroupTag70(std::uint8_t flag) override { add("group70(" + str(flag) + ")"); }
+    void beginGroup(std::uint64_t v) override { add("group(" + str(v) + ")"); }
+    void endGroup(int tag, std::uint64_t v) override { add("end(" + str(tag) + "," + str(v) + ")"); }
+    void uint64Tag7(std::uint64_t v) override { add("u64_7(" + str(v) + ")"); }
     void positions(const float* xyz, int count) override
     {
         checkAligned(xyz);
         add("positions", xyz, count * 3);
     }
-    void positions_f64(const double* xyz, int count) override
+    void positionsF64(const double* xyz, int count) override
     {
         checkAligned(xyz);
-        add("positions_f64", xyz, count * 3);
+        add("positionsF64", xyz, count * 3);
     }
     void normals(const float* xyz, int count) override
     {
@@ -141,39 +141,39 @@ public:
         add("texcoords", uv, count * 2, ("@" + std::to_string(channel)).c_str());
     }
     void colors(const std::uint8_t* rgba, int count) override { add("colors", rgba, count * 4); }
-    void local_ids(const std::uint32_t* ids, int count) override
+    void localIds(const std::uint32_t* ids, int count) override
     {
         checkAligned(ids);
-        add("local_ids", ids, count);
+        add("localIds", ids, count);
     }
     void indices(const std::uint32_t* v, int count) override
     {
         checkAligned(v);
         add("indices", v, count);
     }
-    void shader_name(const char* t) override { add(std::string("shader(") + t + ")"); }
-    void texture_name(const char* t) override { add(std::string("texture(") + t + ")"); }
-    void bytes_21(const void*, unsigned int length) override { add("bytes21(" + str(length) + ")"); }
-    void bytes_22(const void*, unsigned int length) override { add("bytes22(" + str(length) + ")"); }
-    void uint32_26(std::uint32_t v) override { add("u32_26(" + str(v) + ")"); }
-    void uint32_27(std::uint32_t v) override { add("u32_27(" + str(v) + ")"); }
-    void uint32_8(std::uint32_t v) override { add("u32_8(" + str(v) + ")"); }
-    void instance_name(const char* t) override { add(std::string("instance_name(") + t + ")"); }
-    void string_35(const char* t) override { add(std::string("string35(") + t + ")"); }
-    void material_color(const float* v) override { add("material_color", v, 4); }
-    void vec4_2(const float* v) override { add("vec4_2", v, 4); }
-    void vec4_3(const float* v) override { add("vec4_3", v, 4); }
-    void vec4_4(const float* v) override { add("vec4_4", v, 4); }
-    void float_5(float v) override { add("float5", &v, 1); }
+    void shaderName(const char* t) override { add(std::string("shader(") + t + ")"); }
+    void textureName(const char* t) override { add(std::string("texture(") + t + ")"); }
+    void bytesTag21(const void*, unsigned int length) override { add("bytes21(" + str(length) + ")"); }
+    void bytesTag22(const void*, unsigned int length) override { add("bytes22(" + str(length) + ")"); }
+    void uint32Tag26(std::uint32_t v) override { add("u32_26(" + str(v) + ")"); }
+    void uint32Tag27(std::uint32_t v) override { add("u32_27(" + str(v) + ")"); }
+    void uint32Tag8(std::uint32_t v) override { add("u32_8(" + str(v) + ")"); }
+    void instanceName(const char* t) override { add(std::string("instanceName(") + t + ")"); }
+    void stringTag35(const char* t) override { add(std::string("string35(") + t + ")"); }
+    void materialColor(const float* v) override { add("materialColor", v, 4); }
+    void vec4Tag2(const float* v) override { add("vec4Tag2", v, 4); }
+    void vec4Tag3(const float* v) override { add("vec4Tag3", v, 4); }
+    void vec4Tag4(const float* v) override { add("vec4Tag4", v, 4); }
+    void floatTag5(float v) override { add("float5", &v, 1); }
     void matrix(const float* m) override
     {
         checkAligned(m);
         add("matrix", m, 16);
     }
-    void matrix_f64(const double* m) override
+    void matrixF64(const double* m) override
     {
         checkAligned(m);
-        add("matrix_f64", m, 16);
+        add("matrixF64", m, 16);
     }
 
 private:
@@ -186,14 +186,14 @@ private:
 
 // A stream that must be read by copying, as a file on disk would be: the reader then works through
 // its 64 KiB chunks instead of reading the memory in place.
-class CopyingStream : public sff_input_stream {
+class CopyingStream : public SffInputStream {
 public:
     CopyingStream(const void* data, unsigned int size) : m_inner(data, size) {}
     bool rewind() override { return m_inner.rewind(); }
     unsigned int read(void* dst, unsigned int len) override { return m_inner.read(dst, len); }
 
 private:
-    sff_buff_is m_inner;
+    SffBufferStream m_inner;
 };
 
 struct Parsed {
@@ -201,9 +201,9 @@ struct Parsed {
     std::vector<std::string> events;
 };
 
-Parsed parseWith(sff_input_stream& stream)
+Parsed parseWith(SffInputStream& stream)
 {
-    sff_reader reader(&stream);
+    SffReader reader(&stream);
     EventLog log;
     const bool ok = reader.parse(log);
     return {ok, log.events};
@@ -212,7 +212,7 @@ Parsed parseWith(sff_input_stream& stream)
 // Parses in place and through chunk copies; both must agree.
 Parsed parse(const Bytes& file)
 {
-    sff_buff_is inPlace(file.data(), static_cast<unsigned int>(file.size()));
+    SffBufferStream inPlace(file.data(), static_cast<unsigned int>(file.size()));
     CopyingStream copied(file.data(), static_cast<unsigned int>(file.size()));
     Parsed a = parseWith(inPlace);
     const Parsed b = parseWith(copied);
@@ -341,7 +341,7 @@ TEST(SffReaderRecords, CountsAreWholeElementsOfThePayload)
     w.raw(bytes({0x21, 0x12, 0x11, 0x01}).data(), 4).raw(filler.data(), 17); // 17 / 8: 2 uv pairs, channel 1
     const Parsed p = parse(w.file());
     EXPECT_TRUE(p.ok);
-    EXPECT_EQ((Events{"positions(0,0,0,0,0,0)", "normals(0,0,0,0,0,0)", "positions_f64(0,0,0,0,0,0)",
+    EXPECT_EQ((Events{"positions(0,0,0,0,0,0)", "normals(0,0,0,0,0,0)", "positionsF64(0,0,0,0,0,0)",
                       "colors(0,0,0,0,0,0,0,0)", "texcoords(0,0,0,0)@1"}),
               p.events);
 }
@@ -349,7 +349,7 @@ TEST(SffReaderRecords, CountsAreWholeElementsOfThePayload)
 TEST(SffReaderRecords, EveryKnownRecordReachesItsEvent)
 {
     // Writer and reader agree on every record the format lists; unknown tags of known kinds
-    // reach other_record with their payload length.
+    // reach otherRecord with their payload length.
     const float v4[4] = {1, 2, 3, 4};
     float m[16];
     double md[16];
@@ -375,13 +375,13 @@ TEST(SffReaderRecords, EveryKnownRecordReachesItsEvent)
     w.record(33, 9, raw3, 3).record(34, 9, raw3, 3).record(38, 9, raw3, 3).record(200, 1, raw3, 3);
     const Events expected{"float5(1.5)",
                           "other(1,9,4)",
-                          "material_color(0.5,0.25,1,1)",
-                          "vec4_2(1,2,3,4)",
-                          "vec4_3(1,2,3,4)",
-                          "vec4_4(1,2,3,4)",
+                          "materialColor(0.5,0.25,1,1)",
+                          "vec4Tag2(1,2,3,4)",
+                          "vec4Tag3(1,2,3,4)",
+                          "vec4Tag4(1,2,3,4)",
                           "other(2,9,16)",
                           "matrix(0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15)",
-                          "matrix_f64(0.5,1.5,2.5,3.5,4.5,5.5,6.5,7.5,8.5,9.5,10.5,11.5,12.5,13.5,14.5,15.5)",
+                          "matrixF64(0.5,1.5,2.5,3.5,4.5,5.5,6.5,7.5,8.5,9.5,10.5,11.5,12.5,13.5,14.5,15.5)",
                           "other(4,1,0)",
                           "other(5,2,0)",
                           "u64_7(1099511627776)",
@@ -391,15 +391,15 @@ TEST(SffReaderRecords, EveryKnownRecordReachesItsEvent)
                           "other(7,12,8,value=12)",
                           "positions(1,2,3,4,5,6)",
                           "normals(1,2,3)",
-                          "positions_f64(1.5,2.5,3.5)",
+                          "positionsF64(1.5,2.5,3.5)",
                           "texcoords(0.5,0.25)@0",
                           "texcoords(0.5,0.25)@2",
                           "colors(1,2,3,255)",
-                          "local_ids(0,300,70000)",
+                          "localIds(0,300,70000)",
                           "indices(0,300,70000)",
                           "other(41,20,6)",
                           "texture(t.rgb)",
-                          "instance_name(i.sff)",
+                          "instanceName(i.sff)",
                           "shader(s)",
                           "string35(x)",
                           "other(42,36,1)",
@@ -485,7 +485,7 @@ TEST(SffReaderCompressed, EqualsThePlainFile)
         idx[i] = static_cast<std::uint32_t>((i * 31) % 5000);
     for (int mesh = 0; mesh < 6; ++mesh)
         w.beginMesh().positions(xyz.data(), 5000).indices(idx.data(), idx.size()).endGroup();
-    ASSERT_GT(w.records().size(), 2u * sff_reader::ChunkSize);
+    ASSERT_GT(w.records().size(), 2u * SffReader::ChunkSize);
     const Parsed p = parse(w.file());
     const Parsed z = parse(w.file(SffWriter::Format::Compressed));
     EXPECT_TRUE(p.ok);
@@ -499,7 +499,7 @@ enum class Source { InPlace, Copied, Compressed };
 Parsed parseFrom(Source source, const SffWriter& w)
 {
     const Bytes file = w.file(source == Source::Compressed ? SffWriter::Format::Compressed : SffWriter::Format::Plain);
-    sff_buff_is inPlace(file.data(), static_cast<unsigned int>(file.size()));
+    SffBufferStream inPlace(file.data(), static_cast<unsigned int>(file.size()));
     CopyingStream copied(file.data(), static_cast<unsigned int>(file.size()));
     if (source == Source::Copied)
         return parseWith(copied);
@@ -536,11 +536,11 @@ TEST_P(SffReaderChunkBoundary, RecordsStraddlingTwoChunksReadTheSame)
     // A leading kind-43 record of 2 + 3 + n bytes puts the boundary before target byte t.
     for (std::size_t t = 0; t <= records.size(); ++t) {
         SCOPED_TRACE(t);
-        const std::size_t n = sff_reader::ChunkSize - 5 - t;
+        const std::size_t n = SffReader::ChunkSize - 5 - t;
         const Bytes filler(n, 0xAB);
         SffWriter w;
         w.bytes(99, filler.data(), n);
-        ASSERT_EQ(sff_reader::ChunkSize - t, w.records().size());
+        ASSERT_EQ(SffReader::ChunkSize - t, w.records().size());
         w.raw(records.data(), records.size());
         const Parsed p = parseFrom(GetParam(), w);
         ASSERT_TRUE(p.ok);
@@ -556,7 +556,7 @@ TEST_P(SffReaderChunkBoundary, APayloadSpanningManyChunksArrivesWhole)
     std::vector<float> xyz(3 * 50000);
     for (std::size_t i = 0; i < xyz.size(); ++i)
         xyz[i] = static_cast<float>(i);
-    struct Last : sff_read_callback {
+    struct Last : SffRecordCallback {
         std::vector<float> got;
         void positions(const float* p, int count) override { got.assign(p, p + 3 * count); }
     } cb;
@@ -564,9 +564,9 @@ TEST_P(SffReaderChunkBoundary, APayloadSpanningManyChunksArrivesWhole)
     w.value64(7, 1).positions(xyz.data(), 50000).value64(7, 2);
     const Bytes file = w.file(GetParam() == Source::Compressed ? SffWriter::Format::Compressed
                                                                : SffWriter::Format::Plain);
-    sff_buff_is inPlace(file.data(), static_cast<unsigned int>(file.size()));
+    SffBufferStream inPlace(file.data(), static_cast<unsigned int>(file.size()));
     CopyingStream copied(file.data(), static_cast<unsigned int>(file.size()));
-    sff_reader reader(GetParam() == Source::Copied ? static_cast<sff_input_stream*>(&copied) : &inPlace);
+    SffReader reader(GetParam() == Source::Copied ? static_cast<SffInputStream*>(&copied) : &inPlace);
     ASSERT_TRUE(reader.parse(cb));
     EXPECT_EQ(xyz, cb.got);
     // Parsing again with the same reader (buffers reused) gives the same again.

@@ -1,4 +1,4 @@
-#include "vis/sff/inflating_input_stream.h"
+#include "vis/sff/InflatingInputStream.h"
 
 #include <zlib.h>
 
@@ -6,25 +6,25 @@
 
 namespace tamov {
 
-inflating_input_stream::inflating_input_stream(sff_input_stream* source)
+InflatingInputStream::InflatingInputStream(SffInputStream* source)
     : m_source(source), m_zs(new z_stream_s()), m_in(new unsigned char[BufferSize]),
       m_out(new unsigned char[BufferSize])
 {
 }
 
-inflating_input_stream::~inflating_input_stream()
+InflatingInputStream::~InflatingInputStream()
 {
     close(State::Closed);
 }
 
-void inflating_input_stream::close(State state)
+void InflatingInputStream::close(State state)
 {
     if (m_state == State::Running)
         inflateEnd(m_zs.get());
     m_state = state;
 }
 
-bool inflating_input_stream::init()
+bool InflatingInputStream::init()
 {
     close(State::Closed);
     *m_zs = z_stream_s();
@@ -39,12 +39,12 @@ bool inflating_input_stream::init()
     return true;
 }
 
-bool inflating_input_stream::rewind()
+bool InflatingInputStream::rewind()
 {
     return init();
 }
 
-bool inflating_input_stream::fillOutput()
+bool InflatingInputStream::fillOutput()
 {
     m_outPos = m_outAvail = 0;
     z_stream_s& zs = *m_zs;
@@ -86,7 +86,7 @@ bool inflating_input_stream::fillOutput()
     return m_outAvail != 0;
 }
 
-unsigned int inflating_input_stream::read(void* dst, unsigned int len)
+unsigned int InflatingInputStream::read(void* dst, unsigned int len)
 {
     unsigned char* out = static_cast<unsigned char*>(dst);
     unsigned int delivered = 0;
