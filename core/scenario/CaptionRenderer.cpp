@@ -188,7 +188,7 @@ CaptionRenderer::Layout CaptionRenderer::LayoutOf(const Caption& caption, float 
     static const char* const kVertical[] = {"top", "middle", "bottom"};
     static const char* const kHorizontal[] = {"left", "center", "right"};
     static const int kOrigin[] = {0, 50, 100};
-    const AnchorSides sides = SidesOf(caption.anchor);
+    const AnchorSides sides = sidesOf(caption.anchor);
     const int v = static_cast<int>(sides.vertical);
     const int h = static_cast<int>(sides.horizontal);
     layout.verticalAlign = kVertical[v];

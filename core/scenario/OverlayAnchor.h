@@ -14,7 +14,7 @@ struct AnchorSides {
 };
 
 /// The sides of anchor; values outside 0 to 8 are TopLeft.
-AnchorSides SidesOf(WatermarkInfoEnums::Anchor anchor);
+AnchorSides sidesOf(WatermarkInfoEnums::Anchor anchor);
 
 /// An overlay's place along one axis, in fractions of the view: how far its start edge lies from
 /// the view's start and its end edge from the view's end.
@@ -25,6 +25,6 @@ struct AxisPlacement {
 
 /// The place of an overlay extent long, offset by position from its side: inwards from the start
 /// or the end, towards the end from the middle.
-AxisPlacement Place(AnchorSide side, float position, float extent);
+AxisPlacement place(AnchorSide side, float position, float extent);
 
 } // namespace tamov

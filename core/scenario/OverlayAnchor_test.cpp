@@ -39,7 +39,7 @@ TEST(OverlayAnchorTest, CaptionsAndWatermarksKeepToTheSameSides)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.anchor);
         const auto anchor = static_cast<WatermarkInfoEnums::Anchor>(c.anchor);
-        const AnchorSides sides = SidesOf(anchor);
+        const AnchorSides sides = sidesOf(anchor);
         EXPECT_EQ(c.horizontal, sides.horizontal);
         EXPECT_EQ(c.vertical, sides.vertical);
 
@@ -53,8 +53,8 @@ TEST(OverlayAnchorTest, CaptionsAndWatermarksKeepToTheSameSides)
         EXPECT_EQ(c.horizontal == E ? 10 : 0, layout.right);
         EXPECT_EQ(c.vertical == E ? 20 : 0, layout.bottom);
 
-        EXPECT_NEAR(c.left, Place(sides.horizontal, 0.1f, 0.2f).start, 1e-6f);
-        EXPECT_NEAR(c.bottom, Place(sides.vertical, 0.2f, 0.4f).end, 1e-6f);
+        EXPECT_NEAR(c.left, place(sides.horizontal, 0.1f, 0.2f).start, 1e-6f);
+        EXPECT_NEAR(c.bottom, place(sides.vertical, 0.2f, 0.4f).end, 1e-6f);
     }
 }
 

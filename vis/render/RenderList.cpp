@@ -34,18 +34,18 @@ bool drawsBefore(const RenderItem& a, const RenderItem& b)
 
 void RenderList::add(const RenderItem& item)
 {
-    items.push_back(item);
+    m_items.push_back(item);
 }
 
 void RenderList::sort()
 {
-    std::sort(items.begin(), items.end(), drawsBefore);
+    std::sort(m_items.begin(), m_items.end(), drawsBefore);
 }
 
 void RenderList::clear()
 {
-    items.clear();
-    incomplete = false;
+    m_items.clear();
+    m_incomplete = false;
 }
 
 } // namespace tamov

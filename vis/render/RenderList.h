@@ -18,16 +18,16 @@ public:
     void sort();
     /// Empties the items and clears the incomplete flag.
     void clear();
-    unsigned int count() const { return static_cast<unsigned int>(items.size()); }
+    unsigned int count() const { return static_cast<unsigned int>(m_items.size()); }
     /// Item by index; index must be below count().
-    const RenderItem& get(unsigned int index) const { return items[index]; }
+    const RenderItem& get(unsigned int index) const { return m_items[index]; }
     /// Marks that some content of the frame is still loading.
-    void flagIncomplete() { incomplete = true; }
-    bool isIncomplete() const { return incomplete; }
+    void flagIncomplete() { m_incomplete = true; }
+    bool isIncomplete() const { return m_incomplete; }
 
 private:
-    std::vector<RenderItem> items;
-    bool incomplete = false;
+    std::vector<RenderItem> m_items;
+    bool m_incomplete = false;
 };
 
 } // namespace tamov

@@ -36,10 +36,10 @@ std::uint32_t materialPatterns(const RenderList& list, bool opaque)
 } // namespace
 
 SceneManager::SceneManager(Logger& log)
-    : mainList(new RenderList()), groundList(new RenderList()), terrainList(new RenderList()),
-      shaderFactory(new ShaderFactory(log)),
-      perspectiveCamera(new Camera(glm::vec3(10.0f), glm::vec3(0.0f), kZUp, 60.0f, 4.0f / 3.0f, 1.0f, 15000.0f)),
-      orthographicCamera(new Camera()), watermarkRenderer(log), fadingRenderer(log)
+    : m_mainList(new RenderList()), m_groundList(new RenderList()), m_terrainList(new RenderList()),
+      m_shaderFactory(new ShaderFactory(log)),
+      m_perspectiveCamera(new Camera(glm::vec3(10.0f), glm::vec3(0.0f), kZUp, 60.0f, 4.0f / 3.0f, 1.0f, 15000.0f)),
+      m_orthographicCamera(new Camera()), m_watermarkRenderer(log), m_fadingRenderer(log)
 {
     createPickTarget(log);
     setupContext();
@@ -47,21 +47,21 @@ SceneManager::SceneManager(Logger& log)
 
 SceneManager::~SceneManager()
 {
-    mainList.reset();
-    groundList.reset();
-    terrainList.reset();
-    shaderFactory.reset();
-    perspectiveCamera.reset();
-    orthographicCamera.reset();
-    glDeleteTextures(1, &pickTarget.texture);
-    glDeleteRenderbuffers(1, &pickTarget.depthBuffer);
-    glDeleteFramebuffers(1, &pickTarget.framebuffer);
+    m_mainList.reset();
+    m_groundList.reset();
+    m_terrainList.reset();
+    m_shaderFactory.reset();
+    m_perspectiveCamera.reset();
+    m_orthographicCamera.reset();
+    glDeleteTextures(1, &m_pickTarget.texture);
+    glDeleteRenderbuffers(1, &m_pickTarget.depthBuffer);
+    glDeleteFramebuffers(1, &m_pickTarget.framebuffer);
 }
 
 void SceneManager::createPickTarget(Logger& log)
 {
-    glGenTextures(1, &pickTarget.texture);
-    glBindTexture(GL_TEXTURE_2D, pickTarget.texture);
+    glGenTextures(1, &m_pickTarget.texture);
+    glBindTexture(GL_TEXTURE_2D, m_pickTarget.texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -69,17 +69,17 @@ void SceneManager::createPickTarget(Logger& log)
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
 
-    glGenRenderbuffers(1, &pickTarget.depthBuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, pickTarget.depthBuffer);
+    glGenRenderbuffers(1, &m_pickTarget.depthBuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_pickTarget.depthBuffer);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, 1, 1);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
 
-    glGenFramebuffers(1, &pickTarget.framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, pickTarget.framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pickTarget.texture, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, pickTarget.depthBuffer);
-    pickTarget.complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    if (!pickTarget.complete)
+    glGenFramebuffers(1, &m_pickTarget.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_pickTarget.framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_pickTarget.texture, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_pickTarget.depthBuffer);
+    m_pickTarget.complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (!m_pickTarget.complete)
         log.error("FBO for picking is incomplete");
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDepthMask(GL_TRUE);
@@ -91,12 +91,12 @@ void SceneManager::setupContext()
 {
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_DEPTH_TEST);
-    if (culling)
+    if (m_culling)
         glEnable(GL_CULL_FACE);
     else
         glDisable(GL_CULL_FACE);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_DST_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    skyRenderer.clearColor();
+    m_skyRenderer.clearColor();
 }
 
 void SceneManager::setViewportSize(unsigned int width, unsigned int height)
@@ -114,45 +114,45 @@ void SceneManager::restoreViewport(unsigned int fallbackWidth, unsigned int fall
 
 void SceneManager::setAnimator(IAnimator* newAnimator)
 {
-    if (animator)
-        animator->detach();
-    animator = newAnimator;
-    if (animator) {
-        animator->setCamera(perspectiveCamera.get());
-        animator->attach();
+    if (m_animator)
+        m_animator->detach();
+    m_animator = newAnimator;
+    if (m_animator) {
+        m_animator->setCamera(m_perspectiveCamera.get());
+        m_animator->attach();
     } else {
-        perspectiveCamera->setUp(kZUp);
+        m_perspectiveCamera->setUp(kZUp);
     }
 }
 
 void SceneManager::preparePass()
 {
-    if (!animator)
+    if (!m_animator)
         return;
-    animator->update();
-    if (animator->done()) {
-        animator->detach();
-        animator = nullptr;
-        perspectiveCamera->setUp(kZUp);
+    m_animator->update();
+    if (m_animator->done()) {
+        m_animator->detach();
+        m_animator = nullptr;
+        m_perspectiveCamera->setUp(kZUp);
     }
 }
 
 bool SceneManager::isIncomplete() const
 {
-    return mainList->isIncomplete() || groundList->isIncomplete() || terrainList->isIncomplete();
+    return m_mainList->isIncomplete() || m_groundList->isIncomplete() || m_terrainList->isIncomplete();
 }
 
 void SceneManager::clear()
 {
-    mainList->clear();
-    groundList->clear();
-    terrainList->clear();
-    skyRenderer.clear();
+    m_mainList->clear();
+    m_groundList->clear();
+    m_terrainList->clear();
+    m_skyRenderer.clear();
 }
 
 void SceneManager::draw(const RenderList& list, bool opaque) const
 {
-    const Camera& cam = *perspectiveCamera;
+    const Camera& cam = *m_perspectiveCamera;
     const glm::mat4& viewProj = cam.getViewProj();
 
     // Water draws in both passes of its list, whatever the opacity.
@@ -163,7 +163,7 @@ void SceneManager::draw(const RenderList& list, bool opaque) const
         if (!item.drawable() || !MaterialShader::IsWaterTexture(item.texture.get()))
             continue;
         if (!water) {
-            water = shaderFactory->getWaterShader();
+            water = m_shaderFactory->getWaterShader();
             water->bind(viewProj);
             water->setLight(cam.getEye());
             water->setCamDirection(cam.getDirection());
@@ -183,8 +183,8 @@ void SceneManager::draw(const RenderList& list, bool opaque) const
     for (unsigned int pattern = 0; pattern < ShaderFactory::PatternCount; ++pattern) {
         if (!(patterns & (1u << pattern)))
             continue;
-        const BasicMaterialShader* shader = shaderFactory->getMaterialShader(static_cast<unsigned char>(pattern),
-                                                                             opaque);
+        const BasicMaterialShader* shader = m_shaderFactory->getMaterialShader(static_cast<unsigned char>(pattern),
+                                                                               opaque);
         bool bound = false;
         lastMesh = nullptr;
         for (unsigned int i = 0; i < list.count(); ++i) {
@@ -202,7 +202,7 @@ void SceneManager::draw(const RenderList& list, bool opaque) const
             if (mesh != lastMesh)
                 mesh->setup();
             lastMesh = mesh;
-            shader->draw(&item, highlight);
+            shader->draw(&item, m_highlight);
         }
         if (bound)
             shader->unbind();
@@ -218,51 +218,51 @@ void SceneManager::drawMainPass()
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
 
-    if (skyOn) {
-        skyRenderer.setViewMatrix(perspectiveCamera->getViewProjSky());
+    if (m_skyOn) {
+        m_skyRenderer.setViewMatrix(m_perspectiveCamera->getViewProjSky());
         glDisable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
-        skyRenderer.draw(shaderFactory.get());
+        m_skyRenderer.draw(m_shaderFactory.get());
         glDepthMask(GL_TRUE);
         glEnable(GL_DEPTH_TEST);
     } else {
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     }
 
-    if (backgroundOn) {
+    if (m_backgroundOn) {
         glEnable(GL_STENCIL_TEST);
         glStencilFunc(GL_ALWAYS, 1, 1);
         glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
     }
-    draw(*groundList, true);
-    if (backgroundOn) {
+    draw(*m_groundList, true);
+    if (m_backgroundOn) {
         // Translucent ground only marks the stencil here; it is blended in after the models.
         glDepthMask(GL_FALSE);
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-        draw(*groundList, false);
+        draw(*m_groundList, false);
         glDepthMask(GL_TRUE);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glStencilFunc(GL_EQUAL, 0, 1);
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-        draw(*terrainList, true);
+        draw(*m_terrainList, true);
         glDisable(GL_STENCIL_TEST);
     }
 
-    draw(*mainList, true);
+    draw(*m_mainList, true);
 
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
-    draw(*mainList, false);
-    draw(*groundList, false);
+    draw(*m_mainList, false);
+    draw(*m_groundList, false);
 
     glEnable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
-    fadingRenderer.draw();
+    m_fadingRenderer.draw();
 
     glEnable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
-    if (watermarksOn)
-        watermarkRenderer.draw();
+    if (m_watermarksOn)
+        m_watermarkRenderer.draw();
 }
 
 void SceneManager::drawIds(const RenderList& list, std::vector<FeatureInfo>& pickList, const glm::mat4& matrix) const
@@ -274,7 +274,7 @@ void SceneManager::drawIds(const RenderList& list, std::vector<FeatureInfo>& pic
         if (!item.drawable())
             continue;
         if (!shader) {
-            shader = shaderFactory->getIdShader();
+            shader = m_shaderFactory->getIdShader();
             shader->bind(matrix);
         }
         shader->setModelMat(item.model);
@@ -296,7 +296,7 @@ void SceneManager::pickAt(unsigned int x, unsigned int y, unsigned int width, un
     GLfloat clearColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, pickTarget.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_pickTarget.framebuffer);
     glBindTexture(GL_TEXTURE_2D, 0);
     // The frame's viewport shifted by whole pixels so that the asked pixel lands on the target's
     // only pixel: the pick samples the very point the frame showed there.
@@ -310,9 +310,9 @@ void SceneManager::pickAt(unsigned int x, unsigned int y, unsigned int width, un
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    const glm::mat4& matrix = perspectiveCamera->getViewProj();
-    drawIds(*groundList, pickList, matrix);
-    drawIds(*mainList, pickList, matrix);
+    const glm::mat4& matrix = m_perspectiveCamera->getViewProj();
+    drawIds(*m_groundList, pickList, matrix);
+    drawIds(*m_mainList, pickList, matrix);
 
     glFlush();
     unsigned char pixel[4] = {0xFF, 0xFF, 0xFF, 0xFF};

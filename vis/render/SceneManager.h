@@ -39,34 +39,34 @@ public:
     /// clear colour.
     void setupContext();
 
-    Camera* camera() { return perspectiveCamera.get(); }
-    Camera* orthoCamera() { return orthographicCamera.get(); }
+    Camera* camera() { return m_perspectiveCamera.get(); }
+    Camera* orthoCamera() { return m_orthographicCamera.get(); }
     /// Model layers and placed models.
-    RenderList* getMainList() { return mainList.get(); }
+    RenderList* getMainList() { return m_mainList.get(); }
     /// Tiles of the ground layer.
-    RenderList* getGroundList() { return groundList.get(); }
+    RenderList* getGroundList() { return m_groundList.get(); }
     /// The low-resolution terrain, shown where no ground tile is drawn.
-    RenderList* getTerrainList() { return terrainList.get(); }
-    ShaderFactory* getShaderFactory() { return shaderFactory.get(); }
-    SkyRenderer* getSkyRenderer() { return &skyRenderer; }
-    SpriteRenderer* getWatermarkRenderer() { return &watermarkRenderer; }
-    VpFadingRenderer* getVpFadingRenderer() { return &fadingRenderer; }
-    IAnimator* getAnimator() { return animator; }
+    RenderList* getTerrainList() { return m_terrainList.get(); }
+    ShaderFactory* getShaderFactory() { return m_shaderFactory.get(); }
+    SkyRenderer* getSkyRenderer() { return &m_skyRenderer; }
+    SpriteRenderer* getWatermarkRenderer() { return &m_watermarkRenderer; }
+    VpFadingRenderer* getVpFadingRenderer() { return &m_fadingRenderer; }
+    IAnimator* getAnimator() { return m_animator; }
 
-    void setDrawSky(bool on) { skyOn = on; }
-    bool drawSky() const { return skyOn; }
-    void setDrawBackground(bool on) { backgroundOn = on; }
-    bool drawBackground() const { return backgroundOn; }
-    void setDrawWatermarks(bool on) { watermarksOn = on; }
-    bool drawWatermarks() const { return watermarksOn; }
+    void setDrawSky(bool on) { m_skyOn = on; }
+    bool drawSky() const { return m_skyOn; }
+    void setDrawBackground(bool on) { m_backgroundOn = on; }
+    bool drawBackground() const { return m_backgroundOn; }
+    void setDrawWatermarks(bool on) { m_watermarksOn = on; }
+    bool drawWatermarks() const { return m_watermarksOn; }
     /// Takes effect at the next setupContext().
-    void setCulling(bool on) { culling = on; }
-    bool getCulling() const { return culling; }
-    void enablePicking(bool on) { pickingEnabled = on; }
-    bool isPickingEnabled() const { return pickingEnabled; }
+    void setCulling(bool on) { m_culling = on; }
+    bool getCulling() const { return m_culling; }
+    void enablePicking(bool on) { m_pickingEnabled = on; }
+    bool isPickingEnabled() const { return m_pickingEnabled; }
     /// The feature the material shaders tint red.
-    void highlightFeature(const FeatureInfo& feature) { highlight = feature; }
-    const FeatureInfo& highlighted() const { return highlight; }
+    void highlightFeature(const FeatureInfo& feature) { m_highlight = feature; }
+    const FeatureInfo& highlighted() const { return m_highlight; }
 
     /// The window the frames are drawn into, in pixels: drawMainPass covers all of it and picking
     /// gives it back afterwards. 0 x 0, the start, leaves the viewport to the caller.
@@ -89,7 +89,7 @@ public:
     /// Empties the three lists and clears the sky renderer.
     void clear();
     /// Whether the picking framebuffer was complete at construction.
-    bool pickTargetComplete() const { return pickTarget.complete; }
+    bool pickTargetComplete() const { return m_pickTarget.complete; }
 
 private:
     struct PickTarget {
@@ -105,23 +105,23 @@ private:
     void draw(const RenderList& list, bool opaque) const;
     void drawIds(const RenderList& list, std::vector<FeatureInfo>& pickList, const glm::mat4& matrix) const;
 
-    std::unique_ptr<RenderList> mainList;
-    std::unique_ptr<RenderList> groundList;
-    std::unique_ptr<RenderList> terrainList;
-    std::unique_ptr<ShaderFactory> shaderFactory;
-    std::unique_ptr<Camera> perspectiveCamera;
-    std::unique_ptr<Camera> orthographicCamera;
-    IAnimator* animator = nullptr;
-    SpriteRenderer watermarkRenderer;
-    SkyRenderer skyRenderer;
-    VpFadingRenderer fadingRenderer;
-    bool skyOn = true;
-    bool backgroundOn = true;
-    bool culling = true;
-    bool watermarksOn = true;
-    bool pickingEnabled = true;
-    FeatureInfo highlight;
-    PickTarget pickTarget;
+    std::unique_ptr<RenderList> m_mainList;
+    std::unique_ptr<RenderList> m_groundList;
+    std::unique_ptr<RenderList> m_terrainList;
+    std::unique_ptr<ShaderFactory> m_shaderFactory;
+    std::unique_ptr<Camera> m_perspectiveCamera;
+    std::unique_ptr<Camera> m_orthographicCamera;
+    IAnimator* m_animator = nullptr;
+    SpriteRenderer m_watermarkRenderer;
+    SkyRenderer m_skyRenderer;
+    VpFadingRenderer m_fadingRenderer;
+    bool m_skyOn = true;
+    bool m_backgroundOn = true;
+    bool m_culling = true;
+    bool m_watermarksOn = true;
+    bool m_pickingEnabled = true;
+    FeatureInfo m_highlight;
+    PickTarget m_pickTarget;
     unsigned int m_viewportWidth = 0;
     unsigned int m_viewportHeight = 0;
 };

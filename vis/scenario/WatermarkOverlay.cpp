@@ -75,10 +75,10 @@ void WatermarkOverlay::layout(ScenarioInfo& info, unsigned int width, unsigned i
                                                                                  : 1.0f;
         sprite.width = w.size.x;
         sprite.height = w.size.x / ratio * aspect;
-        const AnchorSides sides = SidesOf(w.anchor);
-        sprite.left = Place(sides.horizontal, w.position.x, sprite.width).start;
+        const AnchorSides sides = sidesOf(w.anchor);
+        sprite.left = place(sides.horizontal, w.position.x, sprite.width).start;
         // Sprites count from the bottom: the distance of the lower edge from the view's.
-        sprite.bottom = Place(sides.vertical, w.position.y, sprite.height).end;
+        sprite.bottom = place(sides.vertical, w.position.y, sprite.height).end;
     }
 }
 
