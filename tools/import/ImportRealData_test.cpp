@@ -10,7 +10,7 @@
 #include "core/base/Logger.h"
 #include "core/camera/HeightField.h"
 #include "core/scenario/ScenarioInfo.h"
-#include "plugin/testing/KeepDriverLoaded.h"
+#include "egl/KeepDriverLoaded.h"
 
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>

@@ -11,7 +11,7 @@
 #include "core/scenario/ScenarioInfo.h"
 #include "core/scenario/ShowMotionSequence.h"
 #include "core/scenario/TileManager.h"
-#include "plugin/host/native/HeadlessFrame.h"
+#include "egl/headless/HeadlessFrame.h"
 #include "vis/scenario/ScenarioSession.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 
 #include "DemoScenario.h"
 #include "DemoTestSupport.h"
-#include "plugin/testing/KeepDriverLoaded.h"
+#include "egl/KeepDriverLoaded.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include "core/camera/Camera.h"
 #include "egl/FrameReadBack.h"
+#include "plugin/host/native/EmbeddedViewer.h"
 #include "plugin/host/native/NativeGraphicsContext.h"
-#include "plugin/testing/EmbeddedViewer.h"
 #include "plugin/testing/PageStatements.h"
 #include "vis/scenario/ScenarioManager.h"
 

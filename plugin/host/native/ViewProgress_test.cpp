@@ -3,7 +3,7 @@
 #include "plugin/ViewProgress.h"
 
 #include "core/resource/Cache.h"
-#include "plugin/testing/EmbeddedViewer.h"
+#include "plugin/host/native/EmbeddedViewer.h"
 #include "vis/scenario/ScenarioManager.h"
 #include "vis/testing/ScenarioManagerInspector.h"
 #include "vis/texture/TextureCache.h"

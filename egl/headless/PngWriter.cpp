@@ -1,4 +1,4 @@
-#include "plugin/host/native/PngWriter.h"
+#include "egl/headless/PngWriter.h"
 
 #include "core/base/Logger.h"
 

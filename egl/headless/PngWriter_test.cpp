@@ -1,6 +1,6 @@
-#include "plugin/host/native/PngWriter.h"
+#include "egl/headless/PngWriter.h"
 
-#include "plugin/host/native/HeadlessTestSupport.h"
+#include "egl/headless/HeadlessTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "plugin/host/native/HeadlessFrame.h"
+#include "egl/headless/HeadlessFrame.h"
 
-#include "plugin/host/native/PngWriter.h"
+#include "egl/headless/PngWriter.h"
 
 #include "core/base/Logger.h"
 

@@ -5,13 +5,13 @@
 #include "core/base/Time.h"
 #include "core/scenario/Caption.h"
 #include "core/scenario/ShowMotionSequence.h"
+#include "egl/KeepDriverLoaded.h"
 #include "plugin/TamoViewerWeb.h"
 #include "plugin/host/GraphicsContext.h"
 #include "plugin/host/ScriptableObject.h"
 #include "plugin/host/native/NativeBrowserHost.h"
 #include "plugin/host/native/NativeGraphicsContext.h"
 #include "plugin/host/native/NativePluginWindow.h"
-#include "plugin/testing/KeepDriverLoaded.h"
 #include "vis/testing/ScenarioFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "plugin/host/native/HeadlessFrame.h"
+#include "egl/headless/HeadlessFrame.h"
 
-#include "plugin/host/native/HeadlessTestSupport.h"
+#include "egl/headless/HeadlessTestSupport.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>

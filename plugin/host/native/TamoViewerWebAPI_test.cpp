@@ -5,7 +5,7 @@
 #include "core/base/Logger.h"
 #include "core/camera/Camera.h"
 #include "core/scenario/Watermark.h"
-#include "plugin/testing/EmbeddedViewer.h"
+#include "plugin/host/native/EmbeddedViewer.h"
 #include "vis/scenario/ScenarioManager.h"
 
 #include <gtest/gtest.h>

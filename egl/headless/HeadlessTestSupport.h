@@ -1,5 +1,5 @@
 #pragma once
-// Helpers of the native host's tests: those of the pixel-buffer tests (egl/EglTestSupport.h), PNG
+// Helpers of the headless frame's tests: those of the pixel-buffer tests (egl/EglTestSupport.h), PNG
 // decoding and temporary paths.
 
 #include "egl/EglTestSupport.h"
