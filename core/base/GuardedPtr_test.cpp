@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace tamov {
 namespace {
@@ -53,12 +54,14 @@ TEST(GuardedPtrTest, AnswersNullOnceItsOwnerIsGoneAndOnlyThen)
 
 TEST(GuardedPtrTest, CopiesShareTheGuard)
 {
+    // As a render list holds them: copies in a vector.
     auto owned = std::make_shared<SelfOwned>();
     const GuardedPtr<SelfOwned> first(owned.get());
-    const GuardedPtr<SelfOwned> copy = first;
-    EXPECT_TRUE(copy == first);
+    const std::vector<GuardedPtr<SelfOwned>> copies(3, first);
+    EXPECT_TRUE(copies.back() == first);
     owned.reset();
-    EXPECT_TRUE(copy.expired());
+    EXPECT_TRUE(copies.back().expired());
+    EXPECT_EQ(nullptr, copies.front().get());
 }
 
 } // namespace

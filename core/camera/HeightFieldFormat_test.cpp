@@ -6,7 +6,10 @@
 #include <glm/vec3.hpp>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -31,11 +34,17 @@ bool reads(const Bytes& bytes, HeightField& field)
 
 Bytes written(const HeightField& field)
 {
-    const std::string path = ::testing::TempDir() + "format_doc.grd";
+    // A name of its own: ctest runs the tests of this file side by side, in separate processes.
+    static int files = 0;
+    const std::string path = ::testing::TempDir() + "format_doc_" + std::to_string(::getpid()) + "_" +
+                             std::to_string(++files) + ".grd";
     if (!field.toFile(path.c_str()))
         return {};
     std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    in.close();
+    std::remove(path.c_str());
+    return bytes;
 }
 
 void putFloat(Bytes& bytes, std::size_t offset, float value)
