@@ -11,7 +11,7 @@ const char* const ImportUsage =
     "usage: import <out folder> [--dem FILE]... [--imagery FILE]... [--buildings FILE]... [--poi FILE]...\n"
     "              [--model FILE --at lat,lon[,height[,heading]]]... [--flight FILE]\n"
     "              [--area lat0,lon0,lat1,lon1] [--tile-size METRES] [--name TEXT] [--crs EPSG:N]\n"
-    "              [--bands R,G,B] [--jobs N] [--part I/N | --finish] [--quiet]\n"
+    "              [--bands R,G,B] [--jobs N] [--part I/N | --finish] [--overwrite] [--quiet]\n"
     "Turns geodata into a scenario folder that the viewer opens. At least one of --dem, --imagery,\n"
     "--buildings, --poi or --model.\n"
     "  --dem FILE        elevation model, any raster GDAL reads (GeoTIFF, SRTM .hgt, ASCII grid, ...);\n"
@@ -31,6 +31,8 @@ const char* const ImportUsage =
     "  --jobs N          worker threads (default: one per core); the output stays the same\n"
     "  --part I/N        make only the I-th of N shares of the tiles into the folder (array jobs)\n"
     "  --finish          after all parts: write the description, overview and metadata\n"
+    "  --overwrite       replace the output path even when it is not a scenario that import wrote\n"
+    "                    (a file, a folder with other content); without it such a path is refused\n"
     "  --quiet           no progress on the terminal\n";
 
 namespace {
@@ -166,6 +168,8 @@ bool ParseImportArguments(const std::vector<std::string>& args, ImportOptions& o
             }
         } else if (a == "--finish") {
             options.finish = true;
+        } else if (a == "--overwrite") {
+            options.overwrite = true;
         } else if (a == "--quiet") {
             options.quiet = true;
         } else if (!a.empty() && a[0] == '-') {

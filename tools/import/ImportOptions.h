@@ -41,6 +41,8 @@ struct ImportOptions {
     int part = 0;
     int parts = 0;
     bool finish = false;
+    /// Replace the output path even when it holds something the import did not write.
+    bool overwrite = false;
     bool quiet = false;
 };
 

@@ -44,10 +44,10 @@ TEST(ImportOptionsTest, ReadsEveryOption)
     ImportOptions o;
     std::string error;
     ASSERT_TRUE(ParseImportArguments(
-        {"out",           "--dem",       "a.tif", "--dem",   "b.hgt", "--imagery", "i.tif",         "--buildings",
-         "b.geojson",     "--poi",       "p.osm", "--model", "m.glb", "--at",      "47.1,9.5,2,90", "--area",
-         "47,9,47.2,9.6", "--tile-size", "250",   "--name",  "Vaduz", "--crs",     "EPSG:32632",    "--bands",
-         "3,2,1",         "--jobs",      "2",     "--part",  "2/3",   "--quiet"},
+        {"out",           "--dem",       "a.tif", "--dem",   "b.hgt", "--imagery",   "i.tif",         "--buildings",
+         "b.geojson",     "--poi",       "p.osm", "--model", "m.glb", "--at",        "47.1,9.5,2,90", "--area",
+         "47,9,47.2,9.6", "--tile-size", "250",   "--name",  "Vaduz", "--crs",       "EPSG:32632",    "--bands",
+         "3,2,1",         "--jobs",      "2",     "--part",  "2/3",   "--overwrite", "--quiet"},
         o, error))
         << error;
     EXPECT_EQ(o.folder, "out");
@@ -59,6 +59,7 @@ TEST(ImportOptionsTest, ReadsEveryOption)
     EXPECT_EQ(o.bands, (std::vector<int>{3, 2, 1}));
     EXPECT_EQ(o.part, 2);
     EXPECT_EQ(o.parts, 3);
+    EXPECT_TRUE(o.overwrite);
     EXPECT_TRUE(o.quiet);
 }
 

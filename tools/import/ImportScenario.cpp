@@ -5,6 +5,7 @@
 #include "Geo.h"
 #include "Models.h"
 #include "OutputFolder.h"
+#include "OutputGuard.h"
 #include "Progress.h"
 #include "Raster.h"
 #include "ScenarioNames.h"
@@ -538,6 +539,26 @@ bool writeScenario(const ImportOptions& o, const Plan& plan, const std::string& 
     return !out.failed();
 }
 
+// Refuses to go on when the folder, its staging folder or its ".replaced" copy holds anything the
+// import did not write, unless --overwrite. A ".replaced" copy without the folder is what a run that
+// stopped between publish's two renames left: the last good scenario, put back first.
+bool checkOutput(const ImportOptions& o, const fs::path& folder, const fs::path& staging, std::string& error)
+{
+    const fs::path old = folder.string() + ".replaced";
+    std::error_code ec;
+    std::string reason;
+    if (!fs::exists(fs::symlink_status(folder, ec)) && fs::exists(fs::symlink_status(old, ec)) &&
+        MayReplace(old, false, reason))
+        fs::rename(old, folder, ec);
+    if (o.overwrite)
+        return true;
+    if (!MayReplace(folder, false, reason) || !MayReplace(staging, true, reason) || !MayReplace(old, false, reason)) {
+        error = reason + "; give --overwrite to replace it";
+        return false;
+    }
+    return true;
+}
+
 // Moves staging into place of folder: an existing folder is replaced only now, after success.
 bool publish(const fs::path& staging, const fs::path& folder, std::string& error)
 {
@@ -654,13 +675,15 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
     const auto start = std::chrono::steady_clock::now();
     summary = ImportSummary();
     InitGdal();
-    Plan plan;
-    if (!openInputs(options, plan, error))
-        return false;
     const fs::path folder = options.folder;
     // Parts share one staging folder beside the target, on a file system they all see.
     const bool parted = options.parts > 0 || options.finish;
     const fs::path staging = folder.string() + (parted ? ".parts" : ".importing");
+    if (!checkOutput(options, folder, staging, error))
+        return false;
+    Plan plan;
+    if (!openInputs(options, plan, error))
+        return false;
     std::error_code ec;
     if (!parted)
         fs::remove_all(staging, ec);

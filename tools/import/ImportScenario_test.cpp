@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 
 namespace tamov::import {
@@ -199,6 +201,98 @@ TEST(ImportScenarioTest, BadInputsFailWithOneLineAndWriteNothing)
         EXPECT_FALSE(fs::exists(o.folder)) << c.message;
         EXPECT_FALSE(fs::exists(o.folder + ".importing")) << c.message;
     }
+}
+
+TEST(ImportScenarioTest, ReplacesOnlyWhatItWrote)
+{
+    TempFolder work;
+    const std::string dem = slope(work);
+    ImportSummary summary;
+    std::string error;
+    ASSERT_TRUE(ImportScenario(options(work / "earlier", {dem}), summary, error)) << error;
+
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* refusal; // part of the message; null when the import may replace it
+    } cases[] = {
+        {"a folder with a person's file",
+         [](const fs::path& p) {
+             fs::create_directories(p);
+             std::ofstream(p / "notes.txt") << "mine";
+         },
+         "holds notes.txt"},
+        {"a regular file", [](const fs::path& p) { std::ofstream(p) << "mine"; }, "is a file"},
+        {"a person's file inside an earlier import",
+         [&](const fs::path& p) {
+             fs::copy(work / "earlier", p, fs::copy_options::recursive);
+             std::ofstream(p / "notes.txt") << "mine";
+         },
+         "holds notes.txt"},
+        {"a folder shaped like a scenario without the import's metadata",
+         [](const fs::path& p) {
+             fs::create_directories(p / "data");
+             std::ofstream(p / "scenario.json") << "{}";
+         },
+         "not a scenario that import wrote"},
+        {"an earlier import", [&](const fs::path& p) { fs::copy(work / "earlier", p, fs::copy_options::recursive); },
+         nullptr},
+        {"an empty folder", [](const fs::path& p) { fs::create_directories(p); }, nullptr},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        const fs::path target = work / ("out" + std::to_string(++k));
+        c.make(target);
+        std::map<std::string, std::string> before;
+        for (const auto& entry : fs::recursive_directory_iterator(work.path()))
+            if (entry.is_regular_file() && entry.path().string().rfind(target.string(), 0) == 0)
+                before[entry.path().string()] = read(entry.path());
+        if (fs::is_regular_file(target))
+            before[target.string()] = read(target);
+
+        ImportOptions o = options(target.string(), {dem});
+        const bool refused = !ImportScenario(o, summary, error);
+        EXPECT_EQ(refused, c.refusal != nullptr) << c.name << ": " << error;
+        if (!c.refusal) {
+            EXPECT_TRUE(fs::exists(target / "scenario.json")) << c.name;
+            continue;
+        }
+        EXPECT_NE(error.find(c.refusal), std::string::npos) << c.name << ": " << error;
+        EXPECT_NE(error.find("--overwrite"), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        for (const auto& [path, bytes] : before)
+            EXPECT_EQ(read(path), bytes) << c.name << ": " << path << " changed";
+        EXPECT_FALSE(fs::exists(target.string() + ".importing")) << c.name;
+
+        o.overwrite = true;
+        EXPECT_TRUE(ImportScenario(o, summary, error)) << c.name << ": " << error;
+        EXPECT_TRUE(fs::exists(target / "scenario.json")) << c.name;
+        EXPECT_FALSE(fs::exists(target / "notes.txt")) << c.name;
+    }
+}
+
+TEST(ImportScenarioTest, PutsBackTheCopyThatAStoppedReplacementLeft)
+{
+    TempFolder work;
+    const std::string dem = slope(work);
+    ImportSummary summary;
+    std::string error;
+    const std::string folder = work / "out";
+    ASSERT_TRUE(ImportScenario(options(folder, {dem}), summary, error)) << error;
+    // Stopped between publish's renames: the only good copy is the ".replaced" one.
+    fs::rename(folder, folder + ".replaced");
+    ImportOptions o = options(folder, {dem});
+    o.area = {10.0, 10.0, 10.1, 10.1};
+    EXPECT_FALSE(ImportScenario(o, summary, error)) << "an area the model does not overlap";
+    EXPECT_TRUE(fs::exists(fs::path(folder) / "scenario.json")) << "the good copy is back";
+    EXPECT_FALSE(fs::exists(folder + ".replaced"));
+
+    // A person's folder of that name is theirs.
+    fs::create_directories(folder + ".replaced");
+    std::ofstream(fs::path(folder + ".replaced") / "notes.txt") << "mine";
+    EXPECT_FALSE(ImportScenario(options(folder, {dem}), summary, error));
+    EXPECT_NE(error.find("notes.txt"), std::string::npos) << error;
+    EXPECT_TRUE(fs::exists(fs::path(folder + ".replaced") / "notes.txt"));
 }
 
 TEST(ImportScenarioTest, BuildingsAndPlacesFromGeoJson)
