@@ -11,11 +11,13 @@ const char* const ImportUsage =
     "usage: import <out folder> [--dem FILE]... [--imagery FILE]... [--buildings FILE]... [--poi FILE]...\n"
     "              [--model FILE --at lat,lon[,height[,heading]]]... [--flight FILE]\n"
     "              [--area lat0,lon0,lat1,lon1] [--tile-size METRES] [--name TEXT] [--crs EPSG:N]\n"
+    "              [--nodata VALUE]\n"
     "              [--bands R,G,B] [--jobs N] [--part I/N | --finish] [--overwrite] [--quiet]\n"
     "Turns geodata into a scenario folder that the viewer opens. At least one of --dem, --imagery,\n"
     "--buildings, --poi or --model.\n"
     "  --dem FILE        elevation model, any raster GDAL reads (GeoTIFF, SRTM .hgt, ASCII grid, ...);\n"
-    "                    several files mosaic, the first given wins where they overlap\n"
+    "                    several files mosaic, the first given wins where they overlap; the band's\n"
+    "                    scale, offset and unit (metres, centimetres, millimetres, feet) are applied\n"
     "  --imagery FILE    aerial or satellite image, any raster GDAL reads (1, 3 or 4 bands, 8 or 16 bit)\n"
     "  --bands R,G,B     the imagery bands shown as red, green and blue (e.g. 3,2,1 for Landsat)\n"
     "  --buildings FILE  footprints: GeoJSON, OpenStreetMap (.osm, .osm.pbf) or any OGR vector source;\n"
@@ -28,6 +30,7 @@ const char* const ImportUsage =
     "  --tile-size M     edge of a tile in metres (default 500)\n"
     "  --name TEXT       the scenario's name in its metadata\n"
     "  --crs EPSG:N      coordinate system of inputs that carry none or a wrong one\n"
+    "  --nodata VALUE    the no-data value of rasters whose bands have no no-data tag (e.g. -9999)\n"
     "  --jobs N          worker threads (default: one per core); the output stays the same\n"
     "  --part I/N        make only the I-th of N shares of the tiles into the folder (array jobs)\n"
     "  --finish          after all parts: write the description, overview and metadata\n"
@@ -76,7 +79,7 @@ bool ParseImportArguments(const std::vector<std::string>& args, ImportOptions& o
         const bool takesValue = a == "--dem" || a == "--imagery" || a == "--buildings" || a == "--poi" ||
                                 a == "--model" || a == "--at" || a == "--flight" || a == "--area" ||
                                 a == "--tile-size" || a == "--name" || a == "--crs" || a == "--jobs" || a == "--part" ||
-                                a == "--bands";
+                                a == "--bands" || a == "--nodata";
         if (takesValue) {
             if (i + 1 >= args.size() || args[i + 1].empty()) {
                 error = a + " needs a value";
@@ -136,6 +139,12 @@ bool ParseImportArguments(const std::vector<std::string>& args, ImportOptions& o
                     return false;
                 }
                 options.crs = v;
+            } else if (a == "--nodata") {
+                if (!number(v, options.noData)) {
+                    error = "--nodata needs a number, not " + v;
+                    return false;
+                }
+                options.hasNoData = true;
             } else if (a == "--bands") {
                 if (!numbers(v, list) || list.size() != 3) {
                     error = "--bands needs three band numbers R,G,B, not " + v;

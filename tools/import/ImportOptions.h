@@ -33,6 +33,9 @@ struct ImportOptions {
     std::string name;
     /// The CRS of inputs that carry none ("EPSG:N"); empty when not given.
     std::string crs;
+    /// --nodata: the no-data value of raster bands that carry no no-data tag.
+    bool hasNoData = false;
+    double noData = 0;
     /// Imagery bands shown as red, green and blue (1-based); empty for the file's own colours.
     std::vector<int> bands;
     /// Worker threads; 0 for one per core.

@@ -26,6 +26,7 @@ TEST(ImportOptionsTest, RefusesWhatItCannotUse)
         {{"out", "--dem", "a.tif", "--tile-size", "abc"}, "--tile-size"},
         {{"out", "--dem", "a.tif", "--crs", "4326"}, "--crs"},  // EPSG: prefix missing
         {{"out", "--dem", "a.tif", "--part", "3/2"}, "--part"}, // index beyond count
+        {{"out", "--dem", "a.tif", "--nodata", "none"}, "--nodata"},
         {{"out", "--dem", "a.tif", "--part", "1/2", "--finish"}, "separate"},
         {{"out", "--model", "m.obj"}, "--at"}, // model without a place
         {{"out", "--dem", "a.tif", "--frobnicate"}, "unknown option"},
@@ -44,10 +45,11 @@ TEST(ImportOptionsTest, ReadsEveryOption)
     ImportOptions o;
     std::string error;
     ASSERT_TRUE(ParseImportArguments(
-        {"out",           "--dem",       "a.tif", "--dem",   "b.hgt", "--imagery",   "i.tif",         "--buildings",
-         "b.geojson",     "--poi",       "p.osm", "--model", "m.glb", "--at",        "47.1,9.5,2,90", "--area",
-         "47,9,47.2,9.6", "--tile-size", "250",   "--name",  "Vaduz", "--crs",       "EPSG:32632",    "--bands",
-         "3,2,1",         "--jobs",      "2",     "--part",  "2/3",   "--overwrite", "--quiet"},
+        {"out",           "--dem",       "a.tif",         "--dem",       "b.hgt",   "--imagery", "i.tif",
+         "--buildings",   "b.geojson",   "--poi",         "p.osm",       "--model", "m.glb",     "--at",
+         "47.1,9.5,2,90", "--area",      "47,9,47.2,9.6", "--tile-size", "250",     "--name",    "Vaduz",
+         "--crs",         "EPSG:32632",  "--bands",       "3,2,1",       "--jobs",  "2",         "--part",
+         "2/3",           "--overwrite", "--nodata",      "-9999",       "--quiet"},
         o, error))
         << error;
     EXPECT_EQ(o.folder, "out");
@@ -60,6 +62,8 @@ TEST(ImportOptionsTest, ReadsEveryOption)
     EXPECT_EQ(o.part, 2);
     EXPECT_EQ(o.parts, 3);
     EXPECT_TRUE(o.overwrite);
+    EXPECT_TRUE(o.hasNoData);
+    EXPECT_EQ(o.noData, -9999.0);
     EXPECT_TRUE(o.quiet);
 }
 

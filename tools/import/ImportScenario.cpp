@@ -103,6 +103,8 @@ std::string revision(const ImportOptions& o)
     for (double v : o.area)
         add(std::to_string(v));
     add(std::to_string(o.tileSize) + o.crs + o.name);
+    if (o.hasNoData)
+        add("nodata " + std::to_string(o.noData));
     for (int b : o.bands)
         add(std::to_string(b));
     const std::uint64_t a = fnv(files, key.data(), key.size());
@@ -164,12 +166,22 @@ struct Plan {
 
 bool openInputs(const ImportOptions& o, Plan& plan, std::string& error)
 {
+    RasterSettings settings;
+    settings.crs = o.crs;
+    settings.crsOverrides = !o.crs.empty();
+    settings.hasNoData = o.hasNoData;
+    settings.noData = o.noData;
     for (const auto& [paths, rasters] :
          {std::make_pair(&o.dems, &plan.dems), std::make_pair(&o.imagery, &plan.imagery)}) {
         for (const std::string& path : *paths) {
             Raster r;
-            if (!r.open(path, o.crs, error))
+            if (!r.open(path, settings, error))
                 return false;
+            if (rasters == &plan.dems && !r.unknownUnit().empty()) {
+                error = path + ": its heights are in the unknown unit \"" + r.unknownUnit() +
+                        "\" (metres, centimetres, millimetres or feet are read)";
+                return false;
+            }
             rasters->push_back(std::move(r));
         }
     }
@@ -799,6 +811,8 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
     summary.places = plan.placeStats.read;
     summary.placesSkipped = plan.placeStats.skipped;
     summary.heightsFilled = plan.dems.empty() ? 0 : plan.filled;
+    summary.lowest = plan.dems.empty() ? 0.0f : plan.lowest;
+    summary.highest = plan.dems.empty() ? 0.0f : plan.highest;
     summary.models = static_cast<int>(plan.models.size());
     summary.modelTexturesMissing = plan.modelTexturesMissing;
     summary.files = out.files();
@@ -814,11 +828,13 @@ std::string FormatSummary(const std::string& folder, const ImportSummary& s)
     std::snprintf(line, sizeof line,
                   "import: wrote %s in %.2f s: %llu files, %.1f MB\n"
                   "  %s, %d x %d tiles of %.0f m, %d tile files\n"
-                  "  %d buildings (%d invalid skipped), %d places (%d invalid skipped), %zu terrain heights filled\n"
+                  "  terrain from %.1f to %.1f m, %zu heights filled\n"
+                  "  %d buildings (%d invalid skipped), %d places (%d invalid skipped)\n"
                   "  %d models (%d textures missing)\n",
                   folder.c_str(), s.seconds, static_cast<unsigned long long>(s.files),
-                  static_cast<double>(s.bytes) / 1e6, s.cs.c_str(), s.rows, s.cols, s.tileSize, s.tiles, s.buildings,
-                  s.buildingsSkipped, s.places, s.placesSkipped, s.heightsFilled, s.models, s.modelTexturesMissing);
+                  static_cast<double>(s.bytes) / 1e6, s.cs.c_str(), s.rows, s.cols, s.tileSize, s.tiles,
+                  static_cast<double>(s.lowest), static_cast<double>(s.highest), s.heightsFilled, s.buildings,
+                  s.buildingsSkipped, s.places, s.placesSkipped, s.models, s.modelTexturesMissing);
     return line;
 }
 

@@ -20,6 +20,9 @@ struct ImportSummary {
     int places = 0;
     int placesSkipped = 0;
     std::size_t heightsFilled = 0;
+    /// The lowest and highest terrain heights in metres (0 without elevation models).
+    float lowest = 0;
+    float highest = 0;
     int models = 0;
     int modelTexturesMissing = 0;
     std::uint64_t files = 0;

@@ -84,6 +84,95 @@ TEST(ImportScenarioTest, HeightsFollowTheElevationModelAndFillItsHoles)
     EXPECT_NEAR(hole, 120.0f, 4.0f);
 }
 
+// The height field of an imported scenario and the scene origin it is relative to.
+struct Heights {
+    HeightField field;
+    glm::vec3 origin{0.0f};
+
+    bool read(const std::string& folder)
+    {
+        ScenarioInfo info;
+        const std::string description = testing::ReadText(fs::path(folder) / "scenario.json");
+        return info.read(description.data(), static_cast<unsigned int>(description.size()), Logger::Standard()) &&
+               info.getOrigin(origin) &&
+               field.fromFile((fs::path(folder) / "data" / info.getRevGuid() / "hf.grd").string().c_str());
+    }
+    float at(double east, double north) const
+    {
+        return field.query(static_cast<float>(east - origin.x), static_cast<float>(north - origin.y));
+    }
+};
+
+TEST(ImportScenarioTest, HeightsInTheUnitsAndScaleTheFileStates)
+{
+    TempFolder work;
+    // The slope of slope() (100 m + 1 m a column) stored in other ways; the middle 4 x 4 cells are
+    // -9999 where a case says so.
+    struct Case {
+        const char* name;
+        GDALDataType type;
+        double scale, offset;
+        const char* unit;
+        const char* srs;
+        double metresPerValue; // how the file stores a height: (h - offset) / this (offsets in metres)
+        bool hole;             // -9999 in the middle, no no-data tag
+        bool noDataOption;     // --nodata -9999
+        const char* error;     // part of the message when refused
+    } cases[] = {
+        {"centimetres as Int32, scale 0.01", GDT_Int32, 0.01, 0, "", "EPSG:32632", 0.01, false, false, nullptr},
+        {"centimetres by unit", GDT_Int32, 1, 0, "cm", "EPSG:32632", 0.01, false, false, nullptr},
+        {"international feet", GDT_Float32, 1, 0, "ft", "EPSG:32632", 0.3048, false, false, nullptr},
+        {"decimetres over an offset", GDT_Int16, 0.1, 50, "metre", "EPSG:32632", 0.1, false, false, nullptr},
+        {"US feet of the vertical system", GDT_Float32, 1, 0, "", "EPSG:32632+6360", 1200.0 / 3937.0, false, false,
+         nullptr},
+        {"-9999 without a tag, --nodata", GDT_Float32, 1, 0, "", "EPSG:32632", 1, true, true, nullptr},
+        {"a unit that is no length", GDT_Float32, 1, 0, "furlongs per fortnight", "EPSG:32632", 1, false, false,
+         "unknown unit"},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        testing::RasterFile file;
+        file.width = file.height = 40;
+        const double geo[6] = {West, 25.0, 0, North, 0, -25.0};
+        std::copy(geo, geo + 6, file.geo);
+        file.srs = c.srs;
+        file.type = c.type;
+        file.scale = c.scale;
+        file.offset = c.offset;
+        file.unit = c.unit;
+        std::vector<double> cells(40 * 40);
+        for (int r = 0; r < 40; ++r)
+            for (int col = 0; col < 40; ++col) {
+                const bool hole = c.hole && r >= 18 && r < 22 && col >= 18 && col < 22;
+                const double stored = (100.0 + col - c.offset) / c.metresPerValue;
+                cells[r * 40 + col] = hole ? -9999.0 : std::round(stored * 1000.0) / 1000.0;
+            }
+        const std::string dem = work / ("dem" + std::to_string(++k) + ".tif");
+        ASSERT_TRUE(file.write(dem, cells)) << c.name;
+        ImportOptions o = options(work / ("out" + std::to_string(k)), {dem});
+        o.hasNoData = c.noDataOption;
+        o.noData = -9999.0;
+        ImportSummary summary;
+        std::string error;
+        const bool imported = ImportScenario(o, summary, error);
+        if (c.error) {
+            EXPECT_FALSE(imported) << c.name;
+            EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+            continue;
+        }
+        ASSERT_TRUE(imported) << c.name << ": " << error;
+        Heights heights;
+        ASSERT_TRUE(heights.read(o.folder)) << c.name;
+        for (int col : {2, 19, 30, 37})
+            for (int r : {3, 19, 35}) {
+                const float h = heights.at(West + (col + 0.5) * 25.0, North - (r + 0.5) * 25.0);
+                EXPECT_NEAR(h, 100.0f + col, 1.0f) << c.name << ": column " << col << " row " << r;
+            }
+        EXPECT_NEAR(heights.at(West + 500.0, North - 500.0), 120.0f, 4.0f)
+            << c.name << ": the middle, a pit where the model had no data";
+    }
+}
+
 TEST(ImportScenarioTest, SameInputsSameBytes)
 {
     TempFolder work;

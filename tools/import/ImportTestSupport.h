@@ -5,6 +5,7 @@
 #include <gdal.h>
 #include <ogr_spatialref.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -34,6 +35,57 @@ public:
 
 private:
     std::filesystem::path m_path;
+};
+
+/// A GeoTIFF fixture beyond WriteGeoTiff's: any cell type, band scale, offset and unit, no-data tag
+/// or none, and a system from anything OGRSpatialReference reads (none when empty).
+struct RasterFile {
+    int width = 0;
+    int height = 0;
+    /// GDAL's six numbers.
+    double geo[6] = {0, 1, 0, 0, 0, -1};
+    std::string srs;
+    GDALDataType type = GDT_Float32;
+    double scale = 1.0;
+    double offset = 0.0;
+    std::string unit;
+    bool tagNoData = false;
+    double noData = -9999.0;
+
+    /// Writes band 1 of cells, rows first from the north.
+    bool write(const std::string& path, const std::vector<double>& cells) const
+    {
+        GDALAllRegister();
+        GDALDatasetH d = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), width, height, 1, type, nullptr);
+        if (!d)
+            return false;
+        double gt[6];
+        std::copy(geo, geo + 6, gt);
+        GDALSetGeoTransform(d, gt);
+        if (!srs.empty()) {
+            OGRSpatialReference reference;
+            char* wkt = nullptr;
+            if (reference.SetFromUserInput(srs.c_str()) != OGRERR_NONE || reference.exportToWkt(&wkt) != OGRERR_NONE) {
+                GDALClose(d);
+                return false;
+            }
+            GDALSetProjection(d, wkt);
+            CPLFree(wkt);
+        }
+        GDALRasterBandH band = GDALGetRasterBand(d, 1);
+        if (scale != 1.0)
+            GDALSetRasterScale(band, scale);
+        if (offset != 0.0)
+            GDALSetRasterOffset(band, offset);
+        if (!unit.empty())
+            GDALSetRasterUnitType(band, unit.c_str());
+        if (tagNoData)
+            GDALSetRasterNoDataValue(band, noData);
+        const bool ok = GDALRasterIO(band, GF_Write, 0, 0, width, height, const_cast<double*>(cells.data()), width,
+                                     height, GDT_Float64, 0, 0) == CE_None;
+        GDALClose(d);
+        return ok;
+    }
 };
 
 /// Writes a GeoTIFF of width x height float cells (row 0 north) with its top-left corner at

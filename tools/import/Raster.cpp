@@ -5,6 +5,8 @@
 #include <gdalwarper.h>
 #include <ogr_spatialref.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -27,9 +29,54 @@ Dataset openRaster(const std::string& path)
     return Dataset(GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
 }
 
+// Metres per unit of a band's unit name, as GDAL drivers and people write them; 0 when unknown.
+double metresPer(std::string unit)
+{
+    for (char& c : unit)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    unit.erase(std::remove_if(unit.begin(), unit.end(), [](char c) { return c == ' ' || c == '_' || c == '-'; }),
+               unit.end());
+    static const std::pair<const char*, double> units[] = {
+        {"", 1.0},
+        {"m", 1.0},
+        {"metre", 1.0},
+        {"metres", 1.0},
+        {"meter", 1.0},
+        {"meters", 1.0},
+        {"cm", 0.01},
+        {"centimetre", 0.01},
+        {"centimetres", 0.01},
+        {"centimeter", 0.01},
+        {"centimeters", 0.01},
+        {"mm", 0.001},
+        {"millimetre", 0.001},
+        {"millimetres", 0.001},
+        {"millimeter", 0.001},
+        {"millimeters", 0.001},
+        {"dm", 0.1},
+        {"decimetre", 0.1},
+        {"decimeter", 0.1},
+        {"km", 1000.0},
+        {"ft", 0.3048},
+        {"foot", 0.3048},
+        {"feet", 0.3048},
+        {"internationalfoot", 0.3048},
+        {"usft", 1200.0 / 3937.0},
+        {"ftus", 1200.0 / 3937.0},
+        {"ussurveyfoot", 1200.0 / 3937.0},
+        {"ussurveyfeet", 1200.0 / 3937.0},
+        {"usfoot", 1200.0 / 3937.0},
+        {"usfeet", 1200.0 / 3937.0},
+    };
+    for (const auto& [name, metres] : units)
+        if (unit == name)
+            return metres;
+    return 0.0;
+}
+
 } // namespace
 
-bool Raster::open(const std::string& path, const std::string& crs, std::string& error)
+bool Raster::open(const std::string& path, const RasterSettings& settings, std::string& error)
 {
     InitGdal();
     m_path = path;
@@ -51,6 +98,7 @@ bool Raster::open(const std::string& path, const std::string& crs, std::string& 
         return false;
     }
     std::unique_ptr<OGRSpatialReference> srs;
+    const std::string& crs = settings.crs;
     if (!crs.empty())
         srs = ReferenceSystem(crs);
     else if (const OGRSpatialReference* own = ds->GetSpatialRef(); own && !own->IsEmpty() && !own->IsLocal()) {
@@ -89,6 +137,25 @@ bool Raster::open(const std::string& path, const std::string& crs, std::string& 
     const double pixel = std::sqrt(std::fabs(gt[1] * gt[5] - gt[2] * gt[4]));
     m_resolution = srs->IsGeographic() ? pixel * 111320.0 * std::cos((m_extent.south + m_extent.north) * M_PI / 360.0)
                                        : pixel * srs->GetLinearUnits();
+    // Heights in metres: the band's scale and offset, in its unit or else the vertical system's.
+    GDALRasterBand* first = ds->GetRasterBand(1);
+    int hasScale = 0, hasOffset = 0;
+    const double scale = first->GetScale(&hasScale), offset = first->GetOffset(&hasOffset);
+    const char* unit = first->GetUnitType();
+    double metres = metresPer(unit ? unit : "");
+    m_unknownUnit = metres > 0.0 ? std::string() : std::string(unit);
+    if (metres <= 0.0)
+        metres = 1.0;
+    if (!(unit && *unit) && srs->IsCompound()) {
+        const double vertical = srs->GetTargetLinearUnits("VERT_CS", nullptr);
+        if (vertical > 0.0)
+            metres = vertical;
+    }
+    m_heightScale = (hasScale && std::isfinite(scale) && scale != 0.0 ? scale : 1.0) * metres;
+    m_heightOffset = (hasOffset && std::isfinite(offset) ? offset : 0.0) * metres;
+    m_hasNoData = settings.hasNoData;
+    m_noData = settings.noData;
+
     m_range.clear();
     m_bytesPerPixel = 0;
     for (int b = 1; b <= m_bands; ++b) {
@@ -153,6 +220,10 @@ bool Raster::warp(const std::string& targetWkt, const double geo[6], int width, 
         options->padfDstNoDataReal[i] = nan;
         int has = 0;
         noData[i] = GDALGetRasterNoDataValue(GDALGetRasterBand(source.get(), bands[i]), &has);
+        if (!has && m_hasNoData) {
+            noData[i] = m_noData;
+            has = 1;
+        }
         anyNoData = anyNoData || has;
         if (!has)
             noData[i] = -3.4e38;

@@ -7,14 +7,25 @@
 
 namespace tamov::import {
 
+/// What the command line says about a raster beyond its path.
+struct RasterSettings {
+    /// The system of a raster that names none ("EPSG:N", WKT, a PROJ string); empty for none.
+    std::string crs;
+    /// Whether crs replaces the raster's own system too (FILE@CRS).
+    bool crsOverrides = false;
+    /// The no-data value of bands that have no no-data tag.
+    bool hasNoData = false;
+    double noData = 0;
+};
+
 /// A raster file that GDAL reads, checked once: its reference system (its own or the one given)
 /// and its extent. Windows are read by warping into a target grid; every call opens its own
 /// handle, so windows of different tiles can be read on different threads at once. Any thread.
 class Raster {
 public:
-    /// Opens path and checks it. crs overrides the file's own system when not empty. False with a
+    /// Opens path and checks it, with the system and no-data value that settings give. False with a
     /// message naming the file when it cannot be read, has no georeferencing or no system.
-    bool open(const std::string& path, const std::string& crs, std::string& error);
+    bool open(const std::string& path, const RasterSettings& settings, std::string& error);
 
     const std::string& path() const { return m_path; }
     int bands() const { return m_bands; }
@@ -30,6 +41,13 @@ public:
     bool warp(const std::string& targetWkt, const double geo[6], int width, int height, const std::vector<int>& bands,
               std::vector<float>& out, std::string& error) const;
 
+    /// Metres of height per stored value of the first band, and the metres added: the band's scale
+    /// and offset in the vertical unit of the band (or of the system's vertical part).
+    double heightScale() const { return m_heightScale; }
+    double heightOffset() const { return m_heightOffset; }
+    /// The first band's unit when it is not one of length that the import knows; else empty.
+    const std::string& unknownUnit() const { return m_unknownUnit; }
+
     /// Bytes the raster holds per pixel and band summed, for the throughput figure.
     double bytesPerPixel() const { return m_bytesPerPixel; }
 
@@ -40,6 +58,11 @@ private:
     GeoBox m_extent;
     double m_resolution = 0;
     double m_bytesPerPixel = 0;
+    double m_heightScale = 1;
+    double m_heightOffset = 0;
+    std::string m_unknownUnit;
+    bool m_hasNoData = false;
+    double m_noData = 0;
     std::vector<std::pair<double, double>> m_range;
 };
 

@@ -41,7 +41,8 @@ bool SampleTileHeights(const std::vector<Raster>& dems, const std::string& targe
             for (int c = 0; c < w; ++c) {
                 float& target =
                     grid.heights[static_cast<std::size_t>(j) * grid.size + i0 + static_cast<unsigned int>(c)];
-                const float v = window[static_cast<std::size_t>(r) * w + c];
+                const float v = static_cast<float>(window[static_cast<std::size_t>(r) * w + c] * dem.heightScale() +
+                                                   dem.heightOffset());
                 if (std::isnan(target) && std::isfinite(v) && std::fabs(v) < 20000.0f)
                     target = v;
             }

@@ -75,7 +75,7 @@ TEST(GroundImageTest, ImageColoursWhereOpaqueHillShadeElsewhere)
     ASSERT_TRUE(testing::WriteGeoTiff(work / "rgba.tif", side, side, 500000.0, 5200100.0, 5.0, 32632, planes, 4));
     Raster raster;
     std::string error;
-    ASSERT_TRUE(raster.open(work / "rgba.tif", "", error)) << error;
+    ASSERT_TRUE(raster.open(work / "rgba.tif", RasterSettings(), error)) << error;
     std::vector<Raster> imagery(1, raster);
     ScenarioFrame frame;
     frame.zone = 32;
