@@ -1,5 +1,9 @@
 #include "ImportOptions.h"
 
+#include "Geo.h"
+
+#include <ogr_spatialref.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -10,7 +14,7 @@ namespace tamov::import {
 const char* const ImportUsage =
     "usage: import <out folder> [--dem FILE]... [--imagery FILE]... [--buildings FILE]... [--poi FILE]...\n"
     "              [--model FILE --at lat,lon[,height[,heading]]]... [--flight FILE]\n"
-    "              [--area lat0,lon0,lat1,lon1] [--tile-size METRES] [--name TEXT] [--crs EPSG:N]\n"
+    "              [--area lat0,lon0,lat1,lon1] [--tile-size METRES] [--name TEXT] [--crs CRS]\n"
     "              [--nodata VALUE]\n"
     "              [--bands R,G,B] [--jobs N] [--part I/N | --finish] [--overwrite] [--quiet]\n"
     "Turns geodata into a scenario folder that the viewer opens. At least one of --dem, --imagery,\n"
@@ -29,7 +33,8 @@ const char* const ImportUsage =
     "  --area ...        clip to this box (degrees); default the extent of the rasters (or vectors)\n"
     "  --tile-size M     edge of a tile in metres (default 500)\n"
     "  --name TEXT       the scenario's name in its metadata\n"
-    "  --crs EPSG:N      coordinate system of inputs that carry none or a wrong one\n"
+    "  --crs CRS         coordinate system of inputs that carry none: EPSG:N, WKT, a PROJ string or a\n"
+    "                    .prj file; FILE@CRS (for any input) gives one file its system, whatever it says\n"
     "  --nodata VALUE    the no-data value of rasters whose bands have no no-data tag (e.g. -9999)\n"
     "  --jobs N          worker threads (default: one per core); the output stays the same\n"
     "  --part I/N        make only the I-th of N shares of the tiles into the folder (array jobs)\n"
@@ -133,9 +138,8 @@ bool ParseImportArguments(const std::vector<std::string>& args, ImportOptions& o
             } else if (a == "--name")
                 options.name = v;
             else if (a == "--crs") {
-                if (v.rfind("EPSG:", 0) != 0 || v.size() < 6 ||
-                    v.find_first_not_of("0123456789", 5) != std::string::npos) {
-                    error = "--crs needs EPSG:N, not " + v;
+                if (!ReferenceSystem(v)) {
+                    error = "--crs " + UnknownSystem(v);
                     return false;
                 }
                 options.crs = v;

@@ -31,7 +31,7 @@ struct ImportOptions {
     std::vector<double> area;
     double tileSize = 500.0;
     std::string name;
-    /// The CRS of inputs that carry none ("EPSG:N"); empty when not given.
+    /// The CRS of inputs that carry none (anything GDAL/PROJ reads); empty when not given.
     std::string crs;
     /// --nodata: the no-data value of raster bands that carry no no-data tag.
     bool hasNoData = false;

@@ -24,7 +24,8 @@ TEST(ImportOptionsTest, RefusesWhatItCannotUse)
         {{"out", "--dem", "a.tif", "--area", "1,2,3"}, "--area"},   // three numbers
         {{"out", "--dem", "a.tif", "--area", "5,2,3,4"}, "--area"}, // south above north
         {{"out", "--dem", "a.tif", "--tile-size", "abc"}, "--tile-size"},
-        {{"out", "--dem", "a.tif", "--crs", "4326"}, "--crs"},  // EPSG: prefix missing
+        {{"out", "--dem", "a.tif", "--crs", "4326"}, "--crs 4326 is not a coordinate system"}, // EPSG: missing
+        {{"out", "--dem", "a.tif", "--crs", "EPSG:999999"}, "--crs EPSG:999999 is not"},
         {{"out", "--dem", "a.tif", "--part", "3/2"}, "--part"}, // index beyond count
         {{"out", "--dem", "a.tif", "--nodata", "none"}, "--nodata"},
         {{"out", "--dem", "a.tif", "--part", "1/2", "--finish"}, "separate"},

@@ -3,6 +3,7 @@
 #include "CityJson.h"
 #include "Flight.h"
 #include "Geo.h"
+#include "Inputs.h"
 #include "Models.h"
 #include "OutputFolder.h"
 #include "OutputGuard.h"
@@ -88,16 +89,18 @@ std::uint64_t fileHash(std::uint64_t h, const std::string& path)
 }
 
 // The data revision: a GUID-shaped hash of the inputs and the options that shape the output.
-std::string revision(const ImportOptions& o)
+std::string revision(const ImportOptions& o, const std::vector<const std::vector<InputFile>*>& inputs)
 {
     std::string key;
     auto add = [&](const std::string& s) { key += s + '\n'; };
     std::uint64_t files = 1469598103934665603ull;
-    for (const auto* list : {&o.dems, &o.imagery, &o.buildings, &o.pois}) {
+    for (const auto* list : inputs) {
         add("#");
-        for (const std::string& f : *list) {
-            add(fs::path(f).filename().string());
-            files = fileHash(files, f);
+        for (const InputFile& f : *list) {
+            add(fs::path(f.path).filename().string());
+            if (f.system.overrides)
+                add("@" + f.system.crs);
+            files = fileHash(files, f.path);
         }
     }
     for (double v : o.area)
@@ -144,6 +147,10 @@ struct PlacedModel {
 
 // Everything the runs of one import share: inputs opened, the frame, vectors read, terrain.
 struct Plan {
+    std::vector<InputFile> demFiles;
+    std::vector<InputFile> imageryFiles;
+    std::vector<InputFile> buildingFiles;
+    std::vector<InputFile> poiFiles;
     std::vector<Raster> dems;
     std::vector<Raster> imagery;
     ScenarioFrame frame;
@@ -166,14 +173,19 @@ struct Plan {
 
 bool openInputs(const ImportOptions& o, Plan& plan, std::string& error)
 {
+    if (!ResolveInputs(o.dems, o.crs, plan.demFiles, error) ||
+        !ResolveInputs(o.imagery, o.crs, plan.imageryFiles, error) ||
+        !ResolveInputs(o.buildings, o.crs, plan.buildingFiles, error) ||
+        !ResolveInputs(o.pois, o.crs, plan.poiFiles, error))
+        return false;
     RasterSettings settings;
-    settings.crs = o.crs;
-    settings.crsOverrides = !o.crs.empty();
     settings.hasNoData = o.hasNoData;
     settings.noData = o.noData;
-    for (const auto& [paths, rasters] :
-         {std::make_pair(&o.dems, &plan.dems), std::make_pair(&o.imagery, &plan.imagery)}) {
-        for (const std::string& path : *paths) {
+    for (const auto& [inputs, rasters] :
+         {std::make_pair(&plan.demFiles, &plan.dems), std::make_pair(&plan.imageryFiles, &plan.imagery)}) {
+        for (const InputFile& input : *inputs) {
+            const std::string& path = input.path;
+            settings.system = input.system;
             Raster r;
             if (!r.open(path, settings, error))
                 return false;
@@ -190,11 +202,14 @@ bool openInputs(const ImportOptions& o, Plan& plan, std::string& error)
         for (const Raster& r : *rasters)
             extent.add(r.extent());
     std::vector<std::pair<std::string, GeoBox>> vectorExtents;
-    for (const auto& [paths, buildings] : {std::make_pair(&o.buildings, true), std::make_pair(&o.pois, false)}) {
-        for (const std::string& path : *paths) {
+    for (const auto& [inputs, buildings] :
+         {std::make_pair(&plan.buildingFiles, true), std::make_pair(&plan.poiFiles, false)}) {
+        for (const InputFile& input : *inputs) {
+            const std::string& path = input.path;
             GeoBox box;
             const bool city = buildings && IsCityJson(path);
-            if (!(city ? CityJsonExtent(path, o.crs, box, error) : VectorExtent(path, buildings, o.crs, box, error)))
+            if (!(city ? CityJsonExtent(path, input.system, box, error)
+                       : VectorExtent(path, buildings, input.system, box, error)))
                 return false;
             if (box.empty) {
                 error = path + ": no " + (buildings ? "building footprints" : "named points") + " in it";
@@ -301,14 +316,15 @@ bool makeTerrain(const ImportOptions& o, Plan& plan, OutputFolder& out, unsigned
     return true;
 }
 
-bool readVectors(const ImportOptions& o, Plan& plan, std::string& error)
+bool readVectors(Plan& plan, std::string& error)
 {
-    for (const std::string& path : o.buildings)
-        if (!(IsCityJson(path) ? ReadCityJson(path, o.crs, plan.frame, plan.buildings, plan.buildingStats, error)
-                               : ReadFootprints(path, o.crs, plan.frame, plan.buildings, plan.buildingStats, error)))
+    for (const InputFile& f : plan.buildingFiles)
+        if (!(IsCityJson(f.path)
+                  ? ReadCityJson(f.path, f.system, plan.frame, plan.buildings, plan.buildingStats, error)
+                  : ReadFootprints(f.path, f.system, plan.frame, plan.buildings, plan.buildingStats, error)))
             return false;
-    for (const std::string& path : o.pois)
-        if (!ReadPlaces(path, o.crs, plan.frame, plan.places, plan.placeStats, error))
+    for (const InputFile& f : plan.poiFiles)
+        if (!ReadPlaces(f.path, f.system, plan.frame, plan.places, plan.placeStats, error))
             return false;
     std::uint64_t id = plan.buildings.size();
     for (Place& p : plan.places)
@@ -712,7 +728,8 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
         }
     } cleanup{staging, parted};
 
-    const std::string rev = revision(options);
+    const std::string rev = revision(options,
+                                     {&plan.demFiles, &plan.imageryFiles, &plan.buildingFiles, &plan.poiFiles});
     const std::string data = "data/" + rev + "/";
     for (const char* sub : {"", "sky", "textures", "previews"})
         if (!out.directory(data + sub)) {
@@ -731,7 +748,7 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
             return false;
         fs::remove_all(staging / "parts", ec);
     } else {
-        if (!makeTerrain(options, plan, out, jobs, error) || !readVectors(options, plan, error))
+        if (!makeTerrain(options, plan, out, jobs, error) || !readVectors(plan, error))
             return false;
         if (!options.flight.empty() && !ReadFlight(options.flight, plan.frame, plan.field, plan.flight, error))
             return false;

@@ -103,6 +103,46 @@ struct Heights {
     }
 };
 
+// A fixture over the area of slope(): 40 x 40 cells of 25 m in UTM 32N.
+testing::RasterFile slopeFile()
+{
+    testing::RasterFile file;
+    file.width = file.height = 40;
+    const double geo[6] = {West, 25.0, 0, North, 0, -25.0};
+    std::copy(geo, geo + 6, file.geo);
+    file.srs = "EPSG:32632";
+    return file;
+}
+
+// Heights at cell centres of slope()'s area: 100 m + 1 m a column, within a cell's rise.
+void expectSlope(const Heights& heights, const char* name)
+{
+    for (int col : {2, 19, 30, 37})
+        for (int r : {3, 19, 35}) {
+            const float h = heights.at(West + (col + 0.5) * 25.0, North - (r + 0.5) * 25.0);
+            EXPECT_NEAR(h, 100.0f + col, 1.0f) << name << ": column " << col << " row " << r;
+        }
+}
+
+// Imports o as a case of a table named name: refused with a message holding refusal (and not
+// wrong) when refusal is given, else made. True when it was made.
+bool importsAsItShould(const ImportOptions& o, const char* name, const char* refusal, const char* wrong,
+                       ImportSummary& summary)
+{
+    std::string error;
+    const bool imported = ImportScenario(o, summary, error);
+    if (!refusal) {
+        EXPECT_TRUE(imported) << name << ": " << error;
+        return imported;
+    }
+    EXPECT_FALSE(imported) << name;
+    EXPECT_NE(error.find(refusal), std::string::npos) << name << ": " << error;
+    if (wrong) {
+        EXPECT_EQ(error.find(wrong), std::string::npos) << name << ": " << error;
+    }
+    return false;
+}
+
 TEST(ImportScenarioTest, HeightsInTheUnitsAndScaleTheFileStates)
 {
     TempFolder work;
@@ -131,10 +171,7 @@ TEST(ImportScenarioTest, HeightsInTheUnitsAndScaleTheFileStates)
     };
     int k = 0;
     for (const Case& c : cases) {
-        testing::RasterFile file;
-        file.width = file.height = 40;
-        const double geo[6] = {West, 25.0, 0, North, 0, -25.0};
-        std::copy(geo, geo + 6, file.geo);
+        testing::RasterFile file = slopeFile();
         file.srs = c.srs;
         file.type = c.type;
         file.scale = c.scale;
@@ -153,23 +190,70 @@ TEST(ImportScenarioTest, HeightsInTheUnitsAndScaleTheFileStates)
         o.hasNoData = c.noDataOption;
         o.noData = -9999.0;
         ImportSummary summary;
-        std::string error;
-        const bool imported = ImportScenario(o, summary, error);
-        if (c.error) {
-            EXPECT_FALSE(imported) << c.name;
-            EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+        if (!importsAsItShould(o, c.name, c.error, nullptr, summary))
             continue;
-        }
-        ASSERT_TRUE(imported) << c.name << ": " << error;
         Heights heights;
         ASSERT_TRUE(heights.read(o.folder)) << c.name;
-        for (int col : {2, 19, 30, 37})
-            for (int r : {3, 19, 35}) {
-                const float h = heights.at(West + (col + 0.5) * 25.0, North - (r + 0.5) * 25.0);
-                EXPECT_NEAR(h, 100.0f + col, 1.0f) << c.name << ": column " << col << " row " << r;
-            }
+        expectSlope(heights, c.name);
         EXPECT_NEAR(heights.at(West + 500.0, North - 500.0), 120.0f, 4.0f)
             << c.name << ": the middle, a pit where the model had no data";
+    }
+}
+
+TEST(ImportScenarioTest, EachInputInItsOwnSystemOrTheOneGivenForIt)
+{
+    TempFolder work;
+    OGRSpatialReference utm;
+    utm.importFromEPSG(32632);
+    char* wkt = nullptr;
+    utm.exportToWkt(&wkt);
+    const std::string utmWkt = wkt;
+    CPLFree(wkt);
+    // The slope of slope(), stored in various systems and named in various ways.
+    struct Case {
+        const char* name;
+        std::string srs;      // the file's own; empty for none
+        bool controlPoints;   // georeferenced by control points
+        std::string suffix;   // after the path: @CRS
+        std::string crs;      // --crs
+        const char* error;    // part of the message when refused
+        const char* notError; // a wrong message that must not be given
+    } cases[] = {
+        {"its own system, --crs for others", "EPSG:32632", false, "", "EPSG:4326", nullptr, nullptr},
+        {"none, --crs EPSG", "", false, "", "EPSG:32632", nullptr, nullptr},
+        {"none, --crs as a PROJ string", "", false, "", "+proj=utm +zone=32 +datum=WGS84 +units=m +no_defs", nullptr,
+         nullptr},
+        {"none, --crs as WKT", "", false, "", utmWkt, nullptr, nullptr},
+        {"a wrong one, FILE@CRS", "EPSG:32633", false, "@EPSG:32632", "", nullptr, nullptr},
+        {"none, FILE@CRS before --crs", "", false, "@EPSG:32632", "EPSG:4326", nullptr, nullptr},
+        {"control points in its own system", "EPSG:32632", true, "", "", nullptr, nullptr},
+        {"control points, FILE@CRS", "", true, "@EPSG:32632", "", nullptr, nullptr},
+        {"none, an unknown --crs", "", false, "", "EPSG:999999", "EPSG:999999 is not a coordinate system",
+         "has no coordinate system"},
+        {"none, an unknown FILE@CRS", "", false, "@EPSG:999999", "", "EPSG:999999 is not a coordinate system",
+         "has no coordinate system"},
+        {"none and none given", "", false, "", "", "has no coordinate system; name it with --crs", nullptr},
+    };
+    std::vector<double> cells(40 * 40);
+    for (int r = 0; r < 40; ++r)
+        for (int col = 0; col < 40; ++col)
+            cells[r * 40 + col] = 100.0 + col;
+    int k = 0;
+    for (const Case& c : cases) {
+        testing::RasterFile file = slopeFile();
+        file.srs = c.srs;
+        file.controlPoints = c.controlPoints;
+        const std::string dem = work / ("dem" + std::to_string(++k) + ".tif");
+        ASSERT_TRUE(file.write(dem, cells)) << c.name;
+        ImportOptions o = options(work / ("out" + std::to_string(k)), {dem + c.suffix});
+        o.crs = c.crs;
+        ImportSummary summary;
+        if (!importsAsItShould(o, c.name, c.error, c.notError, summary))
+            continue;
+        EXPECT_EQ(summary.cs, "UTM84-32N") << c.name;
+        Heights heights;
+        ASSERT_TRUE(heights.read(o.folder)) << c.name;
+        expectSlope(heights, c.name);
     }
 }
 

@@ -51,6 +51,8 @@ struct RasterFile {
     std::string unit;
     bool tagNoData = false;
     double noData = -9999.0;
+    /// Georeferenced by control points at the corners and the centre (from geo) instead of geo.
+    bool controlPoints = false;
 
     /// Writes band 1 of cells, rows first from the north.
     bool write(const std::string& path, const std::vector<double>& cells) const
@@ -61,16 +63,32 @@ struct RasterFile {
             return false;
         double gt[6];
         std::copy(geo, geo + 6, gt);
-        GDALSetGeoTransform(d, gt);
-        if (!srs.empty()) {
-            OGRSpatialReference reference;
-            char* wkt = nullptr;
-            if (reference.SetFromUserInput(srs.c_str()) != OGRERR_NONE || reference.exportToWkt(&wkt) != OGRERR_NONE) {
-                GDALClose(d);
-                return false;
+        OGRSpatialReference reference;
+        if (!srs.empty() && reference.SetFromUserInput(srs.c_str()) != OGRERR_NONE) {
+            GDALClose(d);
+            return false;
+        }
+        const OGRSpatialReferenceH system = srs.empty() ? nullptr : OGRSpatialReference::ToHandle(&reference);
+        if (controlPoints) {
+            const double at[5][2] = {{0, 0},
+                                     {double(width), 0},
+                                     {0, double(height)},
+                                     {double(width), double(height)},
+                                     {width / 2.0, height / 2.0}};
+            GDAL_GCP points[5];
+            GDALInitGCPs(5, points);
+            for (int k = 0; k < 5; ++k) {
+                points[k].dfGCPPixel = at[k][0];
+                points[k].dfGCPLine = at[k][1];
+                points[k].dfGCPX = gt[0] + at[k][0] * gt[1] + at[k][1] * gt[2];
+                points[k].dfGCPY = gt[3] + at[k][0] * gt[4] + at[k][1] * gt[5];
             }
-            GDALSetProjection(d, wkt);
-            CPLFree(wkt);
+            GDALSetGCPs2(d, 5, points, system);
+            GDALDeinitGCPs(5, points);
+        } else {
+            GDALSetGeoTransform(d, gt);
+            if (system)
+                GDALSetSpatialRef(d, system);
         }
         GDALRasterBandH band = GDALGetRasterBand(d, 1);
         if (scale != 1.0)

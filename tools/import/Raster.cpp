@@ -93,26 +93,48 @@ bool Raster::open(const std::string& path, const RasterSettings& settings, std::
     auto* ds = static_cast<GDALDataset*>(d.get());
     m_bands = ds->GetRasterCount();
     double gt[6];
-    if (m_bands < 1 || ds->GetGeoTransform(gt) != CE_None) {
-        error = path + ": the raster has no georeferencing (no geotransform or world file)";
+    // Georeferenced by a geotransform (or world file), else by control points.
+    const bool affine = ds->GetGeoTransform(gt) == CE_None;
+    const int controlPoints = affine ? 0 : ds->GetGCPCount();
+    if (m_bands < 1 || (!affine && controlPoints < 3)) {
+        error = path + ": the raster has no georeferencing (no geotransform, world file or control points)";
         return false;
     }
-    std::unique_ptr<OGRSpatialReference> srs;
-    const std::string& crs = settings.crs;
-    if (!crs.empty())
-        srs = ReferenceSystem(crs);
-    else if (const OGRSpatialReference* own = ds->GetSpatialRef(); own && !own->IsEmpty() && !own->IsLocal()) {
-        srs.reset(own->Clone());
-        srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    }
+    std::string unknown;
+    const auto srs = settings.system.choose(affine ? ds->GetSpatialRef() : ds->GetGCPSpatialRef(), unknown);
     if (!srs) {
-        error = path + ": the raster has no coordinate system; name it with --crs EPSG:N";
+        error = path + ": " +
+                (unknown.empty() ? std::string("the raster has no coordinate system; ") + NameTheSystem : unknown);
         return false;
     }
     char* wkt = nullptr;
     srs->exportToWkt(&wkt);
     m_wkt = wkt ? wkt : "";
     CPLFree(wkt);
+
+    const std::unique_ptr<void, void (*)(void*)> gcp(
+        affine ? nullptr : GDALCreateGCPTransformer(controlPoints, ds->GetGCPs(), 0, FALSE), [](void* t) {
+            if (t)
+                GDALDestroyGCPTransformer(t);
+        });
+    if (!affine && !gcp) {
+        error = path + ": " + GdalError("its control points give no transformation");
+        return false;
+    }
+    // Pixel to the raster's system.
+    auto georeference = [&](double px, double py, double& x, double& y) {
+        if (affine) {
+            x = gt[0] + px * gt[1] + py * gt[2];
+            y = gt[3] + px * gt[4] + py * gt[5];
+            return true;
+        }
+        double z = 0;
+        int ok = 0;
+        x = px;
+        y = py;
+        GDALGCPTransform(gcp.get(), FALSE, 1, &x, &y, &z, &ok);
+        return ok != 0 && std::isfinite(x) && std::isfinite(y);
+    };
 
     const int w = ds->GetRasterXSize(), h = ds->GetRasterYSize();
     const auto wgs = Wgs84();
@@ -122,8 +144,8 @@ bool Raster::open(const std::string& path, const RasterSettings& settings, std::
         const double t = k / 8.0;
         const double px[4][2] = {{t * w, 0}, {t * w, double(h)}, {0, t * h}, {double(w), t * h}};
         for (const auto& p : px) {
-            double x = gt[0] + p[0] * gt[1] + p[1] * gt[2], y = gt[3] + p[0] * gt[4] + p[1] * gt[5];
-            if (!toWgs.apply(x, y)) {
+            double x = 0, y = 0;
+            if (!georeference(p[0], p[1], x, y) || !toWgs.apply(x, y)) {
                 error = path + ": its corners cannot be converted to latitude and longitude (wrong --crs?)";
                 return false;
             }
@@ -134,7 +156,12 @@ bool Raster::open(const std::string& path, const RasterSettings& settings, std::
         error = path + ": its extent lies outside the earth (wrong coordinate system?)";
         return false;
     }
-    const double pixel = std::sqrt(std::fabs(gt[1] * gt[5] - gt[2] * gt[4]));
+    // The pixel's size from the corners' distances along its rows and columns.
+    double x0 = 0, y0 = 0, xw = 0, yw = 0, xh = 0, yh = 0;
+    georeference(0, 0, x0, y0);
+    georeference(w, 0, xw, yw);
+    georeference(0, h, xh, yh);
+    const double pixel = std::sqrt(std::hypot(xw - x0, yw - y0) / w * std::hypot(xh - x0, yh - y0) / h);
     m_resolution = srs->IsGeographic() ? pixel * 111320.0 * std::cos((m_extent.south + m_extent.north) * M_PI / 360.0)
                                        : pixel * srs->GetLinearUnits();
     // Heights in metres: the band's scale and offset, in its unit or else the vertical system's.

@@ -9,17 +9,14 @@ namespace tamov::import {
 
 /// What the command line says about a raster beyond its path.
 struct RasterSettings {
-    /// The system of a raster that names none ("EPSG:N", WKT, a PROJ string); empty for none.
-    std::string crs;
-    /// Whether crs replaces the raster's own system too (FILE@CRS).
-    bool crsOverrides = false;
+    SourceSystem system;
     /// The no-data value of bands that have no no-data tag.
     bool hasNoData = false;
     double noData = 0;
 };
 
-/// A raster file that GDAL reads, checked once: its reference system (its own or the one given)
-/// and its extent. Windows are read by warping into a target grid; every call opens its own
+/// A raster file that GDAL reads, checked once: its reference system (its own or the one given),
+/// its georeferencing (a geotransform or control points) and its extent. Windows are read by warping into a target grid; every call opens its own
 /// handle, so windows of different tiles can be read on different threads at once. Any thread.
 class Raster {
 public:

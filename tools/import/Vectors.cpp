@@ -54,18 +54,6 @@ std::vector<OGRLayer*> layersOf(GDALDataset& d, bool buildings)
     return layers;
 }
 
-std::unique_ptr<OGRSpatialReference> layerSystem(OGRLayer& layer, const std::string& crs)
-{
-    if (!crs.empty())
-        return ReferenceSystem(crs);
-    const OGRSpatialReference* own = layer.GetSpatialRef();
-    if (!own || own->IsEmpty() || own->IsLocal())
-        return nullptr;
-    std::unique_ptr<OGRSpatialReference> srs(own->Clone());
-    srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    return srs;
-}
-
 std::string field(OGRFeature& f, const char* name)
 {
     const int i = f.GetFieldIndex(name);
@@ -98,7 +86,7 @@ bool isBuilding(OGRFeature& f, bool osm)
 // The traversal shared by both readers: every candidate feature of every layer, with a transform
 // from the layer's system. visit returns false to stop with an error.
 template <typename Visit>
-bool eachFeature(const std::string& path, const std::string& crs, bool buildings, const OGRSpatialReference& target,
+bool eachFeature(const std::string& path, const SourceSystem& system, bool buildings, const OGRSpatialReference& target,
                  std::string& error, Visit visit)
 {
     Dataset d = openVector(path, error);
@@ -111,9 +99,13 @@ bool eachFeature(const std::string& path, const std::string& crs, bool buildings
         return false;
     }
     for (OGRLayer* layer : layers) {
-        const auto srs = layerSystem(*layer, crs);
+        std::string unknown;
+        const auto srs = system.choose(layer->GetSpatialRef(), unknown);
         if (!srs) {
-            error = path + ": the layer " + layer->GetName() + " has no coordinate system; name it with --crs EPSG:N";
+            error = path + ": " +
+                    (unknown.empty()
+                         ? "the layer " + std::string(layer->GetName()) + " has no coordinate system; " + NameTheSystem
+                         : unknown);
             return false;
         }
         Transform transform(*srs, target);
@@ -220,10 +212,11 @@ void SetProximities(std::vector<Place>& places)
     }
 }
 
-bool VectorExtent(const std::string& path, bool buildings, const std::string& crs, GeoBox& extent, std::string& error)
+bool VectorExtent(const std::string& path, bool buildings, const SourceSystem& system, GeoBox& extent,
+                  std::string& error)
 {
     const auto wgs = Wgs84();
-    return eachFeature(path, crs, buildings, *wgs, error, [&](OGRFeature& f, const Transform& t) {
+    return eachFeature(path, system, buildings, *wgs, error, [&](OGRFeature& f, const Transform& t) {
         OGREnvelope e;
         f.GetGeometryRef()->getEnvelope(&e);
         double x0 = e.MinX, y0 = e.MinY, x1 = e.MaxX, y1 = e.MaxY;
@@ -234,13 +227,13 @@ bool VectorExtent(const std::string& path, bool buildings, const std::string& cr
     });
 }
 
-bool ReadFootprints(const std::string& path, const std::string& crs, const ScenarioFrame& frame,
+bool ReadFootprints(const std::string& path, const SourceSystem& system, const ScenarioFrame& frame,
                     std::vector<Footprint>& out, VectorStats& stats, std::string& error)
 {
     const auto target = frame.reference();
     const float width = static_cast<float>(frame.cols * frame.tileSize);
     const float depth = static_cast<float>(frame.rows * frame.tileSize);
-    return eachFeature(path, crs, true, *target, error, [&](OGRFeature& f, const Transform& t) {
+    return eachFeature(path, system, true, *target, error, [&](OGRFeature& f, const Transform& t) {
         const OGRGeometry* g = f.GetGeometryRef();
         std::vector<const OGRPolygon*> polygons;
         if (wkbFlatten(g->getGeometryType()) == wkbPolygon)
@@ -287,13 +280,13 @@ bool ReadFootprints(const std::string& path, const std::string& crs, const Scena
     });
 }
 
-bool ReadPlaces(const std::string& path, const std::string& crs, const ScenarioFrame& frame, std::vector<Place>& out,
-                VectorStats& stats, std::string& error)
+bool ReadPlaces(const std::string& path, const SourceSystem& system, const ScenarioFrame& frame,
+                std::vector<Place>& out, VectorStats& stats, std::string& error)
 {
     const auto target = frame.reference();
     const float width = static_cast<float>(frame.cols * frame.tileSize);
     const float depth = static_cast<float>(frame.rows * frame.tileSize);
-    return eachFeature(path, crs, false, *target, error, [&](OGRFeature& f, const Transform& t) {
+    return eachFeature(path, system, false, *target, error, [&](OGRFeature& f, const Transform& t) {
         Place p;
         p.name = field(f, "name");
         if (p.name.empty())

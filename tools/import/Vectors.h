@@ -46,18 +46,19 @@ struct VectorStats {
 };
 
 /// Opens a vector file and measures the extent of its buildings (or points). False with a message
-/// naming the file when it cannot be opened, has no layer, or no coordinate system and no crs.
-bool VectorExtent(const std::string& path, bool buildings, const std::string& crs, GeoBox& extent, std::string& error);
+/// naming the file when it cannot be opened, has no layer, or no coordinate system.
+bool VectorExtent(const std::string& path, bool buildings, const SourceSystem& system, GeoBox& extent,
+                  std::string& error);
 
 /// Reads building footprints from path, projected into the frame; those whose centre lies outside
 /// the tile grid are left out, invalid ones (no area, broken rings, bad heights) skipped and
 /// counted.
-bool ReadFootprints(const std::string& path, const std::string& crs, const ScenarioFrame& frame,
+bool ReadFootprints(const std::string& path, const SourceSystem& system, const ScenarioFrame& frame,
                     std::vector<Footprint>& out, VectorStats& stats, std::string& error);
 
 /// Reads named points from path (OpenStreetMap: its points layer), as ReadFootprints.
-bool ReadPlaces(const std::string& path, const std::string& crs, const ScenarioFrame& frame, std::vector<Place>& out,
-                VectorStats& stats, std::string& error);
+bool ReadPlaces(const std::string& path, const SourceSystem& system, const ScenarioFrame& frame,
+                std::vector<Place>& out, VectorStats& stats, std::string& error);
 
 /// Gives each place a proximity of one and a half times the distance to its fourth nearest
 /// neighbour, from 100 m to 2 km: where places crowd, a camera among them shows the nearest few,
