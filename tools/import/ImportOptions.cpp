@@ -12,13 +12,16 @@
 namespace tamov::import {
 
 const char* const ImportUsage =
-    "usage: import <out folder> [--dem FILE]... [--imagery FILE]... [--buildings FILE]... [--poi FILE]...\n"
+    "usage: import <out folder> [--dem FILE...]... [--imagery FILE...]... [--buildings FILE...]...\n"
+    "              [--poi FILE...]...\n"
     "              [--model FILE --at lat,lon[,height[,heading]]]... [--flight FILE]\n"
     "              [--area lat0,lon0,lat1,lon1] [--tile-size METRES] [--name TEXT] [--crs CRS]\n"
     "              [--nodata VALUE]\n"
     "              [--bands R,G,B] [--jobs N] [--part I/N | --finish] [--overwrite] [--quiet]\n"
     "Turns geodata into a scenario folder that the viewer opens. At least one of --dem, --imagery,\n"
-    "--buildings, --poi or --model.\n"
+    "--buildings, --poi or --model. Each of --dem, --imagery, --buildings and --poi takes one value or\n"
+    "more up to the next option (ortho/*.tif); a value is a file, a folder (its files of the kind),\n"
+    "a list file (.txt, .lst: a value a line) or any of them as VALUE@CRS (in that coordinate system).\n"
     "  --dem FILE        elevation model, any raster GDAL reads (GeoTIFF, SRTM .hgt, ASCII grid, ...);\n"
     "                    several files mosaic, the first given wins where they overlap; the band's\n"
     "                    scale, offset and unit (metres, centimetres, millimetres, feet) are applied\n"
@@ -92,15 +95,17 @@ bool ParseImportArguments(const std::vector<std::string>& args, ImportOptions& o
             }
             const std::string& v = args[++i];
             std::vector<double> list;
-            if (a == "--dem")
-                options.dems.push_back(v);
-            else if (a == "--imagery")
-                options.imagery.push_back(v);
-            else if (a == "--buildings")
-                options.buildings.push_back(v);
-            else if (a == "--poi")
-                options.pois.push_back(v);
-            else if (a == "--model") {
+            std::vector<std::string>* inputs = a == "--dem"         ? &options.dems
+                                               : a == "--imagery"   ? &options.imagery
+                                               : a == "--buildings" ? &options.buildings
+                                               : a == "--poi"       ? &options.pois
+                                                                    : nullptr;
+            if (inputs) {
+                // Every value up to the next option: a shell's expansion of ortho/*.tif.
+                inputs->push_back(v);
+                while (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-')
+                    inputs->push_back(args[++i]);
+            } else if (a == "--model") {
                 options.models.push_back(ModelPlacement());
                 options.models.back().file = v;
                 if (i + 2 >= args.size() || args[i + 1] != "--at") {
@@ -196,7 +201,7 @@ bool ParseImportArguments(const std::vector<std::string>& args, ImportOptions& o
         }
     }
     if (options.folder.empty()) {
-        error = "no output folder given";
+        error = "no output folder given (it comes first, before the options)";
         return false;
     }
     for (const ModelPlacement& m : options.models)

@@ -46,15 +46,16 @@ TEST(ImportOptionsTest, ReadsEveryOption)
     ImportOptions o;
     std::string error;
     ASSERT_TRUE(ParseImportArguments(
-        {"out",           "--dem",       "a.tif",         "--dem",       "b.hgt",   "--imagery", "i.tif",
-         "--buildings",   "b.geojson",   "--poi",         "p.osm",       "--model", "m.glb",     "--at",
-         "47.1,9.5,2,90", "--area",      "47,9,47.2,9.6", "--tile-size", "250",     "--name",    "Vaduz",
-         "--crs",         "EPSG:32632",  "--bands",       "3,2,1",       "--jobs",  "2",         "--part",
-         "2/3",           "--overwrite", "--nodata",      "-9999",       "--quiet"},
+        {"out",    "--dem",  "a.tif",         "--dem",       "b.hgt",         "--imagery",   "i.tif",
+         "j.tif",  "k.tif",  "--buildings",   "b.geojson",   "--poi",         "p.osm",       "--model",
+         "m.glb",  "--at",   "47.1,9.5,2,90", "--area",      "47,9,47.2,9.6", "--tile-size", "250",
+         "--name", "Vaduz",  "--crs",         "EPSG:32632",  "--bands",       "3,2,1",       "--jobs",
+         "2",      "--part", "2/3",           "--overwrite", "--nodata",      "-9999",       "--quiet"},
         o, error))
         << error;
     EXPECT_EQ(o.folder, "out");
     EXPECT_EQ(o.dems, (std::vector<std::string>{"a.tif", "b.hgt"}));
+    EXPECT_EQ(o.imagery, (std::vector<std::string>{"i.tif", "j.tif", "k.tif"})) << "as a shell expands i*.tif";
     ASSERT_EQ(o.models.size(), 1u);
     EXPECT_DOUBLE_EQ(o.models[0].heading, 90.0);
     EXPECT_EQ(o.area, (std::vector<double>{47, 9, 47.2, 9.6}));

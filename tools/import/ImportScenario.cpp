@@ -173,10 +173,10 @@ struct Plan {
 
 bool openInputs(const ImportOptions& o, Plan& plan, std::string& error)
 {
-    if (!ResolveInputs(o.dems, o.crs, plan.demFiles, error) ||
-        !ResolveInputs(o.imagery, o.crs, plan.imageryFiles, error) ||
-        !ResolveInputs(o.buildings, o.crs, plan.buildingFiles, error) ||
-        !ResolveInputs(o.pois, o.crs, plan.poiFiles, error))
+    if (!ResolveInputs(o.dems, o.crs, InputKind::Raster, plan.demFiles, error) ||
+        !ResolveInputs(o.imagery, o.crs, InputKind::Raster, plan.imageryFiles, error) ||
+        !ResolveInputs(o.buildings, o.crs, InputKind::Vector, plan.buildingFiles, error) ||
+        !ResolveInputs(o.pois, o.crs, InputKind::Vector, plan.poiFiles, error))
         return false;
     RasterSettings settings;
     settings.hasNoData = o.hasNoData;

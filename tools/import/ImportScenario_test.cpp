@@ -257,6 +257,33 @@ TEST(ImportScenarioTest, EachInputInItsOwnSystemOrTheOneGivenForIt)
     }
 }
 
+TEST(ImportScenarioTest, ElevationModelInTilesInAFolder)
+{
+    TempFolder work;
+    // slope()'s area in four tiles of 20 x 20 cells, with the side files a delivery has.
+    for (int t = 0; t < 4; ++t) {
+        testing::RasterFile file = slopeFile();
+        file.width = file.height = 20;
+        const int c0 = (t % 2) * 20, r0 = (t / 2) * 20;
+        file.geo[0] = West + c0 * 25.0;
+        file.geo[3] = North - r0 * 25.0;
+        std::vector<double> cells(20 * 20);
+        for (int r = 0; r < 20; ++r)
+            for (int c = 0; c < 20; ++c)
+                cells[r * 20 + c] = 100.0 + c0 + c;
+        fs::create_directories(work.path() / "dem");
+        ASSERT_TRUE(file.write(work / ("dem/tile_" + std::to_string(t) + ".tif"), cells));
+        std::ofstream(work / ("dem/tile_" + std::to_string(t) + ".tfw")) << "25\n0\n0\n-25\n0\n0\n";
+    }
+    ImportOptions o = options(work / "out", {work / "dem"});
+    ImportSummary summary;
+    std::string error;
+    ASSERT_TRUE(ImportScenario(o, summary, error)) << error;
+    Heights heights;
+    ASSERT_TRUE(heights.read(o.folder));
+    expectSlope(heights, "four tiles");
+}
+
 TEST(ImportScenarioTest, SameInputsSameBytes)
 {
     TempFolder work;
