@@ -2,6 +2,7 @@
 
 #include "CityJson.h"
 #include "Flight.h"
+#include "GapFill.h"
 #include "Geo.h"
 #include "Inputs.h"
 #include "Models.h"
@@ -304,7 +305,7 @@ bool makeTerrain(const ImportOptions& o, Plan& plan, OutputFolder& out, unsigned
         for (const Raster& r : plan.dems)
             plan.rasterBytes += cells * r.bytesPerPixel();
     }
-    plan.filled = FillGaps(grid);
+    plan.filled = FillGaps(grid.heights, grid.size, grid.size, jobs);
     const auto [lo, hi] = std::minmax_element(grid.heights.begin(), grid.heights.end());
     plan.lowest = *lo;
     plan.highest = *hi;

@@ -51,54 +51,6 @@ bool SampleTileHeights(const std::vector<Raster>& dems, const std::string& targe
     return true;
 }
 
-std::size_t FillGaps(HeightGrid& grid)
-{
-    const unsigned int n = grid.size;
-    std::vector<float>& z = grid.heights;
-    std::vector<std::size_t> front;
-    for (std::size_t k = 0; k < z.size(); ++k)
-        if (std::isnan(z[k]))
-            front.push_back(k);
-    const std::size_t missing = front.size();
-    if (missing == z.size()) {
-        std::fill(z.begin(), z.end(), 0.0f);
-        return missing;
-    }
-    std::vector<std::pair<std::size_t, float>> ring;
-    while (!front.empty()) {
-        ring.clear();
-        std::vector<std::size_t> rest;
-        for (std::size_t k : front) {
-            const unsigned int i = static_cast<unsigned int>(k % n), j = static_cast<unsigned int>(k / n);
-            float sum = 0.0f;
-            int count = 0;
-            auto add = [&](std::size_t m) {
-                if (!std::isnan(z[m])) {
-                    sum += z[m];
-                    ++count;
-                }
-            };
-            if (i > 0)
-                add(k - 1);
-            if (i + 1 < n)
-                add(k + 1);
-            if (j > 0)
-                add(k - n);
-            if (j + 1 < n)
-                add(k + n);
-            if (count)
-                ring.emplace_back(k, sum / static_cast<float>(count));
-            else
-                rest.push_back(k);
-        }
-        // A ring is filled from the values before it: the order of the points does not matter.
-        for (const auto& [k, v] : ring)
-            z[k] = v;
-        front.swap(rest);
-    }
-    return missing;
-}
-
 glm::vec4 HillShade(float height, const glm::vec3& normal, float lowest, float highest)
 {
     const float t = highest > lowest ? std::clamp((height - lowest) / (highest - lowest), 0.0f, 1.0f) : 0.3f;
