@@ -10,6 +10,7 @@
 #include "OutputGuard.h"
 #include "Progress.h"
 #include "Raster.h"
+#include "RasterHandles.h"
 #include "ScenarioNames.h"
 #include "Sky.h"
 #include "Terrain.h"
@@ -265,6 +266,13 @@ bool openInputs(const ImportOptions& o, Plan& plan, std::string& error)
         resolution = resolution > 0 ? std::min(resolution, r.resolution()) : r.resolution();
     if (!MakeFrame(area, o.tileSize, resolution, TileManager::MaxTiles, MaxGrid, plan.frame, error))
         return false;
+    const auto target = plan.frame.reference();
+    for (auto* rasters : {&plan.dems, &plan.imagery})
+        for (Raster& r : *rasters)
+            if (!r.project(*target)) {
+                error = r.path() + ": its outline cannot be converted into UTM zone " + std::to_string(plan.frame.zone);
+                return false;
+            }
     char* wkt = nullptr;
     plan.frame.reference()->exportToWkt(&wkt);
     plan.wkt = wkt ? wkt : "";
@@ -717,7 +725,8 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
     if (!parted)
         fs::remove_all(staging, ec);
     OutputFolder out(staging);
-    // Removes the staging folder of a single run on every failure: nothing half-made is left.
+    // Removes the staging folder of a single run on every failure: nothing half-made is left; and
+    // closes the rasters this thread opened.
     struct Cleanup {
         const fs::path& path;
         bool keep = false;
@@ -726,6 +735,7 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
             std::error_code e;
             if (!keep)
                 fs::remove_all(path, e);
+            RasterHandles::Local().clear();
         }
     } cleanup{staging, parted};
 

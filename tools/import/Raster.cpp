@@ -1,13 +1,18 @@
 #include "Raster.h"
 
+#include "RasterHandles.h"
+
+#include <cpl_string.h>
 #include <gdal_alg.h>
 #include <gdal_priv.h>
 #include <gdalwarper.h>
 #include <ogr_spatialref.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 
@@ -72,6 +77,24 @@ double metresPer(std::string unit)
         if (unit == name)
             return metres;
     return 0.0;
+}
+
+// A MEM dataset whose bands are planes of memory (band after band, rows first): the warp writes
+// into the caller's buffer, nothing is copied afterwards.
+Dataset windowOver(void* memory, int width, int height, int bands, GDALDataType type)
+{
+    GDALDriverH mem = GDALGetDriverByName("MEM");
+    Dataset d(mem ? GDALCreate(mem, "", width, height, 0, type, nullptr) : nullptr);
+    const std::size_t plane = static_cast<std::size_t>(width) * height * GDALGetDataTypeSizeBytes(type);
+    for (int b = 0; d && b < bands; ++b) {
+        CPLStringList options;
+        options.SetNameValue(
+            "DATAPOINTER",
+            std::to_string(reinterpret_cast<std::uintptr_t>(static_cast<unsigned char*>(memory) + b * plane)).c_str());
+        if (GDALAddBand(d.get(), type, options.List()) != CE_None)
+            d.reset();
+    }
+    return d;
 }
 
 } // namespace
@@ -140,12 +163,16 @@ bool Raster::open(const std::string& path, const RasterSettings& settings, std::
     const auto wgs = Wgs84();
     Transform toWgs(*srs, *wgs);
     m_extent = GeoBox();
+    m_outline.clear();
+    m_projected = false;
     for (int k = 0; k <= 8; ++k) {
         const double t = k / 8.0;
         const double px[4][2] = {{t * w, 0}, {t * w, double(h)}, {0, t * h}, {double(w), t * h}};
         for (const auto& p : px) {
             double x = 0, y = 0;
-            if (!georeference(p[0], p[1], x, y) || !toWgs.apply(x, y)) {
+            const bool inside = georeference(p[0], p[1], x, y);
+            m_outline.emplace_back(x, y);
+            if (!inside || !toWgs.apply(x, y)) {
                 error = path + ": its corners cannot be converted to latitude and longitude (wrong --crs?)";
                 return false;
             }
@@ -183,11 +210,19 @@ bool Raster::open(const std::string& path, const RasterSettings& settings, std::
     m_hasNoData = settings.hasNoData;
     m_noData = settings.noData;
 
+    static std::atomic<std::uint64_t> ids{0};
+    m_id = ++ids;
+    m_overviews.clear();
+    for (int o = 0; o < first->GetOverviewCount(); ++o)
+        if (GDALRasterBand* overview = first->GetOverview(o); overview && overview->GetXSize() > 0)
+            m_overviews.push_back(static_cast<double>(w) / overview->GetXSize());
+    m_bytes = true;
     m_range.clear();
     m_bytesPerPixel = 0;
     for (int b = 1; b <= m_bands; ++b) {
         GDALRasterBand* band = ds->GetRasterBand(b);
         m_bytesPerPixel += GDALGetDataTypeSizeBytes(band->GetRasterDataType());
+        m_bytes = m_bytes && band->GetRasterDataType() == GDT_Byte;
         if (band->GetRasterDataType() == GDT_Byte) {
             m_range.emplace_back(0.0, 255.0);
             continue;
@@ -201,91 +236,157 @@ bool Raster::open(const std::string& path, const RasterSettings& settings, std::
     return true;
 }
 
-bool Raster::warp(const std::string& targetWkt, const double geo[6], int width, int height,
-                  const std::vector<int>& bands, std::vector<float>& out, std::string& error) const
+bool Raster::project(const OGRSpatialReference& target)
 {
-    Dataset source = openRaster(m_path);
-    GDALDriverH mem = GDALGetDriverByName("MEM");
-    const int count = static_cast<int>(bands.size());
-    Dataset target(mem ? GDALCreate(mem, "", width, height, count, GDT_Float32, nullptr) : nullptr);
-    if (!source || !target) {
+    auto own = ReferenceSystem(m_wkt);
+    if (!own)
+        return false;
+    Transform toTarget(*own, target);
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (auto [x, y] : m_outline) {
+        if (!toTarget.apply(x, y))
+            return false;
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+    }
+    // Edges bend between the outline's points: a margin of 2 % and a few pixels.
+    const double margin = 0.02 * std::max(x1 - x0, y1 - y0) + 4.0 * m_resolution;
+    const double box[4] = {x0 - margin, y0 - margin, x1 + margin, y1 + margin};
+    std::copy(box, box + 4, m_box);
+    m_projected = true;
+    return true;
+}
+
+bool Raster::overlaps(const double geo[6], int width, int height) const
+{
+    if (!m_projected)
+        return true;
+    const double xa = geo[0], xb = geo[0] + width * geo[1] + height * geo[2];
+    const double ya = geo[3], yb = geo[3] + width * geo[4] + height * geo[5];
+    return std::max(xa, xb) > m_box[0] && std::min(xa, xb) < m_box[2] && std::max(ya, yb) > m_box[1] &&
+           std::min(ya, yb) < m_box[3];
+}
+
+void* Raster::handles(const std::string& targetWkt, double pixel, std::string& error) const
+{
+    // The coarsest overview still at least as fine as the target grid (as gdalwarp chooses).
+    const double ratio = m_resolution > 0 ? pixel / m_resolution : 1.0;
+    int level = -1;
+    for (std::size_t o = 0; o < m_overviews.size(); ++o)
+        if (m_overviews[o] <= ratio * 1.0001)
+            level = static_cast<int>(o);
+    RasterHandles::Entry* e = RasterHandles::Local().find(m_id, level, [&](RasterHandles::Entry& entry) {
+        CPLStringList open;
+        if (level >= 0)
+            open.SetNameValue("OVERVIEW_LEVEL", std::to_string(level).c_str());
+        entry.dataset = GDALOpenEx(m_path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, open.List(), nullptr);
+        if (!entry.dataset)
+            return false;
+        CPLStringList options;
+        options.SetNameValue("SRC_SRS", m_wkt.c_str());
+        options.SetNameValue("DST_SRS", targetWkt.c_str());
+        entry.transformer = GDALCreateGenImgProjTransformer2(entry.dataset, nullptr, options.List());
+        return entry.transformer != nullptr;
+    });
+    if (!e)
         error = m_path + ": " + GdalError("cannot be read again");
+    return e;
+}
+
+bool Raster::run(void* memory, const std::string& targetWkt, const double geo[6], int width, int height,
+                 const std::vector<int>& bands, bool alpha, std::string& error) const
+{
+    auto* e = static_cast<RasterHandles::Entry*>(handles(targetWkt, std::fabs(geo[1]), error));
+    if (!e)
+        return false;
+    const int count = static_cast<int>(bands.size());
+    Dataset window = windowOver(memory, width, height, count + (alpha ? 1 : 0), alpha ? GDT_Byte : GDT_Float32);
+    if (!window) {
+        error = m_path + ": " + GdalError("no memory for a window");
         return false;
     }
+    void* target = window.get();
     double gt[6];
     std::copy(geo, geo + 6, gt);
-    GDALSetGeoTransform(target.get(), gt);
-    GDALSetProjection(target.get(), targetWkt.c_str());
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (int b = 1; b <= count; ++b) {
-        GDALRasterBandH band = GDALGetRasterBand(target.get(), b);
-        GDALSetRasterNoDataValue(band, nan);
-        GDALFillRaster(band, nan, 0);
-    }
-
-    char** transformerOptions = nullptr;
-    transformerOptions = CSLSetNameValue(transformerOptions, "SRC_SRS", m_wkt.c_str());
-    transformerOptions = CSLSetNameValue(transformerOptions, "DST_SRS", targetWkt.c_str());
-    void* transformer = GDALCreateGenImgProjTransformer2(source.get(), target.get(), transformerOptions);
-    CSLDestroy(transformerOptions);
-    if (!transformer) {
-        error = m_path + ": " + GdalError("cannot be reprojected");
-        return false;
-    }
+    GDALSetGeoTransform(target, gt);
+    for (int b = 1; b <= count && !alpha; ++b)
+        GDALSetRasterNoDataValue(GDALGetRasterBand(target, b), std::numeric_limits<double>::quiet_NaN());
+    GDALSetGenImgProjTransformerDstGeoTransform(e->transformer, gt);
+    // GDAL's default error threshold: an eighth of a pixel.
+    void* approx = GDALCreateApproxTransformer(GDALGenImgProjTransform, e->transformer, 0.125);
     GDALWarpOptions* options = GDALCreateWarpOptions();
-    options->hSrcDS = source.get();
-    options->hDstDS = target.get();
+    options->hSrcDS = e->dataset;
+    options->hDstDS = target;
     options->nBandCount = count;
     options->panSrcBands = static_cast<int*>(CPLMalloc(sizeof(int) * count));
     options->panDstBands = static_cast<int*>(CPLMalloc(sizeof(int) * count));
-    options->padfDstNoDataReal = static_cast<double*>(CPLMalloc(sizeof(double) * count));
     bool anyNoData = false;
     std::vector<double> noData(count, 0.0);
     for (int i = 0; i < count; ++i) {
         options->panSrcBands[i] = bands[i];
         options->panDstBands[i] = i + 1;
-        options->padfDstNoDataReal[i] = nan;
         int has = 0;
-        noData[i] = GDALGetRasterNoDataValue(GDALGetRasterBand(source.get(), bands[i]), &has);
+        noData[i] = GDALGetRasterNoDataValue(GDALGetRasterBand(e->dataset, bands[i]), &has);
         if (!has && m_hasNoData) {
             noData[i] = m_noData;
             has = 1;
         }
         anyNoData = anyNoData || has;
         if (!has)
-            noData[i] = -3.4e38;
+            noData[i] = alpha ? -1.0 : -3.4e38; // beyond the values of the type: matches none
     }
     if (anyNoData) {
         options->padfSrcNoDataReal = static_cast<double*>(CPLMalloc(sizeof(double) * count));
         std::copy(noData.begin(), noData.end(), options->padfSrcNoDataReal);
     }
+    if (alpha) {
+        options->nDstAlphaBand = count + 1;
+        options->eWorkingDataType = GDT_Byte;
+        options->papszWarpOptions = CSLSetNameValue(options->papszWarpOptions, "INIT_DEST", "0");
+    } else {
+        options->padfDstNoDataReal = static_cast<double*>(CPLMalloc(sizeof(double) * count));
+        std::fill(options->padfDstNoDataReal, options->padfDstNoDataReal + count,
+                  std::numeric_limits<double>::quiet_NaN());
+        options->eWorkingDataType = GDT_Float32;
+        options->papszWarpOptions = CSLSetNameValue(options->papszWarpOptions, "INIT_DEST", "NO_DATA");
+    }
     options->eResampleAlg = GRA_Bilinear;
-    options->eWorkingDataType = GDT_Float32;
-    options->papszWarpOptions = CSLSetNameValue(options->papszWarpOptions, "INIT_DEST", "NO_DATA");
-    options->pfnTransformer = GDALGenImgProjTransform;
-    options->pTransformerArg = transformer;
+    options->pfnTransformer = GDALApproxTransform;
+    options->pTransformerArg = approx;
     bool ok = false;
     {
         GDALWarpOperation operation;
         ok = operation.Initialize(options) == CE_None && operation.ChunkAndWarpImage(0, 0, width, height) == CE_None;
     }
-    GDALDestroyGenImgProjTransformer(transformer);
+    GDALDestroyApproxTransformer(approx);
     options->pTransformerArg = nullptr;
     options->hSrcDS = options->hDstDS = nullptr;
     GDALDestroyWarpOptions(options);
-    if (!ok) {
+    if (!ok)
         error = m_path + ": " + GdalError("reading a window failed");
+    return ok;
+}
+
+bool Raster::warp(const std::string& targetWkt, const double geo[6], int width, int height,
+                  const std::vector<int>& bands, std::vector<float>& out, std::string& error) const
+{
+    out.assign(static_cast<std::size_t>(width) * height * bands.size(), std::numeric_limits<float>::quiet_NaN());
+    return run(out.data(), targetWkt, geo, width, height, bands, false, error);
+}
+
+bool Raster::warpBytes(const std::string& targetWkt, const double geo[6], int width, int height,
+                       const std::vector<int>& bands, std::vector<unsigned char>& out,
+                       std::vector<unsigned char>& covered, std::string& error) const
+{
+    const std::size_t plane = static_cast<std::size_t>(width) * height;
+    // The bands and, last, the coverage: one block, so that one MEM dataset holds them all.
+    out.assign(plane * (bands.size() + 1), 0);
+    if (!run(out.data(), targetWkt, geo, width, height, bands, true, error))
         return false;
-    }
-    out.assign(static_cast<std::size_t>(width) * height * count, nan);
-    for (int b = 0; b < count; ++b) {
-        float* dst = out.data() + static_cast<std::size_t>(width) * height * b;
-        if (GDALRasterIO(GDALGetRasterBand(target.get(), b + 1), GF_Read, 0, 0, width, height, dst, width, height,
-                         GDT_Float32, 0, 0) != CE_None) {
-            error = m_path + ": " + GdalError("reading a window failed");
-            return false;
-        }
-    }
+    covered.assign(out.end() - static_cast<std::ptrdiff_t>(plane), out.end());
+    out.resize(plane * bands.size());
     return true;
 }
 

@@ -34,6 +34,8 @@ bool SampleTileHeights(const std::vector<Raster>& dems, const std::string& targe
                            frame.originNorth + (j1 + 0.5) * cell, 0.0,  -cell};
     std::vector<float> window;
     for (const Raster& dem : dems) {
+        if (!dem.overlaps(geo, w, h))
+            continue;
         if (!dem.warp(targetWkt, geo, w, h, {1}, window, error))
             return false;
         for (int r = 0; r < h; ++r) {
@@ -86,8 +88,11 @@ bool GroundImage(const std::vector<Raster>& imagery, const std::vector<int>& ban
     std::vector<bool> covered(static_cast<std::size_t>(edge) * edge, false);
     const double geo[6] = {frame.originEast + x0, pixel, 0.0, frame.originNorth + y1, 0.0, -pixel};
     std::vector<float> window;
+    std::vector<unsigned char> bytes, opaque;
     const std::size_t plane = static_cast<std::size_t>(edge) * edge;
     for (const Raster& raster : imagery) {
+        if (!raster.overlaps(geo, static_cast<int>(edge), static_cast<int>(edge)))
+            continue;
         std::vector<int> use = bands;
         if (use.empty())
             use = raster.bands() >= 3 ? std::vector<int>{1, 2, 3} : std::vector<int>{1, 1, 1};
@@ -99,6 +104,20 @@ bool GroundImage(const std::vector<Raster>& imagery, const std::vector<int>& ban
             error = raster.path() + ": --bands names a band the raster does not have (it has " +
                     std::to_string(raster.bands()) + ")";
             return false;
+        }
+        if (raster.bytes()) {
+            // Bytes stay bytes: a quarter of the memory and of the warper's work.
+            if (!raster.warpBytes(targetWkt, geo, static_cast<int>(edge), static_cast<int>(edge), use, bytes, opaque,
+                                  error))
+                return false;
+            for (std::size_t k = 0; k < plane; ++k) {
+                if (covered[k] || opaque[k] < 128 || (alpha && bytes[3 * plane + k] < 128))
+                    continue;
+                image.set(static_cast<int>(k % edge), static_cast<int>(k / edge),
+                          glm::vec4(bytes[k] / 255.0f, bytes[plane + k] / 255.0f, bytes[2 * plane + k] / 255.0f, 1.0f));
+                covered[k] = true;
+            }
+            continue;
         }
         if (!raster.warp(targetWkt, geo, static_cast<int>(edge), static_cast<int>(edge), use, window, error))
             return false;
