@@ -203,8 +203,9 @@ void BM_ImportDelivery(benchmark::State& state)
 BENCHMARK(BM_ImportDelivery)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 // Gap filling of a small model (a tenth of the side) in the middle of a wide area of n x n
-// points, against GDALFillNodata (inverse distance, as gdal_fillnodata.py) on the same grid,
-// searching as far as the margin is wide.
+// points (4097: the largest height field), against GDALFillNodata (inverse distance, as
+// gdal_fillnodata.py) on the same grid, searching as far as the margin is wide; that one only up to
+// 2049 points a side, where it already takes seconds.
 void BM_ImportFillWideArea(benchmark::State& state)
 {
     const unsigned int n = static_cast<unsigned int>(state.range(0));
@@ -221,6 +222,10 @@ void BM_ImportFillWideArea(benchmark::State& state)
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         benchmark::DoNotOptimize(z.data());
 
+        state.SetIterationTime(seconds);
+        fill += seconds;
+        if (n > 2049)
+            continue;
         GDALAllRegister();
         GDALDatasetH mem = GDALCreate(GDALGetDriverByName("MEM"), "", static_cast<int>(n), static_cast<int>(n), 1,
                                       GDT_Float32, nullptr);
@@ -236,17 +241,16 @@ void BM_ImportFillWideArea(benchmark::State& state)
         GDALFillNodata(band, nullptr, n / 2.0, 0, 0, nullptr, nullptr, nullptr);
         const double yardstick = std::chrono::duration<double>(Clock::now() - start).count();
         GDALClose(mem);
-        state.SetIterationTime(seconds);
-        fill += seconds;
         gdal += yardstick;
     }
     state.counters["points/s"] = benchmark::Counter(static_cast<double>(n) * n * state.iterations() / fill);
-    state.counters["x GDALFillNodata"] = gdal > 0 ? fill / gdal : 0.0;
+    if (gdal > 0)
+        state.counters["x GDALFillNodata"] = fill / gdal;
 }
 BENCHMARK(BM_ImportFillWideArea)
-    ->Arg(513)
     ->Arg(1025)
     ->Arg(2049)
+    ->Arg(4097)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
