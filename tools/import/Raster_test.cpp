@@ -15,7 +15,7 @@ namespace {
 std::string paintedOverviews(const testing::TempFolder& work)
 {
     GDALAllRegister();
-    const std::string path = work / "photo.tif";
+    std::string path = work / "photo.tif";
     GDALDatasetH d = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), 256, 256, 3, GDT_Byte, nullptr);
     double gt[6] = {500000.0, 1.0, 0, 5200256.0, 0, -1.0};
     GDALSetGeoTransform(d, gt);
