@@ -2,6 +2,7 @@
 
 #include <cpl_error.h>
 #include <gdal.h>
+#include <malloc.h>
 #include <ogr_spatialref.h>
 
 #include <algorithm>
@@ -16,6 +17,10 @@ void InitGdal()
     static std::once_flag once;
     std::call_once(once, [] {
         GDALAllRegister();
+        // Tiles allocate and free buffers of megabytes: kept in the heap instead of mapped and
+        // unmapped each time (the page faults were a tenth of an import's time).
+        mallopt(M_MMAP_THRESHOLD, 64 << 20);
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
         // Messages reach the user as our own lines, through GdalError.
         CPLSetErrorHandler(CPLQuietErrorHandler);
         CPLSetConfigOption("GDAL_NUM_THREADS", "1");

@@ -113,8 +113,8 @@ bool GroundImage(const std::vector<Raster>& imagery, const std::vector<int>& ban
             for (std::size_t k = 0; k < plane; ++k) {
                 if (covered[k] || opaque[k] < 128 || (alpha && bytes[3 * plane + k] < 128))
                     continue;
-                image.set(static_cast<int>(k % edge), static_cast<int>(k / edge),
-                          glm::vec4(bytes[k] / 255.0f, bytes[plane + k] / 255.0f, bytes[2 * plane + k] / 255.0f, 1.0f));
+                image.setBytes(static_cast<int>(k % edge), static_cast<int>(k / edge), bytes[k], bytes[plane + k],
+                               bytes[2 * plane + k]);
                 covered[k] = true;
             }
             continue;
