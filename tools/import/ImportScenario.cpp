@@ -169,6 +169,11 @@ struct Plan {
     std::size_t filled = 0;
     unsigned int textureEdge = 128;
     unsigned int lodEdge = 1024;
+    /// The finest resolution of the elevation models and of the imagery (metres; 0 without).
+    double demResolution = 0;
+    double imageResolution = 0;
+    /// Each limit that made the scenario coarser than its inputs, one line each.
+    std::vector<std::string> caps;
     double rasterBytes = 0;
     int modelTexturesMissing = 0;
 };
@@ -281,6 +286,23 @@ bool openInputs(const ImportOptions& o, Plan& plan, std::string& error)
     double imageResolution = 0;
     for (const Raster& r : plan.imagery)
         imageResolution = imageResolution > 0 ? std::min(imageResolution, r.resolution()) : r.resolution();
+    plan.demResolution = resolution;
+    plan.imageResolution = imageResolution;
+    char line[300];
+    if (resolution > 0 && plan.frame.cell() > resolution * 1.5) {
+        std::snprintf(line, sizeof line,
+                      "ground at %.2f m a cell, the elevation models have %.2f m: the height field's limit of %d "
+                      "cells a tile and %u points a side",
+                      static_cast<double>(plan.frame.cell()), resolution, 256, MaxGrid);
+        plan.caps.emplace_back(line);
+    }
+    if (imageResolution > 0 && o.tileSize / imageResolution > 1024.0 * 1.5) {
+        std::snprintf(line, sizeof line,
+                      "textures at %.2f m a pixel, the imagery has %.2f m: 1024 pixels a tile; --tile-size %.0f keeps "
+                      "the imagery's resolution",
+                      o.tileSize / 1024.0, imageResolution, std::max(50.0, std::floor(1024.0 * imageResolution)));
+        plan.caps.emplace_back(line);
+    }
     plan.textureEdge = imageResolution > 0 ? powerOfTwoAtLeast(o.tileSize / imageResolution, 64, 1024)
                                            : powerOfTwoAtLeast(2.0 * plan.frame.quadsPerTile, 64, 256);
     plan.lodEdge = powerOfTwoAtLeast(64.0 * std::max(plan.frame.rows, plan.frame.cols), 512, 2048);
@@ -839,6 +861,11 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
     summary.places = plan.placeStats.read;
     summary.placesSkipped = plan.placeStats.skipped;
     summary.heightsFilled = plan.dems.empty() ? 0 : plan.filled;
+    summary.groundCell = frame.cell();
+    summary.demResolution = plan.demResolution;
+    summary.textureEdge = plan.textureEdge;
+    summary.imageResolution = plan.imageResolution;
+    summary.caps = plan.caps;
     summary.lowest = plan.dems.empty() ? 0.0f : plan.lowest;
     summary.highest = plan.dems.empty() ? 0.0f : plan.highest;
     summary.models = static_cast<int>(plan.models.size());
@@ -853,6 +880,15 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
 std::string FormatSummary(const std::string& folder, const ImportSummary& s)
 {
     char line[1024];
+    char resolutions[400];
+    std::snprintf(resolutions, sizeof resolutions,
+                  "  ground cells of %.2f m (elevation models: %.2f m), textures of %u pixels a tile, %.2f m a pixel "
+                  "(imagery: %.2f m)\n",
+                  static_cast<double>(s.groundCell), s.demResolution, s.textureEdge,
+                  s.tileSize / std::max(1u, s.textureEdge), s.imageResolution);
+    std::string caps;
+    for (const std::string& cap : s.caps)
+        caps += "  limited: " + cap + "\n";
     std::snprintf(line, sizeof line,
                   "import: wrote %s in %.2f s: %llu files, %.1f MB\n"
                   "  %s, %d x %d tiles of %.0f m, %d tile files\n"
@@ -863,7 +899,7 @@ std::string FormatSummary(const std::string& folder, const ImportSummary& s)
                   static_cast<double>(s.bytes) / 1e6, s.cs.c_str(), s.rows, s.cols, s.tileSize, s.tiles,
                   static_cast<double>(s.lowest), static_cast<double>(s.highest), s.heightsFilled, s.buildings,
                   s.buildingsSkipped, s.places, s.placesSkipped, s.models, s.modelTexturesMissing);
-    return line;
+    return line + std::string(resolutions) + caps;
 }
 
 } // namespace tamov::import

@@ -284,6 +284,35 @@ TEST(ImportScenarioTest, ElevationModelInTilesInAFolder)
     expectSlope(heights, "four tiles");
 }
 
+TEST(ImportScenarioTest, SummaryNamesTheResolutionsAndTheLimitsThatApplied)
+{
+    TempFolder work;
+    const std::string dem = slope(work);
+    // A photo of 0.1 m pixels (100 m square) in the model's area: finer than 1024 pixels a tile.
+    testing::RasterFile photo = slopeFile();
+    photo.width = photo.height = 1000;
+    photo.geo[1] = 0.1;
+    photo.geo[5] = -0.1;
+    photo.type = GDT_Byte;
+    ASSERT_TRUE(photo.write(work / "photo.tif", std::vector<double>(1000 * 1000, 200.0)));
+    ImportOptions o = options(work / "out", {dem});
+    ImportSummary summary;
+    std::string error;
+    ASSERT_TRUE(ImportScenario(o, summary, error)) << error;
+    EXPECT_TRUE(summary.caps.empty()) << summary.caps.front();
+    EXPECT_EQ(summary.demResolution, 25.0);
+    const std::string plain = FormatSummary(o.folder, summary);
+    EXPECT_NE(plain.find("elevation models: 25.00 m"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("limited"), std::string::npos) << plain;
+
+    o.imagery = {work / "photo.tif"};
+    ASSERT_TRUE(ImportScenario(o, summary, error)) << error;
+    const std::string capped = FormatSummary(o.folder, summary);
+    ASSERT_EQ(summary.caps.size(), 1u) << capped;
+    EXPECT_NE(capped.find("limited: textures at 0.24 m a pixel, the imagery has 0.10 m"), std::string::npos) << capped;
+    EXPECT_NE(capped.find("--tile-size 102"), std::string::npos) << capped;
+}
+
 TEST(ImportScenarioTest, SameInputsSameBytes)
 {
     TempFolder work;
