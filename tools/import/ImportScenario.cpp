@@ -204,6 +204,7 @@ bool openInputs(const ImportOptions& o, Plan& plan, std::string& error)
             rasters->push_back(std::move(r));
         }
     }
+    Raster::ShareStretch(plan.imagery);
     GeoBox extent;
     for (const auto* rasters : {&plan.dems, &plan.imagery})
         for (const Raster& r : *rasters)

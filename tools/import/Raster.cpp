@@ -236,6 +236,25 @@ bool Raster::open(const std::string& path, const RasterSettings& settings, std::
     return true;
 }
 
+void Raster::ShareStretch(std::vector<Raster>& mosaic)
+{
+    std::vector<std::pair<double, double>> shared;
+    for (const Raster& r : mosaic) {
+        if (r.m_bytes)
+            continue;
+        for (std::size_t b = 0; b < r.m_range.size(); ++b) {
+            if (b == shared.size())
+                shared.push_back(r.m_range[b]);
+            shared[b].first = std::min(shared[b].first, r.m_range[b].first);
+            shared[b].second = std::max(shared[b].second, r.m_range[b].second);
+        }
+    }
+    for (Raster& r : mosaic)
+        if (!r.m_bytes)
+            std::copy(shared.begin(), shared.begin() + static_cast<std::ptrdiff_t>(r.m_range.size()),
+                      r.m_range.begin());
+}
+
 bool Raster::project(const OGRSpatialReference& target)
 {
     auto own = ReferenceSystem(m_wkt);

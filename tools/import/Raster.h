@@ -34,6 +34,9 @@ public:
     double resolution() const { return m_resolution; }
     /// Per band, the value that maps to 0 and the one that maps to 255 (8-bit data: 0 and 255).
     const std::vector<std::pair<double, double>>& range() const { return m_range; }
+    /// Gives the rasters that do not hold bytes one stretch per band, from the lowest of their
+    /// values to the highest: in a mosaic the same value has the same colour in every file.
+    static void ShareStretch(std::vector<Raster>& mosaic);
 
     /// Computes the raster's footprint in the target system (metres), so that overlaps() can
     /// tell the windows it has no part in. False when its outline cannot be converted.
