@@ -5,8 +5,10 @@
 #include "TileScenes.h"
 #include "Vectors.h"
 
+#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tamov::import {
@@ -142,6 +144,36 @@ TEST(SetProximitiesTest, CrowdedPlacesShowFromNearLonelyOnesFromAfar)
     std::vector<Place> few(2);
     SetProximities(few);
     EXPECT_EQ(few[0].proximity, 2000.0f) << "fewer than four neighbours";
+}
+
+TEST(SetProximitiesTest, AsFromEveryOtherPlace)
+{
+    // Towns of crowded places, lonely places between them, a pair on a cell's corner: each gets
+    // the proximity that its fourth nearest among all places gives.
+    std::vector<Place> places;
+    unsigned int seed = 7;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) / 65536u % 32768u / 32768.0f; };
+    for (int town = 0; town < 20; ++town) {
+        const glm::vec2 centre(next() * 40000.0f - 20000.0f, next() * 40000.0f - 20000.0f);
+        for (int k = 0; k < 60; ++k)
+            places.emplace_back().position = centre + glm::vec2(next() - 0.5f, next() - 0.5f) * (town * 300.0f + 10.0f);
+    }
+    for (int k = 0; k < 200; ++k)
+        places.emplace_back().position = glm::vec2(next() * 40000.0f - 20000.0f, next() * 40000.0f - 20000.0f);
+    places.emplace_back().position = glm::vec2(1333.0f, 1333.0f);
+    places.emplace_back().position = glm::vec2(1334.0f, 1334.0f);
+    std::vector<Place> expected = places;
+    for (Place& p : expected) {
+        std::vector<float> d;
+        for (const Place& o : expected)
+            if (&o != &p)
+                d.push_back(glm::distance(p.position, o.position));
+        std::sort(d.begin(), d.end());
+        p.proximity = std::clamp(std::round(1.5f * d[3]), 100.0f, 2000.0f);
+    }
+    SetProximities(places);
+    for (std::size_t k = 0; k < places.size(); ++k)
+        ASSERT_EQ(places[k].proximity, expected[k].proximity) << k;
 }
 
 TEST(EscapeHtmlTest, MarkupBecomesText)

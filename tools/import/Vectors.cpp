@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 namespace tamov::import {
@@ -197,18 +198,38 @@ float BuildingHeight(const std::string& height, const std::string& levels, float
 void SetProximities(std::vector<Place>& places)
 {
     constexpr std::size_t Neighbour = 4;
+    constexpr float Lowest = 100.0f, Highest = 2000.0f;
+    // Only neighbours within Highest / 1.5 can lower a proximity below Highest: a grid of cells
+    // that size finds them among the 3 x 3 cells around a place, in time linear in the places.
+    constexpr float Reach = Highest / 1.5f;
+    auto cellOf = [&](const glm::vec2& p) {
+        return std::make_pair(static_cast<long long>(std::floor(p.x / Reach)),
+                              static_cast<long long>(std::floor(p.y / Reach)));
+    };
+    std::map<std::pair<long long, long long>, std::vector<std::size_t>> cells;
+    for (std::size_t k = 0; k < places.size(); ++k)
+        cells[cellOf(places[k].position)].push_back(k);
     std::vector<float> distances;
-    for (Place& p : places) {
+    for (std::size_t k = 0; k < places.size(); ++k) {
+        Place& p = places[k];
+        const auto [cx, cy] = cellOf(p.position);
         distances.clear();
-        for (const Place& other : places)
-            if (&other != &p)
-                distances.push_back(glm::distance(p.position, other.position));
-        float reach = 2000.0f;
+        for (long long y = cy - 1; y <= cy + 1; ++y)
+            for (long long x = cx - 1; x <= cx + 1; ++x) {
+                const auto found = cells.find({x, y});
+                if (found == cells.end())
+                    continue;
+                for (std::size_t other : found->second)
+                    if (other != k)
+                        distances.push_back(glm::distance(p.position, places[other].position));
+            }
+        // Fewer than four within reach: the fourth lies beyond it, and the proximity is Highest.
+        float reach = Highest;
         if (distances.size() >= Neighbour) {
             std::nth_element(distances.begin(), distances.begin() + (Neighbour - 1), distances.end());
             reach = 1.5f * distances[Neighbour - 1];
         }
-        p.proximity = std::clamp(std::round(reach), 100.0f, 2000.0f);
+        p.proximity = std::clamp(std::round(reach), Lowest, Highest);
     }
 }
 
