@@ -40,7 +40,7 @@ const char* const ImportUsage =
     "                    .prj file; FILE@CRS (for any input) gives one file its system, whatever it says\n"
     "  --nodata VALUE    the no-data value of rasters whose bands have no no-data tag (e.g. -9999)\n"
     "  --jobs N          worker threads (default: one per core); the output stays the same\n"
-    "  --part I/N        make only the I-th of N shares of the tiles into the folder (array jobs)\n"
+    "  --part I/N        make only the I-th of N blocks of tiles into the folder (array jobs)\n"
     "  --finish          after all parts: write the description, overview and metadata\n"
     "  --overwrite       replace the output path even when it is not a scenario that import wrote\n"
     "                    (a file, a folder with other content); without it such a path is refused\n"

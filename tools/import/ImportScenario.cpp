@@ -646,14 +646,32 @@ std::string partFile(int part, int parts)
     return "parts/part_" + std::to_string(part) + "_of_" + std::to_string(parts);
 }
 
-bool writePart(const ImportOptions& o, const std::vector<TileOutcome>& tiles, OutputFolder& out)
+// The tiles of part I of N: a block of neighbours in row order, the blocks of equal size.
+std::pair<std::size_t, std::size_t> partTiles(int part, int parts, std::size_t tiles)
+{
+    if (parts <= 0)
+        return {0, tiles};
+    const auto n = static_cast<std::size_t>(parts), i = static_cast<std::size_t>(part - 1);
+    return {i * tiles / n, (i + 1) * tiles / n};
+}
+
+// A part file starts with this, the data revision (inputs and options) and its part and count.
+constexpr char PartMagic[8] = {'T', 'A', 'M', 'O', 'P', 'R', 'T', '1'};
+
+bool writePart(const ImportOptions& o, const std::string& rev, const std::vector<TileOutcome>& tiles, OutputFolder& out)
 {
     std::vector<unsigned char> bytes;
     auto put = [&](const void* p, std::size_t n) {
         bytes.insert(bytes.end(), static_cast<const unsigned char*>(p), static_cast<const unsigned char*>(p) + n);
     };
-    for (std::size_t t = static_cast<std::size_t>(o.part - 1); t < tiles.size();
-         t += static_cast<std::size_t>(o.parts)) {
+    char revision[36] = {};
+    std::copy_n(rev.begin(), std::min<std::size_t>(rev.size(), sizeof revision), revision);
+    const std::int32_t which[2] = {o.part, o.parts};
+    put(PartMagic, sizeof PartMagic);
+    put(revision, sizeof revision);
+    put(which, sizeof which);
+    const auto [first, end] = partTiles(o.part, o.parts, tiles.size());
+    for (std::size_t t = first; t < end; ++t) {
         const std::uint32_t index = static_cast<std::uint32_t>(t);
         put(&index, 4);
         put(tiles[t].ranges, sizeof tiles[t].ranges);
@@ -663,15 +681,22 @@ bool writePart(const ImportOptions& o, const std::vector<TileOutcome>& tiles, Ou
     return out.directory("parts") && out.write(partFile(o.part, o.parts), bytes);
 }
 
-// Reads every part's outcomes into tiles; false with a message when a part is missing or broken.
-bool readParts(const fs::path& staging, std::vector<TileOutcome>& tiles, std::string& error)
+// Reads every part's outcomes into tiles; false with a message when a part is missing, broken, of
+// other inputs or options (another revision) or of another count of parts.
+bool readParts(const fs::path& staging, const std::string& rev, std::vector<TileOutcome>& tiles, std::string& error)
 {
     int parts = 0;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(staging / "parts", ec)) {
         int part = 0, count = 0;
-        if (std::sscanf(entry.path().filename().string().c_str(), "part_%d_of_%d", &part, &count) == 2)
-            parts = count;
+        if (std::sscanf(entry.path().filename().string().c_str(), "part_%d_of_%d", &part, &count) != 2)
+            continue;
+        if (parts && count != parts) {
+            error = "parts of runs into " + std::to_string(parts) + " and into " + std::to_string(count) +
+                    " parts in " + staging.string() + ": remove it and run the parts again";
+            return false;
+        }
+        parts = count;
     }
     if (parts <= 0) {
         error = "no parts to finish in " + staging.string() + ": run the --part I/N runs first";
@@ -679,10 +704,23 @@ bool readParts(const fs::path& staging, std::vector<TileOutcome>& tiles, std::st
     }
     std::vector<bool> seen(tiles.size(), false);
     for (int part = 1; part <= parts; ++part) {
+        const std::string name = "part " + std::to_string(part) + " of " + std::to_string(parts);
         std::ifstream in(staging / partFile(part, parts), std::ios::binary);
         if (!in) {
-            error = "part " + std::to_string(part) + " of " + std::to_string(parts) +
-                    " is missing: run it before --finish";
+            error = name + " is missing: run it before --finish";
+            return false;
+        }
+        char magic[sizeof PartMagic] = {}, revision[36] = {};
+        std::int32_t which[2] = {0, 0};
+        in.read(magic, sizeof magic);
+        in.read(revision, sizeof revision);
+        in.read(reinterpret_cast<char*>(which), sizeof which);
+        if (!in || !std::equal(magic, magic + sizeof magic, PartMagic) || which[0] != part || which[1] != parts) {
+            error = name + " is damaged: run it again";
+            return false;
+        }
+        if (std::string(revision, sizeof revision) != rev) {
+            error = name + " was made from other inputs or options: run it again with these";
             return false;
         }
         std::uint32_t index = 0;
@@ -698,7 +736,7 @@ bool readParts(const fs::path& staging, std::vector<TileOutcome>& tiles, std::st
                         4 * static_cast<std::streamsize>(t.lodColours.size()));
             }
             if (!in || index >= tiles.size() || !fits) {
-                error = "part " + std::to_string(part) + " of " + std::to_string(parts) + " is damaged: run it again";
+                error = name + " is damaged: run it again";
                 return false;
             }
             tiles[index] = std::move(t);
@@ -776,8 +814,12 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
     const unsigned int jobs = options.jobs ? options.jobs : DefaultJobs(64);
 
     if (options.finish) {
-        if (!readField(staging / (data + "hf.grd"), plan, error) || !readParts(staging, tiles, error))
+        if (!readField(staging / (data + "hf.grd"), plan, error) || !readParts(staging, rev, tiles, error))
             return false;
+        // Revisions of earlier runs into the same staging folder are not part of this scenario.
+        for (const auto& entry : fs::directory_iterator(staging / "data", ec))
+            if (entry.path().filename() != rev)
+                fs::remove_all(entry.path(), ec);
         if (!options.flight.empty() && !ReadFlight(options.flight, plan.frame, plan.field, plan.flight, error))
             return false;
         fs::remove_all(staging / "parts", ec);
@@ -814,13 +856,12 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
         for (const PlacedModel& m : plan.models)
             modelsOf[static_cast<std::size_t>(tileIndex(frame, m.position.x, m.position.y))].push_back(&m);
 
-        // A part makes every N-th tile: shares of equal size wherever the data lies.
-        const std::size_t first = options.parts ? static_cast<std::size_t>(options.part - 1) : 0;
-        const std::size_t stride = options.parts ? static_cast<std::size_t>(options.parts) : 1;
+        // A part makes a block of neighbouring tiles: the sources it reads are those of its block.
+        const auto [first, end] = partTiles(options.part, options.parts, tileCount);
         {
-            Progress progress("tiles", (tileCount - first + stride - 1) / stride, options.quiet);
+            Progress progress("tiles", end - first, options.quiet);
             std::vector<std::function<void()>> tasks;
-            for (std::size_t t = first; t < tileCount; t += stride)
+            for (std::size_t t = first; t < end; ++t)
                 tasks.push_back([&, t] {
                     const int row = static_cast<int>(t) / frame.cols, col = static_cast<int>(t) % frame.cols;
                     makeTile(options, plan, data, row, col, buildingsOf[t], placesOf[t], modelsOf[t], out, tiles[t]);
@@ -833,12 +874,12 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
             return false;
         }
         for (const Raster& r : plan.imagery)
-            plan.rasterBytes += static_cast<double>(tileCount) / stride * plan.textureEdge * plan.textureEdge *
+            plan.rasterBytes += static_cast<double>(end - first) * plan.textureEdge * plan.textureEdge *
                                 r.bytesPerPixel();
     }
 
     if (options.parts) {
-        if (!writePart(options, tiles, out)) {
+        if (!writePart(options, rev, tiles, out)) {
             error = out.error();
             return false;
         }

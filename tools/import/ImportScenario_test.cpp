@@ -388,6 +388,48 @@ TEST(ImportScenarioTest, TwoPartsAndAFinishGiveTheSameBytesAsOneRun)
     EXPECT_FALSE(fs::exists(parted.folder + ".parts"));
 }
 
+TEST(ImportScenarioTest, PartsOfOtherRunsAreRefused)
+{
+    TempFolder work;
+    const std::string dem = slope(work);
+    // Runs of parts (index, count, name) before a finish named "x".
+    struct Run {
+        int part, parts;
+        const char* name;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Run> runs;
+        const char* refusal;
+    } cases[] = {
+        {"a part made with other options", {{1, 2, "x"}, {2, 2, "y"}}, "part 2 of 2 was made from other inputs"},
+        {"parts of two counts", {{1, 2, "x"}, {2, 2, "x"}, {1, 3, "x"}}, "parts of runs into"},
+        {"all parts of one run", {{2, 2, "x"}, {1, 2, "x"}}, nullptr},
+        {"a stale part made again", {{1, 2, "x"}, {2, 2, "y"}, {2, 2, "x"}}, nullptr},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        ImportOptions o = options(work / ("out" + std::to_string(++k)), {dem});
+        ImportSummary summary;
+        std::string error;
+        for (const Run& r : c.runs) {
+            o.part = r.part;
+            o.parts = r.parts;
+            o.name = r.name;
+            ASSERT_TRUE(ImportScenario(o, summary, error)) << c.what << ": " << error;
+        }
+        o.part = o.parts = 0;
+        o.finish = true;
+        o.name = "x";
+        if (importsAsItShould(o, c.what, c.refusal, nullptr, summary)) {
+            std::size_t revisions = 0;
+            for (const auto& entry : fs::directory_iterator(fs::path(o.folder) / "data"))
+                revisions += entry.is_directory();
+            EXPECT_EQ(revisions, 1u) << c.what << ": only this run's data";
+        }
+    }
+}
+
 TEST(ImportScenarioTest, BadInputsFailWithOneLineAndWriteNothing)
 {
     TempFolder work;
