@@ -2,6 +2,7 @@
 
 #include "CityJson.h"
 #include "Flight.h"
+#include "FolderLock.h"
 #include "GapFill.h"
 #include "Geo.h"
 #include "Inputs.h"
@@ -777,7 +778,8 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
     // Parts share one staging folder beside the target, on a file system they all see.
     const bool parted = options.parts > 0 || options.finish;
     const fs::path staging = folder.string() + (parted ? ".parts" : ".importing");
-    if (!checkOutput(options, folder, staging, error))
+    FolderLock lock;
+    if (!lock.take(folder, options.parts > 0, error) || !checkOutput(options, folder, staging, error))
         return false;
     Plan plan;
     if (!openInputs(options, plan, error))

@@ -1,6 +1,7 @@
 // The import end to end on small rasters and vector files made here.
 
 #include "ImportScenario.h"
+#include "FolderLock.h"
 #include "ImportTestSupport.h"
 
 #include "core/base/Logger.h"
@@ -428,6 +429,33 @@ TEST(ImportScenarioTest, PartsOfOtherRunsAreRefused)
             EXPECT_EQ(revisions, 1u) << c.what << ": only this run's data";
         }
     }
+}
+
+TEST(ImportScenarioTest, OneImportAtATimeIntoAFolder)
+{
+    TempFolder work;
+    const std::string dem = slope(work);
+    const std::string folder = work / "out";
+    ImportOptions single = options(folder, {dem}), part = single;
+    part.part = 1;
+    part.parts = 2;
+    ImportSummary summary;
+    std::string error;
+    {
+        FolderLock running;
+        ASSERT_TRUE(running.take(folder, false, error)) << error;
+        EXPECT_FALSE(ImportScenario(single, summary, error));
+        EXPECT_NE(error.find("another import is writing"), std::string::npos) << error;
+        EXPECT_FALSE(ImportScenario(part, summary, error)) << "a part beside a single run";
+    }
+    {
+        FolderLock otherPart;
+        ASSERT_TRUE(otherPart.take(folder, true, error)) << error;
+        EXPECT_TRUE(ImportScenario(part, summary, error)) << "parts beside each other: " << error;
+        EXPECT_FALSE(ImportScenario(single, summary, error)) << "a single run beside a part";
+    }
+    EXPECT_TRUE(ImportScenario(single, summary, error)) << error;
+    EXPECT_FALSE(fs::exists(folder + ".lock")) << "the last holder removes the lock";
 }
 
 TEST(ImportScenarioTest, BadInputsFailWithOneLineAndWriteNothing)
