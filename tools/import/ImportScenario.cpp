@@ -148,8 +148,12 @@ struct PlacedModel {
     glm::vec2 position{0.0f};
 };
 
+const std::vector<InputFile> NoInputs;
+
 // Everything the runs of one import share: inputs opened, the frame, vectors read, terrain.
 struct Plan {
+    /// Whether the vectors' extents made the area (no rasters, no --area).
+    bool vectorsMakeArea = false;
     std::vector<InputFile> demFiles;
     std::vector<InputFile> imageryFiles;
     std::vector<InputFile> buildingFiles;
@@ -211,9 +215,12 @@ bool openInputs(const ImportOptions& o, Plan& plan, std::string& error)
         for (const Raster& r : *rasters)
             extent.add(r.extent());
     std::vector<std::pair<std::string, GeoBox>> vectorExtents;
+    // Vectors are read for their extent only when they make the area; otherwise once, within it
+    // (readVectors tells those without anything there).
+    plan.vectorsMakeArea = extent.empty && o.area.empty();
     for (const auto& [inputs, buildings] :
          {std::make_pair(&plan.buildingFiles, true), std::make_pair(&plan.poiFiles, false)}) {
-        for (const InputFile& input : *inputs) {
+        for (const InputFile& input : *(plan.vectorsMakeArea ? inputs : &NoInputs)) {
             const std::string& path = input.path;
             GeoBox box;
             const bool city = buildings && IsCityJson(path);
@@ -351,14 +358,27 @@ bool makeTerrain(const ImportOptions& o, Plan& plan, OutputFolder& out, unsigned
 
 bool readVectors(Plan& plan, std::string& error)
 {
-    for (const InputFile& f : plan.buildingFiles)
+    // A file without anything in the area, when its extent was not read before.
+    auto nothingThere = [&](const InputFile& f, const VectorStats& stats, int before) {
+        if (plan.vectorsMakeArea || stats.read + stats.skipped > before)
+            return false;
+        error = f.path + ": does not overlap the area";
+        return true;
+    };
+    for (const InputFile& f : plan.buildingFiles) {
+        const int before = plan.buildingStats.read + plan.buildingStats.skipped;
         if (!(IsCityJson(f.path)
                   ? ReadCityJson(f.path, f.system, plan.frame, plan.buildings, plan.buildingStats, error)
-                  : ReadFootprints(f.path, f.system, plan.frame, plan.buildings, plan.buildingStats, error)))
+                  : ReadFootprints(f.path, f.system, plan.frame, plan.buildings, plan.buildingStats, error)) ||
+            nothingThere(f, plan.buildingStats, before))
             return false;
-    for (const InputFile& f : plan.poiFiles)
-        if (!ReadPlaces(f.path, f.system, plan.frame, plan.places, plan.placeStats, error))
+    }
+    for (const InputFile& f : plan.poiFiles) {
+        const int before = plan.placeStats.read + plan.placeStats.skipped;
+        if (!ReadPlaces(f.path, f.system, plan.frame, plan.places, plan.placeStats, error) ||
+            nothingThere(f, plan.placeStats, before))
             return false;
+    }
     std::uint64_t id = plan.buildings.size();
     for (Place& p : plan.places)
         p.featureID = ++id;

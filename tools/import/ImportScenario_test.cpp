@@ -656,6 +656,29 @@ TEST(ImportScenarioTest, BuildingsAndPlacesFromGeoJson)
     EXPECT_NE(annotations.find("Caf\xc3\xa9 &lt;i&gt;&amp;&lt;/i&gt;"), std::string::npos) << annotations;
     EXPECT_NE(annotations.find("Open late"), std::string::npos);
     EXPECT_NE(annotations.find("Town &lt;b&gt;hall&lt;/b&gt;"), std::string::npos) << "named building";
+
+    // Features far from the area are not read at all: a broken ring half a degree away is not
+    // even counted as skipped; a file with nothing in the area is refused.
+    std::ostringstream far;
+    far.precision(10);
+    far << R"({"type":"FeatureCollection","features":[)"
+        << R"({"type":"Feature","properties":{},"geometry":{"type":"Polygon","coordinates":)" << square(0, 0, 0.0002)
+        << "}},"
+        << R"({"type":"Feature","properties":{},"geometry":{"type":"Polygon","coordinates":[[[)" << lon + 0.5 << ","
+        << lat << "],[" << lon + 0.5 << "," << lat << "],[" << lon + 0.5 << "," << lat << "]]]}}]}";
+    std::ofstream(work / "far.geojson") << far.str();
+    std::ofstream(work / "elsewhere.geojson")
+        << R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{},"geometry":{"type":"Polygon","coordinates":)"
+        << square(0.5, 0.5, 0.0002) << "}}]}";
+    o.folder = work / "filtered";
+    o.buildings = {work / "far.geojson"};
+    o.pois.clear();
+    ASSERT_TRUE(ImportScenario(o, summary, error)) << error;
+    EXPECT_EQ(summary.buildings, 1);
+    EXPECT_EQ(summary.buildingsSkipped, 0) << "the broken ring lies far outside the area";
+    o.buildings = {work / "elsewhere.geojson"};
+    EXPECT_FALSE(ImportScenario(o, summary, error));
+    EXPECT_NE(error.find("elsewhere.geojson: does not overlap the area"), std::string::npos) << error;
 }
 
 TEST(ImportScenarioTest, CityJsonSolidsStandOnTheGround)

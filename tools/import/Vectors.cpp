@@ -86,9 +86,39 @@ bool isBuilding(OGRFeature& f, bool osm)
 
 // The traversal shared by both readers: every candidate feature of every layer, with a transform
 // from the layer's system. visit returns false to stop with an error.
+// Limits a layer to the features whose envelope meets window (x0, y0, x1, y1 in target's
+// system): drivers with an index read only those, the others skip the rest early.
+void filterLayer(OGRLayer& layer, const OGRSpatialReference& layerSystem, const OGRSpatialReference& target,
+                 const double* window)
+{
+    if (!window)
+        return;
+    Transform toLayer(target, layerSystem);
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (int k = 0; k <= 16; ++k) {
+        const double t = k / 16.0;
+        const double points[4][2] = {{window[0] + t * (window[2] - window[0]), window[1]},
+                                     {window[0] + t * (window[2] - window[0]), window[3]},
+                                     {window[0], window[1] + t * (window[3] - window[1])},
+                                     {window[2], window[1] + t * (window[3] - window[1])}};
+        for (const auto& p : points) {
+            double x = p[0], y = p[1];
+            if (!toLayer.apply(x, y))
+                return; // no filter rather than a wrong one
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x);
+            y1 = std::max(y1, y);
+        }
+    }
+    // Edges bend between the samples: a margin of 1 %.
+    const double mx = 0.01 * (x1 - x0), my = 0.01 * (y1 - y0);
+    layer.SetSpatialFilterRect(x0 - mx, y0 - my, x1 + mx, y1 + my);
+}
+
 template <typename Visit>
 bool eachFeature(const std::string& path, const SourceSystem& system, bool buildings, const OGRSpatialReference& target,
-                 std::string& error, Visit visit)
+                 const double* window, std::string& error, Visit visit)
 {
     Dataset d = openVector(path, error);
     if (!d)
@@ -114,6 +144,7 @@ bool eachFeature(const std::string& path, const SourceSystem& system, bool build
             error = path + ": " + GdalError("its coordinate system cannot be converted");
             return false;
         }
+        filterLayer(*layer, *srs, target, window);
         layer->ResetReading();
         for (;;) {
             std::unique_ptr<OGRFeature> f(layer->GetNextFeature());
@@ -237,7 +268,7 @@ bool VectorExtent(const std::string& path, bool buildings, const SourceSystem& s
                   std::string& error)
 {
     const auto wgs = Wgs84();
-    return eachFeature(path, system, buildings, *wgs, error, [&](OGRFeature& f, const Transform& t) {
+    return eachFeature(path, system, buildings, *wgs, nullptr, error, [&](OGRFeature& f, const Transform& t) {
         OGREnvelope e;
         f.GetGeometryRef()->getEnvelope(&e);
         double x0 = e.MinX, y0 = e.MinY, x1 = e.MaxX, y1 = e.MaxY;
@@ -254,7 +285,8 @@ bool ReadFootprints(const std::string& path, const SourceSystem& system, const S
     const auto target = frame.reference();
     const float width = static_cast<float>(frame.cols * frame.tileSize);
     const float depth = static_cast<float>(frame.rows * frame.tileSize);
-    return eachFeature(path, system, true, *target, error, [&](OGRFeature& f, const Transform& t) {
+    const double window[4] = {frame.originEast, frame.originNorth, frame.originEast + width, frame.originNorth + depth};
+    return eachFeature(path, system, true, *target, window, error, [&](OGRFeature& f, const Transform& t) {
         const OGRGeometry* g = f.GetGeometryRef();
         std::vector<const OGRPolygon*> polygons;
         if (wkbFlatten(g->getGeometryType()) == wkbPolygon)
@@ -307,7 +339,8 @@ bool ReadPlaces(const std::string& path, const SourceSystem& system, const Scena
     const auto target = frame.reference();
     const float width = static_cast<float>(frame.cols * frame.tileSize);
     const float depth = static_cast<float>(frame.rows * frame.tileSize);
-    return eachFeature(path, system, false, *target, error, [&](OGRFeature& f, const Transform& t) {
+    const double window[4] = {frame.originEast, frame.originNorth, frame.originEast + width, frame.originNorth + depth};
+    return eachFeature(path, system, false, *target, window, error, [&](OGRFeature& f, const Transform& t) {
         Place p;
         p.name = field(f, "name");
         if (p.name.empty())
