@@ -373,6 +373,7 @@ bool readVectors(Plan& plan, std::string& error)
             nothingThere(f, plan.buildingStats, before))
             return false;
     }
+    plan.buildingStats.read -= PartsReplaceOutlines(plan.buildings);
     for (const InputFile& f : plan.poiFiles) {
         const int before = plan.placeStats.read + plan.placeStats.skipped;
         if (!ReadPlaces(f.path, f.system, plan.frame, plan.places, plan.placeStats, error) ||

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 namespace tamov::import {
 namespace {
@@ -594,34 +595,40 @@ TEST(ImportScenarioTest, PutsBackTheCopyThatAStoppedReplacementLeft)
     EXPECT_TRUE(fs::exists(fs::path(folder + ".replaced") / "notes.txt"));
 }
 
+// Longitude and latitude of the middle of slope()'s area.
+void middleOfSlope(double& lon, double& lat)
+{
+    OGRSpatialReference utm, wgs;
+    utm.importFromEPSG(32632);
+    wgs.SetWellKnownGeogCS("WGS84");
+    wgs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    utm.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    OGRCoordinateTransformation* t = OGRCreateCoordinateTransformation(&utm, &wgs);
+    lon = West + 500.0;
+    lat = North - 500.0;
+    t->Transform(1, &lon, &lat);
+    OGRCoordinateTransformation::DestroyCT(t);
+}
+
+// GeoJSON coordinates of a square of side degrees from (lon, lat).
+std::string squareAt(double lon, double lat, double side)
+{
+    std::ostringstream s;
+    s.precision(10);
+    s << "[[[" << lon << "," << lat << "],[" << lon + side << "," << lat << "],[" << lon + side << "," << lat + side
+      << "],[" << lon << "," << lat + side << "],[" << lon << "," << lat << "]]]";
+    return s.str();
+}
+
 TEST(ImportScenarioTest, BuildingsAndPlacesFromGeoJson)
 {
     TempFolder work;
     const std::string dem = slope(work);
     // Two houses in the model's area (WGS84 corners near 47.0 N, 9.0 E lie in zone 32) and one
     // broken ring; one named place with markup in its name.
-    double lat = 0, lon = 0;
-    {
-        OGRSpatialReference utm, wgs;
-        utm.importFromEPSG(32632);
-        wgs.SetWellKnownGeogCS("WGS84");
-        wgs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-        utm.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-        OGRCoordinateTransformation* t = OGRCreateCoordinateTransformation(&utm, &wgs);
-        double x = West + 500.0, y = North - 500.0;
-        t->Transform(1, &x, &y);
-        OGRCoordinateTransformation::DestroyCT(t);
-        lon = x;
-        lat = y;
-    }
-    auto square = [&](double dLon, double dLat, double side) {
-        std::ostringstream s;
-        s.precision(10);
-        s << "[[[" << lon + dLon << "," << lat + dLat << "],[" << lon + dLon + side << "," << lat + dLat << "],["
-          << lon + dLon + side << "," << lat + dLat + side << "],[" << lon + dLon << "," << lat + dLat + side << "],["
-          << lon + dLon << "," << lat + dLat << "]]]";
-        return s.str();
-    };
+    double lon = 0, lat = 0;
+    middleOfSlope(lon, lat);
+    auto square = [&](double dLon, double dLat, double side) { return squareAt(lon + dLon, lat + dLat, side); };
     std::ostringstream houses;
     houses.precision(10);
     houses
@@ -679,6 +686,46 @@ TEST(ImportScenarioTest, BuildingsAndPlacesFromGeoJson)
     o.buildings = {work / "elsewhere.geojson"};
     EXPECT_FALSE(ImportScenario(o, summary, error));
     EXPECT_NE(error.find("elsewhere.geojson: does not overlap the area"), std::string::npos) << error;
+}
+
+TEST(ImportScenarioTest, BuildingPartsStandInsteadOfTheirOutline)
+{
+    TempFolder work;
+    const std::string dem = slope(work);
+    double lon = 0, lat = 0;
+    middleOfSlope(lon, lat);
+    auto feature = [&](const char* properties, double dLon, double dLat, double side) {
+        return std::string(R"({"type":"Feature","properties":)") + properties +
+               R"(,"geometry":{"type":"Polygon","coordinates":)" + squareAt(lon + dLon, lat + dLat, side) + "}}";
+    };
+    // An outline with two parts inside: one on the ground, one from 8 m up (a bridge); and the
+    // bridge alone in another file.
+    const std::string outline = feature(R"({"building":"yes","height":30})", 0, 0, 0.0004);
+    const std::string ground = feature(R"({"building:part":"yes","height":12})", 0.00005, 0.00005, 0.0001);
+    const std::string bridge = feature(R"({"building:part":"yes","height":12,"min_height":8})", 0.00025, 0.00025,
+                                       0.0001);
+    std::ofstream(work / "parts.geojson")
+        << R"({"type":"FeatureCollection","features":[)" << outline << "," << ground << "," << bridge << "]}";
+    std::ofstream(work / "bridge.geojson") << R"({"type":"FeatureCollection","features":[)" << bridge << "]}";
+
+    ImportOptions o = options(work / "parts", {dem});
+    o.buildings = {work / "parts.geojson"};
+    ImportSummary summary;
+    std::string error;
+    ASSERT_TRUE(ImportScenario(o, summary, error)) << error;
+    EXPECT_EQ(summary.buildings, 2) << "the parts, not the outline";
+    auto [lowest, highest] = testing::FirstTileRange(o.folder, "Buildings");
+    Heights heights;
+    ASSERT_TRUE(heights.read(o.folder));
+    const float under = heights.at(West + 500.0, North - 500.0);
+    EXPECT_LT(highest, under + 16.0f) << "the outline's 30 m are gone";
+
+    o.folder = work / "bridge";
+    o.buildings = {work / "bridge.geojson"};
+    ASSERT_TRUE(ImportScenario(o, summary, error)) << error;
+    std::tie(lowest, highest) = testing::FirstTileRange(o.folder, "Buildings");
+    EXPECT_GT(lowest, under + 6.0f) << "from 8 m above the ground";
+    EXPECT_LT(highest - lowest, 6.0f) << "4 m of bridge";
 }
 
 TEST(ImportScenarioTest, CityJsonSolidsStandOnTheGround)

@@ -143,8 +143,10 @@ TileScene BuildingsScene(const std::vector<const Footprint*>& buildings, const H
             lowest = std::min(lowest, z);
             sum += z;
         }
-        const float base = lowest - 1.0f;
-        const float roof = sum / static_cast<float>(b.rings.front().size()) + b.height;
+        const float ground = sum / static_cast<float>(b.rings.front().size());
+        // On the ground: down to below its lowest point; overhanging: from its bottom, closed by a floor.
+        const float base = b.minHeight > 0.0f ? ground + b.minHeight : lowest - 1.0f;
+        const float roof = ground + b.height;
         for (const auto& ring : b.rings)
             for (std::size_t i = 0; i < ring.size(); ++i)
                 walls.wall(ring[i], ring[(i + 1) % ring.size()], base, roof, 1.0f);
@@ -155,6 +157,14 @@ TileScene BuildingsScene(const std::vector<const Footprint*>& buildings, const H
         const std::vector<std::uint32_t> triangles = Triangulate(b.rings);
         for (std::size_t t = 0; t + 2 < triangles.size(); t += 3)
             roofs.triangle(corners[triangles[t]], corners[triangles[t + 1]], corners[triangles[t + 2]]);
+        if (b.minHeight > 0.0f) {
+            std::vector<std::uint32_t> below;
+            for (const auto& ring : b.rings)
+                for (const glm::vec2& p : ring)
+                    below.push_back(walls.vertex(glm::vec3(p, base), -up, glm::vec2(0.0f)));
+            for (std::size_t t = 0; t + 2 < triangles.size(); t += 3)
+                walls.triangle(below[triangles[t]], below[triangles[t + 2]], below[triangles[t + 1]]);
+        }
         if (!b.label.empty()) {
             Annotation a;
             a.classID = BuildingClass;

@@ -80,8 +80,8 @@ bool isBuilding(OGRFeature& f, bool osm)
         return false;
     if (!osm)
         return true;
-    const std::string b = field(f, "building");
-    return !b.empty() && b != "no";
+    const std::string b = field(f, "building"), part = attribute(f, "building:part");
+    return (!b.empty() && b != "no") || (!part.empty() && part != "no");
 }
 
 // The traversal shared by both readers: every candidate feature of every layer, with a transform
@@ -226,6 +226,75 @@ float BuildingHeight(const std::string& height, const std::string& levels, float
     return fallback;
 }
 
+namespace {
+
+bool insideRing(const std::vector<glm::vec2>& ring, const glm::vec2& p)
+{
+    bool inside = false;
+    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++)
+        if ((ring[i].y > p.y) != (ring[j].y > p.y) &&
+            p.x < (ring[j].x - ring[i].x) * (p.y - ring[i].y) / (ring[j].y - ring[i].y) + ring[i].x)
+            inside = !inside;
+    return inside;
+}
+
+} // namespace
+
+int PartsReplaceOutlines(std::vector<Footprint>& footprints)
+{
+    constexpr float Cell = 100.0f;
+    auto cellOf = [](float x, float y) {
+        return std::make_pair(static_cast<long long>(std::floor(x / Cell)),
+                              static_cast<long long>(std::floor(y / Cell)));
+    };
+    // Outlines by the cells their boxes cover.
+    std::map<std::pair<long long, long long>, std::vector<std::size_t>> cells;
+    bool parts = false;
+    for (std::size_t k = 0; k < footprints.size(); ++k) {
+        const Footprint& b = footprints[k];
+        parts = parts || b.part;
+        if (b.part || b.rings.empty())
+            continue;
+        glm::vec2 lo(1e30f), hi(-1e30f);
+        for (const glm::vec2& p : b.rings.front()) {
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+        const auto [x0, y0] = cellOf(lo.x, lo.y);
+        const auto [x1, y1] = cellOf(hi.x, hi.y);
+        for (long long y = y0; y <= y1 && (y1 - y0) * (x1 - x0) < 10000; ++y)
+            for (long long x = x0; x <= x1; ++x)
+                cells[{x, y}].push_back(k);
+    }
+    if (!parts)
+        return 0;
+    std::vector<bool> gone(footprints.size(), false);
+    for (const Footprint& b : footprints) {
+        if (!b.part)
+            continue;
+        const auto found = cells.find(cellOf(b.centre.x, b.centre.y));
+        if (found == cells.end())
+            continue;
+        for (std::size_t k : found->second)
+            if (!gone[k] && insideRing(footprints[k].rings.front(), b.centre))
+                gone[k] = true;
+    }
+    int removed = 0;
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < footprints.size(); ++k) {
+        if (gone[k]) {
+            ++removed;
+            continue;
+        }
+        if (kept != k)
+            footprints[kept] = std::move(footprints[k]);
+        footprints[kept].featureID = kept + 1;
+        ++kept;
+    }
+    footprints.resize(kept);
+    return removed;
+}
+
 void SetProximities(std::vector<Place>& places)
 {
     constexpr std::size_t Neighbour = 4;
@@ -295,6 +364,10 @@ bool ReadFootprints(const std::string& path, const SourceSystem& system, const S
             for (const OGRPolygon* p : *g->toMultiPolygon())
                 polygons.push_back(p);
         const float height = BuildingHeight(attribute(f, "height"), attribute(f, "building:levels"), 10.0f);
+        float minHeight = BuildingHeight(attribute(f, "min_height"), attribute(f, "building:min_level"), 0.0f);
+        if (minHeight >= height)
+            minHeight = 0.0f; // a bottom above the roof: neither can be trusted, stand it on the ground
+        const std::string part = attribute(f, "building:part");
         std::string label = field(f, "name");
         if (label.empty()) {
             const std::string street = attribute(f, "addr:street"), number = attribute(f, "addr:housenumber");
@@ -304,6 +377,8 @@ bool ReadFootprints(const std::string& path, const SourceSystem& system, const S
         for (const OGRPolygon* polygon : polygons) {
             Footprint b;
             b.height = height;
+            b.minHeight = minHeight;
+            b.part = !part.empty() && part != "no";
             b.label = label;
             bool valid = polygon->getExteriorRing() != nullptr;
             std::vector<glm::vec2> ring;
