@@ -17,7 +17,8 @@ const char* const ImportUsage =
     "              [--model FILE --at lat,lon[,height[,heading]]]... [--flight FILE]\n"
     "              [--area lat0,lon0,lat1,lon1] [--tile-size METRES] [--name TEXT] [--crs CRS]\n"
     "              [--nodata VALUE]\n"
-    "              [--bands R,G,B] [--jobs N] [--part I/N | --finish] [--overwrite] [--quiet]\n"
+    "              [--bands R,G,B] [--jobs N] [--prepare | --part I/N | --finish]\n"
+    "              [--overwrite] [--quiet]\n"
     "Turns geodata into a scenario folder that the viewer opens. At least one of --dem, --imagery,\n"
     "--buildings, --poi or --model. Each of --dem, --imagery, --buildings and --poi takes one value or\n"
     "more up to the next option (ortho/*.tif); a value is a file, a folder (its files of the kind),\n"
@@ -41,6 +42,7 @@ const char* const ImportUsage =
     "                    .prj file; FILE@CRS (for any input) gives one file its system, whatever it says\n"
     "  --nodata VALUE    the no-data value of rasters whose bands have no no-data tag (e.g. -9999)\n"
     "  --jobs N          worker threads (default: one per core); the output stays the same\n"
+    "  --prepare         before the parts: make the height field once, for every part to read\n"
     "  --part I/N        make only the I-th of N blocks of tiles into the folder (array jobs)\n"
     "  --finish          after all parts: write the description, overview and metadata\n"
     "  --overwrite       replace the output path even when it is not a scenario that import wrote\n"
@@ -187,6 +189,8 @@ bool ParseImportArguments(const std::vector<std::string>& args, ImportOptions& o
             }
         } else if (a == "--finish") {
             options.finish = true;
+        } else if (a == "--prepare") {
+            options.prepare = true;
         } else if (a == "--overwrite") {
             options.overwrite = true;
         } else if (a == "--quiet") {
@@ -210,8 +214,8 @@ bool ParseImportArguments(const std::vector<std::string>& args, ImportOptions& o
             error = "--model " + m.file + " needs --at lat,lon[,height[,heading]] after it";
             return false;
         }
-    if (options.part && options.finish) {
-        error = "--part and --finish are separate runs";
+    if ((options.part > 0) + options.finish + options.prepare > 1) {
+        error = "--prepare, --part and --finish are separate runs";
         return false;
     }
     if (options.dems.empty() && options.imagery.empty() && options.buildings.empty() && options.pois.empty() &&

@@ -43,6 +43,8 @@ struct ImportOptions {
     /// --part I/N: index from 1 and count; 0 when the whole scenario is made at once.
     int part = 0;
     int parts = 0;
+    /// --prepare: before the parts, the height field that every part then reads.
+    bool prepare = false;
     bool finish = false;
     /// Replace the output path even when it holds something the import did not write.
     bool overwrite = false;

@@ -797,7 +797,7 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
     InitGdal();
     const fs::path folder = options.folder;
     // Parts share one staging folder beside the target, on a file system they all see.
-    const bool parted = options.parts > 0 || options.finish;
+    const bool parted = options.parts > 0 || options.finish || options.prepare;
     const fs::path staging = folder.string() + (parted ? ".parts" : ".importing");
     FolderLock lock;
     if (!lock.take(folder, options.parts > 0, error) || !checkOutput(options, folder, staging, error))
@@ -806,7 +806,8 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
     if (!openInputs(options, plan, error))
         return false;
     std::error_code ec;
-    if (!parted)
+    // A single run, or the start of a run in parts, begins with a clean staging folder.
+    if (!parted || options.prepare)
         fs::remove_all(staging, ec);
     OutputFolder out(staging);
     // Removes the staging folder of a single run on every failure: nothing half-made is left; and
@@ -847,7 +848,11 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
             return false;
         fs::remove_all(staging / "parts", ec);
     } else {
-        if (!makeTerrain(options, plan, out, jobs, error) || !readVectors(plan, error))
+        // Parts read the height field that --prepare made, if it did.
+        const fs::path field = staging / (data + "hf.grd");
+        const bool prepared = options.parts > 0 && fs::exists(field, ec);
+        if (!(prepared ? readField(field, plan, error) : makeTerrain(options, plan, out, jobs, error)) ||
+            (!options.prepare && !readVectors(plan, error)))
             return false;
         if (!options.flight.empty() && !ReadFlight(options.flight, plan.frame, plan.field, plan.flight, error))
             return false;
@@ -857,14 +862,14 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
         const fs::path scratchRoot = staging / ("parts/scratch_" + std::to_string(options.part));
         OutputFolder scratch(scratchRoot);
         OutputFolder& models = shared ? out : scratch;
-        if (!options.models.empty() &&
+        if (!options.models.empty() && !options.prepare &&
             (!models.directory(data + "models") || !loadModels(options, plan, data, models, error))) {
             if (error.empty())
                 error = models.error();
             return false;
         }
         fs::remove_all(scratchRoot, ec);
-        if (shared && !out.adopt(data + "hf.grd", plan.field.toFile((staging / (data + "hf.grd")).string().c_str()))) {
+        if (shared && !prepared && !out.adopt(data + "hf.grd", plan.field.toFile(field.string().c_str()))) {
             error = out.error();
             return false;
         }
@@ -880,7 +885,9 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
             modelsOf[static_cast<std::size_t>(tileIndex(frame, m.position.x, m.position.y))].push_back(&m);
 
         // A part makes a block of neighbouring tiles: the sources it reads are those of its block.
-        const auto [first, end] = partTiles(options.part, options.parts, tileCount);
+        auto [first, end] = partTiles(options.part, options.parts, tileCount);
+        if (options.prepare)
+            end = first; // the height field only
         {
             Progress progress("tiles", end - first, options.quiet);
             std::vector<std::function<void()>> tasks;
@@ -901,7 +908,9 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
                                 r.bytesPerPixel();
     }
 
-    if (options.parts) {
+    if (options.prepare) {
+        // The height field is all that a preparation makes.
+    } else if (options.parts) {
         if (!writePart(options, rev, tiles, out)) {
             error = out.error();
             return false;

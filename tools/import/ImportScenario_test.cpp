@@ -375,19 +375,39 @@ TEST(ImportScenarioTest, TwoPartsAndAFinishGiveTheSameBytesAsOneRun)
     parted.parts = parted.part = 0;
     ASSERT_TRUE(ImportScenario(parted, summary, error)) << error;
 
-    std::size_t files = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(single.folder)) {
-        if (!entry.is_regular_file())
-            continue;
-        ++files;
-        const fs::path other = fs::path(parted.folder) / fs::relative(entry.path(), single.folder);
-        EXPECT_EQ(read(entry.path()), read(other)) << other;
+    auto expectSameAsSingle = [&](const std::string& folder) {
+        std::size_t files = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(single.folder)) {
+            if (!entry.is_regular_file())
+                continue;
+            ++files;
+            const fs::path other = fs::path(folder) / fs::relative(entry.path(), single.folder);
+            EXPECT_EQ(read(entry.path()), read(other)) << other;
+        }
+        std::size_t partedFiles = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            partedFiles += entry.is_regular_file();
+        EXPECT_EQ(files, partedFiles) << "nothing left over from the parts";
+        EXPECT_FALSE(fs::exists(folder + ".parts"));
+    };
+    expectSameAsSingle(parted.folder);
+
+    // The height field made once beforehand, then three parts in any order read it.
+    ImportOptions prepared = single;
+    prepared.folder = work / "prepared";
+    prepared.prepare = true;
+    ASSERT_TRUE(ImportScenario(prepared, summary, error)) << error;
+    EXPECT_EQ(summary.tiles, 0) << "no tile before the parts";
+    prepared.prepare = false;
+    prepared.parts = 3;
+    for (int part : {3, 1, 2}) {
+        prepared.part = part;
+        ASSERT_TRUE(ImportScenario(prepared, summary, error)) << error;
     }
-    std::size_t partedFiles = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(parted.folder))
-        partedFiles += entry.is_regular_file();
-    EXPECT_EQ(files, partedFiles) << "nothing left over from the parts";
-    EXPECT_FALSE(fs::exists(parted.folder + ".parts"));
+    prepared.parts = prepared.part = 0;
+    prepared.finish = true;
+    ASSERT_TRUE(ImportScenario(prepared, summary, error)) << error;
+    expectSameAsSingle(prepared.folder);
 }
 
 TEST(ImportScenarioTest, PartsOfOtherRunsAreRefused)
