@@ -106,6 +106,15 @@ std::string revision(const ImportOptions& o, const std::vector<const std::vector
             files = fileHash(files, f.path);
         }
     }
+    // Models and the flight shape the data too.
+    for (const ModelPlacement& m : o.models) {
+        add(fs::path(m.file).filename().string());
+        files = fileHash(files, m.file);
+        for (double v : {m.lat, m.lon, m.height, m.heading})
+            add(std::to_string(v));
+    }
+    if (!o.flight.empty())
+        files = fileHash(files, o.flight);
     for (double v : o.area)
         add(std::to_string(v));
     add(std::to_string(o.tileSize) + o.crs + o.name);

@@ -802,6 +802,15 @@ TEST(ImportScenarioTest, FlightFromKeyFramesWithCaptions)
     EXPECT_NE(description.find("Up &lt;the&gt; hill"), std::string::npos);
     EXPECT_EQ(description.find("<the>"), std::string::npos);
 
+    // Another flight is another revision of the data: a viewer must not keep the old one cached.
+    const std::string revision = summary.revision;
+    std::ofstream(work / "flight.json") << R"({"label":"Along the slope","keyframes":[)"
+                                        << R"({"time":2,"eye":[46.9,9.0,500],"lookAt":[46.9,9.01,100]},)"
+                                        << R"({"time":12,"eye":[46.9,9.01,400],"lookAt":[46.9,9.02,100]}]})";
+    o.folder = work / "again";
+    ASSERT_TRUE(ImportScenario(o, summary, error)) << error;
+    EXPECT_NE(summary.revision, revision);
+
     o.folder = work / "refused";
     o.flight = work / "backwards.json";
     EXPECT_FALSE(ImportScenario(o, summary, error));
