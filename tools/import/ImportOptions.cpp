@@ -18,7 +18,7 @@ const char* const ImportUsage =
     "              [--area lat0,lon0,lat1,lon1] [--tile-size METRES] [--name TEXT] [--crs CRS]\n"
     "              [--nodata VALUE]\n"
     "              [--bands R,G,B] [--jobs N] [--prepare | --part I/N | --finish]\n"
-    "              [--overwrite] [--quiet]\n"
+    "              [--resume] [--overwrite] [--quiet]\n"
     "Turns geodata into a scenario folder that the viewer opens. At least one of --dem, --imagery,\n"
     "--buildings, --poi or --model. Each of --dem, --imagery, --buildings and --poi takes one value or\n"
     "more up to the next option (ortho/*.tif); a value is a file, a folder (its files of the kind),\n"
@@ -45,6 +45,8 @@ const char* const ImportUsage =
     "  --prepare         before the parts: make the height field once, for every part to read\n"
     "  --part I/N        make only the I-th of N blocks of tiles into the folder (array jobs)\n"
     "  --finish          after all parts: write the description, overview and metadata\n"
+    "  --resume          after a run that stopped (killed, out of time): make only the tiles it did\n"
+    "                    not finish; the same inputs and options give the same bytes\n"
     "  --overwrite       replace the output path even when it is not a scenario that import wrote\n"
     "                    (a file, a folder with other content); without it such a path is refused\n"
     "  --quiet           no progress on the terminal\n";
@@ -193,6 +195,8 @@ bool ParseImportArguments(const std::vector<std::string>& args, ImportOptions& o
             options.prepare = true;
         } else if (a == "--overwrite") {
             options.overwrite = true;
+        } else if (a == "--resume") {
+            options.resume = true;
         } else if (a == "--quiet") {
             options.quiet = true;
         } else if (!a.empty() && a[0] == '-') {
@@ -214,6 +218,10 @@ bool ParseImportArguments(const std::vector<std::string>& args, ImportOptions& o
             error = "--model " + m.file + " needs --at lat,lon[,height[,heading]] after it";
             return false;
         }
+    if (options.resume && (options.part > 0 || options.finish || options.prepare)) {
+        error = "--resume is for a single run (parts resume by running the missing ones again)";
+        return false;
+    }
     if ((options.part > 0) + options.finish + options.prepare > 1) {
         error = "--prepare, --part and --finish are separate runs";
         return false;

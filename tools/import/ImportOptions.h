@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,11 @@ struct ImportOptions {
     bool finish = false;
     /// Replace the output path even when it holds something the import did not write.
     bool overwrite = false;
+    /// --resume: a single run takes the tiles that a stopped run with the same inputs and options
+    /// left in the staging folder.
+    bool resume = false;
+    /// For tests: stop as a killed run would after this many tiles (0: never), leaving the staging folder.
+    std::size_t stopAfter = 0;
     bool quiet = false;
 };
 

@@ -689,6 +689,34 @@ std::pair<std::size_t, std::size_t> partTiles(int part, int parts, std::size_t t
 // A part file starts with this, the data revision (inputs and options) and its part and count.
 constexpr char PartMagic[8] = {'T', 'A', 'M', 'O', 'P', 'R', 'T', '1'};
 
+// A tile's outcome as parts and resumable runs keep it: its index, ranges and overview pixels.
+void putOutcome(std::vector<unsigned char>& bytes, std::size_t t, const TileOutcome& outcome)
+{
+    auto put = [&](const void* p, std::size_t n) {
+        bytes.insert(bytes.end(), static_cast<const unsigned char*>(p), static_cast<const unsigned char*>(p) + n);
+    };
+    const std::uint32_t index = static_cast<std::uint32_t>(t);
+    put(&index, 4);
+    put(outcome.ranges, sizeof outcome.ranges);
+    put(outcome.lodRect, sizeof outcome.lodRect);
+    put(outcome.lodColours.data(), 4 * outcome.lodColours.size());
+}
+
+// Reads the outcome that putOutcome wrote after its index; false when it is damaged or does not
+// fit a grid of tiles tiles.
+bool getOutcome(std::istream& in, std::uint32_t index, std::size_t tiles, TileOutcome& t)
+{
+    in.read(reinterpret_cast<char*>(t.ranges), sizeof t.ranges);
+    in.read(reinterpret_cast<char*>(t.lodRect), sizeof t.lodRect);
+    const std::uint32_t* r = t.lodRect;
+    const bool fits = r[0] < 4096 && r[1] < 4096 && r[2] <= 4096 && r[3] <= 4096;
+    if (in && index < tiles && fits) {
+        t.lodColours.resize(static_cast<std::size_t>(r[2]) * r[3]);
+        in.read(reinterpret_cast<char*>(t.lodColours.data()), 4 * static_cast<std::streamsize>(t.lodColours.size()));
+    }
+    return in && index < tiles && fits;
+}
+
 bool writePart(const ImportOptions& o, const std::string& rev, const std::vector<TileOutcome>& tiles, OutputFolder& out)
 {
     std::vector<unsigned char> bytes;
@@ -702,13 +730,8 @@ bool writePart(const ImportOptions& o, const std::string& rev, const std::vector
     put(revision, sizeof revision);
     put(which, sizeof which);
     const auto [first, end] = partTiles(o.part, o.parts, tiles.size());
-    for (std::size_t t = first; t < end; ++t) {
-        const std::uint32_t index = static_cast<std::uint32_t>(t);
-        put(&index, 4);
-        put(tiles[t].ranges, sizeof tiles[t].ranges);
-        put(tiles[t].lodRect, sizeof tiles[t].lodRect);
-        put(tiles[t].lodColours.data(), 4 * tiles[t].lodColours.size());
-    }
+    for (std::size_t t = first; t < end; ++t)
+        putOutcome(bytes, t, tiles[t]);
     return out.directory("parts") && out.write(partFile(o.part, o.parts), bytes);
 }
 
@@ -757,16 +780,7 @@ bool readParts(const fs::path& staging, const std::string& rev, std::vector<Tile
         std::uint32_t index = 0;
         while (in.read(reinterpret_cast<char*>(&index), 4)) {
             TileOutcome t;
-            in.read(reinterpret_cast<char*>(t.ranges), sizeof t.ranges);
-            in.read(reinterpret_cast<char*>(t.lodRect), sizeof t.lodRect);
-            const std::uint32_t* r = t.lodRect;
-            const bool fits = r[0] < 4096 && r[1] < 4096 && r[2] <= 4096 && r[3] <= 4096;
-            if (in && index < tiles.size() && fits) {
-                t.lodColours.resize(static_cast<std::size_t>(r[2]) * r[3]);
-                in.read(reinterpret_cast<char*>(t.lodColours.data()),
-                        4 * static_cast<std::streamsize>(t.lodColours.size()));
-            }
-            if (!in || index >= tiles.size() || !fits) {
+            if (!getOutcome(in, index, tiles.size(), t)) {
                 error = name + " is damaged: run it again";
                 return false;
             }
@@ -815,8 +829,9 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
     if (!openInputs(options, plan, error))
         return false;
     std::error_code ec;
-    // A single run, or the start of a run in parts, begins with a clean staging folder.
-    if (!parted || options.prepare)
+    // A single run, or the start of a run in parts, begins with a clean staging folder; unless it
+    // resumes one that a stopped run left.
+    if ((!parted && !options.resume) || options.prepare)
         fs::remove_all(staging, ec);
     OutputFolder out(staging);
     // Removes the staging folder of a single run on every failure: nothing half-made is left; and
@@ -897,21 +912,69 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
         auto [first, end] = partTiles(options.part, options.parts, tileCount);
         if (options.prepare)
             end = first; // the height field only
+        // A single run leaves each tile's outcome once its files are written, so that --resume
+        // after a stop makes only the tiles still missing.
+        const std::string outcomes = "outcomes/" + rev + "/";
+        if (!parted && options.resume)
+            // What a stopped run of other inputs or options left is not this scenario's.
+            for (const char* sub : {"data", "outcomes"})
+                for (const auto& entry : fs::directory_iterator(staging / sub, ec))
+                    if (entry.path().filename() != rev)
+                        fs::remove_all(entry.path(), ec);
+        if (!parted && !out.directory(outcomes)) {
+            error = out.error();
+            return false;
+        }
+        std::size_t resumed = 0;
         {
             Progress progress("tiles", end - first, options.quiet);
             std::vector<std::function<void()>> tasks;
-            for (std::size_t t = first; t < end; ++t)
-                tasks.push_back([&, t] {
+            for (std::size_t t = first; t < end; ++t) {
+                const fs::path kept = staging / (outcomes + std::to_string(t));
+                if (!parted && options.resume) {
+                    std::ifstream in(kept, std::ios::binary);
+                    std::uint32_t index = 0;
+                    if (in.read(reinterpret_cast<char*>(&index), 4) && index == t &&
+                        getOutcome(in, index, tileCount, tiles[t])) {
+                        ++resumed;
+                        continue;
+                    }
+                    tiles[t] = TileOutcome();
+                }
+                if (options.stopAfter && tasks.size() == options.stopAfter)
+                    break;
+                tasks.push_back([&, t, kept] {
                     const int row = static_cast<int>(t) / frame.cols, col = static_cast<int>(t) % frame.cols;
                     makeTile(options, plan, data, row, col, buildingsOf[t], placesOf[t], modelsOf[t], out, tiles[t]);
+                    if (!parted && !out.failed()) {
+                        std::vector<unsigned char> bytes;
+                        putOutcome(bytes, t, tiles[t]);
+                        // Whole or not at all: written beside, then renamed. Not the scenario's.
+                        const fs::path temporary = kept.string() + ".part";
+                        std::ofstream file(temporary, std::ios::binary);
+                        file.write(reinterpret_cast<const char*>(bytes.data()),
+                                   static_cast<std::streamsize>(bytes.size()));
+                        file.close();
+                        std::error_code e;
+                        if (file)
+                            fs::rename(temporary, kept, e);
+                    }
                     progress.step();
                 });
+            }
             RunTasks(tasks, jobs, out);
+            if (options.stopAfter && resumed + tasks.size() < end - first) {
+                cleanup.keep = true;
+                error = "stopped after " + std::to_string(tasks.size()) + " tiles";
+                return false;
+            }
         }
         if (out.failed()) {
             error = out.error();
             return false;
         }
+        fs::remove_all(staging / "outcomes", ec);
+        summary.tilesResumed = static_cast<int>(resumed);
         for (const Raster& r : plan.imagery)
             plan.rasterBytes += static_cast<double>(end - first) * plan.textureEdge * plan.textureEdge *
                                 r.bytesPerPixel();
@@ -970,6 +1033,8 @@ std::string FormatSummary(const std::string& folder, const ImportSummary& s)
                   static_cast<double>(s.groundCell), s.demResolution, s.textureEdge,
                   s.tileSize / std::max(1u, s.textureEdge), s.imageResolution);
     std::string caps;
+    if (s.tilesResumed > 0)
+        caps += "  " + std::to_string(s.tilesResumed) + " tiles taken from the stopped run\n";
     for (const std::string& cap : s.caps)
         caps += "  limited: " + cap + "\n";
     std::snprintf(line, sizeof line,

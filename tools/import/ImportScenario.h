@@ -16,6 +16,8 @@ struct ImportSummary {
     std::string cs;
     std::string revision;
     int tiles = 0;
+    /// Tiles that --resume took from a stopped run instead of making them.
+    int tilesResumed = 0;
     int buildings = 0;
     int buildingsSkipped = 0;
     int places = 0;

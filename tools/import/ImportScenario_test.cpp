@@ -315,6 +315,23 @@ TEST(ImportScenarioTest, SummaryNamesTheResolutionsAndTheLimitsThatApplied)
     EXPECT_NE(capped.find("--tile-size 102"), std::string::npos) << capped;
 }
 
+// Expects the folder actual to hold exactly the files of expected, byte for byte; returns how many.
+std::size_t expectSameFiles(const std::string& expected, const std::string& actual)
+{
+    std::size_t files = 0, actualFiles = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(expected)) {
+        if (!entry.is_regular_file())
+            continue;
+        ++files;
+        const fs::path other = fs::path(actual) / fs::relative(entry.path(), expected);
+        EXPECT_EQ(read(entry.path()), read(other)) << other;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(actual))
+        actualFiles += entry.is_regular_file();
+    EXPECT_EQ(files, actualFiles) << actual << ": files " << expected << " does not have";
+    return files;
+}
+
 TEST(ImportScenarioTest, SameInputsSameBytes)
 {
     TempFolder work;
@@ -326,15 +343,7 @@ TEST(ImportScenarioTest, SameInputsSameBytes)
     std::string error;
     ASSERT_TRUE(ImportScenario(a, summary, error)) << error;
     ASSERT_TRUE(ImportScenario(b, summary, error)) << error;
-    std::size_t files = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(a.folder)) {
-        if (!entry.is_regular_file())
-            continue;
-        ++files;
-        const fs::path other = fs::path(b.folder) / fs::relative(entry.path(), a.folder);
-        EXPECT_EQ(read(entry.path()), read(other)) << other;
-    }
-    EXPECT_GT(files, 10u);
+    EXPECT_GT(expectSameFiles(a.folder, b.folder), 10u);
 }
 
 TEST(ImportScenarioTest, TwoPartsAndAFinishGiveTheSameBytesAsOneRun)
@@ -376,18 +385,7 @@ TEST(ImportScenarioTest, TwoPartsAndAFinishGiveTheSameBytesAsOneRun)
     ASSERT_TRUE(ImportScenario(parted, summary, error)) << error;
 
     auto expectSameAsSingle = [&](const std::string& folder) {
-        std::size_t files = 0;
-        for (const auto& entry : fs::recursive_directory_iterator(single.folder)) {
-            if (!entry.is_regular_file())
-                continue;
-            ++files;
-            const fs::path other = fs::path(folder) / fs::relative(entry.path(), single.folder);
-            EXPECT_EQ(read(entry.path()), read(other)) << other;
-        }
-        std::size_t partedFiles = 0;
-        for (const auto& entry : fs::recursive_directory_iterator(folder))
-            partedFiles += entry.is_regular_file();
-        EXPECT_EQ(files, partedFiles) << "nothing left over from the parts";
+        expectSameFiles(single.folder, folder);
         EXPECT_FALSE(fs::exists(folder + ".parts"));
     };
     expectSameAsSingle(parted.folder);
@@ -408,6 +406,39 @@ TEST(ImportScenarioTest, TwoPartsAndAFinishGiveTheSameBytesAsOneRun)
     prepared.finish = true;
     ASSERT_TRUE(ImportScenario(prepared, summary, error)) << error;
     expectSameAsSingle(prepared.folder);
+}
+
+TEST(ImportScenarioTest, ResumedRunGivesTheBytesOfOneRun)
+{
+    TempFolder work;
+    const std::string dem = slope(work);
+    ImportOptions single = options(work / "single", {dem});
+    single.name = "resumed";
+    ImportSummary whole;
+    std::string error;
+    ASSERT_TRUE(ImportScenario(single, whole, error)) << error;
+
+    ImportOptions stopped = single;
+    stopped.folder = work / "stopped";
+    stopped.stopAfter = 5;
+    EXPECT_FALSE(ImportScenario(stopped, whole, error));
+    ASSERT_TRUE(fs::exists(stopped.folder + ".importing")) << "what the stopped run made";
+    EXPECT_FALSE(fs::exists(stopped.folder));
+
+    ImportOptions resumed = stopped;
+    resumed.stopAfter = 0;
+    resumed.resume = true;
+    ImportSummary summary;
+    ASSERT_TRUE(ImportScenario(resumed, summary, error)) << error;
+    EXPECT_EQ(summary.tilesResumed, 5);
+    expectSameFiles(single.folder, resumed.folder);
+
+    // Without --resume a new run starts afresh over what a stopped one left.
+    EXPECT_FALSE(ImportScenario(stopped, summary, error));
+    ImportOptions afresh = single;
+    afresh.folder = stopped.folder;
+    ASSERT_TRUE(ImportScenario(afresh, summary, error)) << error;
+    EXPECT_EQ(summary.tilesResumed, 0);
 }
 
 TEST(ImportScenarioTest, PartsOfOtherRunsAreRefused)
