@@ -217,12 +217,15 @@ bool Raster::open(const std::string& path, const RasterSettings& settings, std::
         if (GDALRasterBand* overview = first->GetOverview(o); overview && overview->GetXSize() > 0)
             m_overviews.push_back(static_cast<double>(w) / overview->GetXSize());
     m_bytes = true;
+    m_alphaBand = 0;
     m_range.clear();
     m_bytesPerPixel = 0;
     for (int b = 1; b <= m_bands; ++b) {
         GDALRasterBand* band = ds->GetRasterBand(b);
         m_bytesPerPixel += GDALGetDataTypeSizeBytes(band->GetRasterDataType());
         m_bytes = m_bytes && band->GetRasterDataType() == GDT_Byte;
+        if (band->GetColorInterpretation() == GCI_AlphaBand && !m_alphaBand)
+            m_alphaBand = b;
         if (band->GetRasterDataType() == GDT_Byte) {
             m_range.emplace_back(0.0, 255.0);
             continue;

@@ -44,6 +44,8 @@ public:
     /// Whether the window of width x height cells with geotransform geo (in project's system) may
     /// hold any of the raster; true before project.
     bool overlaps(const double geo[6], int width, int height) const;
+    /// The band (1-based) whose colour interpretation is alpha; 0 when none is.
+    int alphaBand() const { return m_alphaBand; }
     /// Whether every band holds bytes (warped as bytes by warpBytes).
     bool bytes() const { return m_bytes; }
 
@@ -91,6 +93,7 @@ private:
     double m_noData = 0;
     std::vector<std::pair<double, double>> m_range;
     bool m_bytes = false;
+    int m_alphaBand = 0;
     /// Overview factors (full width over the overview's), finest first.
     std::vector<double> m_overviews;
     /// Points of the outline in the raster's system, and the footprint in the target's.

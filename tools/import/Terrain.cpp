@@ -96,10 +96,11 @@ bool GroundImage(const std::vector<Raster>& imagery, const std::vector<int>& ban
         std::vector<int> use = bands;
         if (use.empty())
             use = raster.bands() >= 3 ? std::vector<int>{1, 2, 3} : std::vector<int>{1, 1, 1};
-        // A fourth band of an RGBA image is its alpha: transparent pixels leave the hill shade.
-        const bool alpha = bands.empty() && raster.bands() == 4;
+        // A band marked as alpha (RGBA): transparent pixels leave the hill shade. A fourth band
+        // without that mark (near infrared of an RGBI photo) is no alpha.
+        const bool alpha = raster.alphaBand() > 0;
         if (alpha)
-            use.push_back(4);
+            use.push_back(raster.alphaBand());
         if (*std::max_element(use.begin(), use.end()) > raster.bands()) {
             error = raster.path() + ": --bands names a band the raster does not have (it has " +
                     std::to_string(raster.bands()) + ")";

@@ -95,19 +95,33 @@ TEST(GroundImageTest, ImageColoursWhereOpaqueHillShadeElsewhere)
             planes[plane + k] = planes[2 * plane + k] = 0.0f;
             planes[3 * plane + k] = x < side / 2 ? 255.0f : 0.0f;
         }
-    ASSERT_TRUE(testing::WriteGeoTiff(work / "rgba.tif", side, side, 500000.0, 5200100.0, 5.0, 32632, planes, 4));
-    Raster raster;
-    std::string error;
-    ASSERT_TRUE(raster.open(work / "rgba.tif", RasterSettings(), error)) << error;
-    std::vector<Raster> imagery(1, raster);
-    const OneTile tile;
-    Image image;
-    ASSERT_TRUE(GroundImage(imagery, {}, tile.target, tile.frame, tile.field, 10.0f, 10.0f, 0, 0, 64, image, error))
-        << error;
-    const glm::vec4 west = image.at(10, 32), east = image.at(54, 32);
-    EXPECT_GT(west.r, 0.95f);
-    EXPECT_LT(west.g, 0.05f);
-    EXPECT_GT(east.g, east.r) << "the hill shade's green where the image is transparent";
+    // The same four bands marked as RGBA, and unmarked as a photo with near infrared.
+    for (const bool marked : {true, false}) {
+        const std::string path = work / (marked ? "rgba.tif" : "rgbi.tif");
+        ASSERT_TRUE(testing::WriteGeoTiff(path, side, side, 500000.0, 5200100.0, 5.0, 32632, planes, 4));
+        if (marked) {
+            GDALDatasetH d = GDALOpen(path.c_str(), GA_Update);
+            ASSERT_NE(d, nullptr);
+            GDALSetRasterColorInterpretation(GDALGetRasterBand(d, 4), GCI_AlphaBand);
+            GDALClose(d);
+        }
+        Raster raster;
+        std::string error;
+        ASSERT_TRUE(raster.open(path, RasterSettings(), error)) << error;
+        EXPECT_EQ(raster.alphaBand(), marked ? 4 : 0);
+        std::vector<Raster> imagery(1, raster);
+        const OneTile tile;
+        Image image;
+        ASSERT_TRUE(GroundImage(imagery, {}, tile.target, tile.frame, tile.field, 10.0f, 10.0f, 0, 0, 64, image, error))
+            << error;
+        const glm::vec4 west = image.at(10, 32), east = image.at(54, 32);
+        EXPECT_GT(west.r, 0.95f);
+        EXPECT_LT(west.g, 0.05f);
+        if (marked)
+            EXPECT_GT(east.g, east.r) << "the hill shade's green where the image is transparent";
+        else
+            EXPECT_GT(east.r, 0.95f) << "a fourth band without the mark of alpha hides nothing";
+    }
 }
 
 TEST(GroundImageTest, SixteenBitMosaicHasOneStretch)
