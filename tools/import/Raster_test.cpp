@@ -92,5 +92,45 @@ TEST(RasterTest, WindowsFromTheOverviewThatSuitsThem)
     RasterHandles::Local().clear();
 }
 
+TEST(RasterTest, MaskedPixelsAreNotCovered)
+{
+    // A grey RGB image of 64 x 64 pixels of 1 m whose mask hides its eastern half.
+    testing::TempFolder work;
+    GDALAllRegister();
+    const std::string path = work / "masked.tif";
+    GDALDatasetH d = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), 64, 64, 3, GDT_Byte, nullptr);
+    double gt[6] = {500000.0, 1.0, 0, 5200064.0, 0, -1.0};
+    GDALSetGeoTransform(d, gt);
+    OGRSpatialReference utm;
+    utm.importFromEPSG(32632);
+    GDALSetSpatialRef(d, OGRSpatialReference::ToHandle(&utm));
+    std::vector<unsigned char> plane(64 * 64, 128), mask(64 * 64);
+    for (int b = 1; b <= 3; ++b)
+        ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(d, b), GF_Write, 0, 0, 64, 64, plane.data(), 64, 64, GDT_Byte, 0, 0),
+                  CE_None);
+    ASSERT_EQ(GDALCreateDatasetMaskBand(d, GMF_PER_DATASET), CE_None);
+    for (int k = 0; k < 64 * 64; ++k)
+        mask[k] = k % 64 < 32 ? 255 : 0;
+    ASSERT_EQ(GDALRasterIO(GDALGetMaskBand(GDALGetRasterBand(d, 1)), GF_Write, 0, 0, 64, 64, mask.data(), 64, 64,
+                           GDT_Byte, 0, 0),
+              CE_None);
+    GDALClose(d);
+
+    Raster raster;
+    std::string error;
+    ASSERT_TRUE(raster.open(path, RasterSettings(), error)) << error;
+    char* text = nullptr;
+    utm.exportToWkt(&text);
+    const std::string wkt = text;
+    CPLFree(text);
+    const double geo[6] = {500000.0, 1.0, 0, 5200064.0, 0, -1.0};
+    std::vector<unsigned char> bytes, covered;
+    ASSERT_TRUE(raster.warpBytes(wkt, geo, 64, 64, {1, 2, 3}, bytes, covered, error)) << error;
+    EXPECT_EQ(covered[32 * 64 + 10], 255) << "west: shown";
+    EXPECT_EQ(bytes[32 * 64 + 10], 128);
+    EXPECT_EQ(covered[32 * 64 + 54], 0) << "east: masked";
+    RasterHandles::Local().clear();
+}
+
 } // namespace
 } // namespace tamov::import
