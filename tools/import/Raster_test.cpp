@@ -10,18 +10,26 @@
 namespace tamov::import {
 namespace {
 
-// A 256 x 256 RGB byte image of 1 m pixels at (500000, 5200256) in UTM 32N: red, with overviews
-// of 2x and 4x; the 4x one painted blue, so that a window shows which level it came from.
-std::string paintedOverviews(const testing::TempFolder& work)
+// A GeoTIFF of side x side RGB bytes of 1 m pixels, its north-west corner at (500000,
+// 5200000 + side) in UTM 32N; the caller writes it and closes it.
+GDALDatasetH utmImage(const std::string& path, int side)
 {
     GDALAllRegister();
-    std::string path = work / "photo.tif";
-    GDALDatasetH d = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), 256, 256, 3, GDT_Byte, nullptr);
-    double gt[6] = {500000.0, 1.0, 0, 5200256.0, 0, -1.0};
+    GDALDatasetH d = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), side, side, 3, GDT_Byte, nullptr);
+    double gt[6] = {500000.0, 1.0, 0, 5200000.0 + side, 0, -1.0};
     GDALSetGeoTransform(d, gt);
     OGRSpatialReference utm;
     utm.importFromEPSG(32632);
     GDALSetSpatialRef(d, OGRSpatialReference::ToHandle(&utm));
+    return d;
+}
+
+// A 256 x 256 RGB byte image of 1 m pixels at (500000, 5200256) in UTM 32N: red, with overviews
+// of 2x and 4x; the 4x one painted blue, so that a window shows which level it came from.
+std::string paintedOverviews(const testing::TempFolder& work)
+{
+    std::string path = work / "photo.tif";
+    GDALDatasetH d = utmImage(path, 256);
     std::vector<unsigned char> plane(256 * 256);
     for (int b = 1; b <= 3; ++b) {
         std::fill(plane.begin(), plane.end(), b == 1 ? 255 : 0);
@@ -96,14 +104,8 @@ TEST(RasterTest, MaskedPixelsAreNotCovered)
 {
     // A grey RGB image of 64 x 64 pixels of 1 m whose mask hides its eastern half.
     testing::TempFolder work;
-    GDALAllRegister();
     const std::string path = work / "masked.tif";
-    GDALDatasetH d = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), 64, 64, 3, GDT_Byte, nullptr);
-    double gt[6] = {500000.0, 1.0, 0, 5200064.0, 0, -1.0};
-    GDALSetGeoTransform(d, gt);
-    OGRSpatialReference utm;
-    utm.importFromEPSG(32632);
-    GDALSetSpatialRef(d, OGRSpatialReference::ToHandle(&utm));
+    GDALDatasetH d = utmImage(path, 64);
     std::vector<unsigned char> plane(64 * 64, 128), mask(64 * 64);
     for (int b = 1; b <= 3; ++b)
         ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(d, b), GF_Write, 0, 0, 64, 64, plane.data(), 64, 64, GDT_Byte, 0, 0),
@@ -119,6 +121,8 @@ TEST(RasterTest, MaskedPixelsAreNotCovered)
     Raster raster;
     std::string error;
     ASSERT_TRUE(raster.open(path, RasterSettings(), error)) << error;
+    OGRSpatialReference utm;
+    utm.importFromEPSG(32632);
     char* text = nullptr;
     utm.exportToWkt(&text);
     const std::string wkt = text;
