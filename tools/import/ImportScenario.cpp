@@ -510,16 +510,19 @@ void makeTile(const ImportOptions& o, const Plan& plan, const std::string& data,
     for (unsigned int py : rows) {
         const double y = (1.0 - (py + 0.5) / lod) * extent;
         const double v = ((row + 1) * frame.tileSize - y) / frame.tileSize;
-        const int iy = std::clamp(static_cast<int>(v * image.height()), 0, static_cast<int>(image.height()) - 1);
+        // The image's pixel centres run from border to border.
+        const int iy = std::clamp(static_cast<int>(std::lround(v * (image.height() - 1))), 0,
+                                  static_cast<int>(image.height()) - 1);
         for (unsigned int px : columns) {
             const double u = ((px + 0.5) / lod * extent - col * frame.tileSize) / frame.tileSize;
-            const int ix = std::clamp(static_cast<int>(u * image.width()), 0, static_cast<int>(image.width()) - 1);
+            const int ix = std::clamp(static_cast<int>(std::lround(u * (image.width() - 1))), 0,
+                                      static_cast<int>(image.width()) - 1);
             outcome.lodColours.push_back(packColour(image.at(ix, iy)));
         }
     }
 
     std::vector<Annotation> annotations;
-    TileScene scenes[LayerCount] = {GroundScene(plan.field, frame, row, col, texture),
+    TileScene scenes[LayerCount] = {GroundScene(plan.field, frame, row, col, texture, plan.textureEdge),
                                     BuildingsScene(buildings, plan.field, annotations), TileScene(),
                                     modelsScene(models)};
     scenes[2] = PlacesScene(places, plan.field, annotations);

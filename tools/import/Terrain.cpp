@@ -83,10 +83,13 @@ bool GroundImage(const std::vector<Raster>& imagery, const std::vector<int>& ban
                  unsigned int edge, Image& image, std::string& error)
 {
     const double x0 = col * frame.tileSize, y1 = (row + 1) * frame.tileSize;
-    const double pixel = frame.tileSize / edge;
+    // The first and last pixels' centres lie on the tile's borders, so that neighbours share their
+    // edge colours (the mesh's texture coordinates point at pixel centres: no seam, no wrap).
+    const double pixel = frame.tileSize / (edge - 1);
     image = Image(edge, edge);
     std::vector<bool> covered(static_cast<std::size_t>(edge) * edge, false);
-    const double geo[6] = {frame.originEast + x0, pixel, 0.0, frame.originNorth + y1, 0.0, -pixel};
+    const double geo[6] = {frame.originEast + x0 - 0.5 * pixel,  pixel, 0.0,
+                           frame.originNorth + y1 + 0.5 * pixel, 0.0,   -pixel};
     std::vector<float> window;
     std::vector<unsigned char> bytes, opaque;
     const std::size_t plane = static_cast<std::size_t>(edge) * edge;
@@ -139,8 +142,8 @@ bool GroundImage(const std::vector<Raster>& imagery, const std::vector<int>& ban
     for (std::size_t k = 0; k < plane; ++k) {
         if (covered[k])
             continue;
-        const float x = static_cast<float>(x0 + (static_cast<double>(k % edge) + 0.5) * pixel);
-        const float y = static_cast<float>(y1 - (static_cast<double>(k / edge) + 0.5) * pixel);
+        const float x = static_cast<float>(x0 + static_cast<double>(k % edge) * pixel);
+        const float y = static_cast<float>(y1 - static_cast<double>(k / edge) * pixel);
         const unsigned int i = static_cast<unsigned int>(std::lround(x / field.cellSizeX()));
         const unsigned int j = static_cast<unsigned int>(std::lround(y / field.cellSizeY()));
         image.set(static_cast<int>(k % edge), static_cast<int>(k / edge),

@@ -84,8 +84,13 @@ GroundMesh MakeGroundMesh(const HeightField& field, const ScenarioFrame& frame, 
     return mesh;
 }
 
+float GroundTexel(float s, unsigned int edge)
+{
+    return (0.5f + s * static_cast<float>(edge - 1)) / static_cast<float>(edge);
+}
+
 TileScene GroundScene(const HeightField& field, const ScenarioFrame& frame, int row, int col,
-                      const std::string& texture)
+                      const std::string& texture, unsigned int edge)
 {
     const GroundMesh ground = MakeGroundMesh(field, frame, row, col);
     MeshData mesh(MeshData::Normals | MeshData::Uvs);
@@ -93,7 +98,8 @@ TileScene GroundScene(const HeightField& field, const ScenarioFrame& frame, int 
     const float size = static_cast<float>(frame.tileSize);
     for (std::size_t v = 0; v < ground.positions.size(); ++v) {
         const glm::vec3& p = ground.positions[v];
-        mesh.vertex(p, ground.normals[v], glm::vec2((p.x - x0) / size, (y1 - p.y) / size));
+        mesh.vertex(p, ground.normals[v],
+                    glm::vec2(GroundTexel((p.x - x0) / size, edge), GroundTexel((y1 - p.y) / size, edge)));
     }
     for (std::size_t t = 0; t + 2 < ground.indices.size(); t += 3)
         mesh.triangle(ground.indices[t], ground.indices[t + 1], ground.indices[t + 2]);

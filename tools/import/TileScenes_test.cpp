@@ -165,5 +165,43 @@ TEST(GroundImageTest, SixteenBitMosaicHasOneStretch)
     EXPECT_NEAR(image.at(90, 50).r, 1.0f, 0.02f);
 }
 
+TEST(GroundImageTest, NeighboursShareTheirEdgePixels)
+{
+    // A grey ramp eastwards over two tiles of 100 m side by side: the western tile's last column
+    // and the eastern tile's first column show the same ground, so the same grey; and the mesh's
+    // texture coordinates put the tile's borders on those columns' centres.
+    testing::TempFolder work;
+    testing::RasterFile file;
+    file.width = 200;
+    file.height = 120; // beyond the tiles' northern and southern borders
+    const double geo[6] = {500000.0, 1.0, 0, 5200110.0, 0, -1.0};
+    std::copy(geo, geo + 6, file.geo);
+    file.srs = "EPSG:32632";
+    std::vector<double> ramp(200 * 120);
+    for (std::size_t k = 0; k < ramp.size(); ++k)
+        ramp[k] = static_cast<double>(k % 200);
+    ASSERT_TRUE(file.write(work / "ramp.tif", ramp));
+    Raster raster;
+    std::string error;
+    ASSERT_TRUE(raster.open(work / "ramp.tif", RasterSettings(), error)) << error;
+    const std::vector<Raster> imagery(1, raster);
+    OneTile tile;
+    tile.frame.cols = 2;
+    Image west, east;
+    ASSERT_TRUE(
+        GroundImage(imagery, {1, 1, 1}, tile.target, tile.frame, tile.field, 10.0f, 10.0f, 0, 0, 64, west, error))
+        << error;
+    ASSERT_TRUE(
+        GroundImage(imagery, {1, 1, 1}, tile.target, tile.frame, tile.field, 10.0f, 10.0f, 0, 1, 64, east, error))
+        << error;
+    for (int y : {0, 20, 63}) {
+        EXPECT_EQ(west.at(63, y), east.at(0, y)) << "row " << y;
+        EXPECT_LT(west.at(62, y).r, west.at(63, y).r) << "a ramp, not a flat colour";
+    }
+    EXPECT_FLOAT_EQ(GroundTexel(0.0f, 64), 0.5f / 64.0f);
+    EXPECT_FLOAT_EQ(GroundTexel(1.0f, 64), 63.5f / 64.0f);
+    EXPECT_FLOAT_EQ(GroundTexel(0.5f, 64), 0.5f);
+}
+
 } // namespace
 } // namespace tamov::import
