@@ -1,156 +1,258 @@
-// The import: tiles a second and raster megabytes a second at 1x, 4x and 16x the area, with the
-// peak memory of each run, against a yardstick: GDAL reading the same rasters whole into memory.
+// The import on a delivery as cities hand it out, made here once: an 8-bit RGB orthophoto of
+// 10,240 x 10,240 pixels at 0.25 m in 16 JPEG-compressed, tiled GeoTIFFs with overviews, and a 1 m
+// DEM in 4 compressed tiles, both in the Swiss national grid (LV95), imported into UTM 32N. The
+// yardstick, timed in the same iteration: gdalwarp reprojecting the same orthophoto files into one
+// UTM GeoTIFF at the same resolution on as many threads; the ratio is the import's time over it.
+// Gap filling is measured against GDAL's own (GDALFillNodata) on a small model in a wide area.
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <cpl_string.h>
 #include <gdal.h>
+#include <gdal_alg.h>
+#include <gdal_utils.h>
 #include <ogr_spatialref.h>
 
+#include "GapFill.h"
 #include "ImportScenario.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace tamov::import;
+using Clock = std::chrono::steady_clock;
 
-// An elevation model and a 3-band image of side x side cells of 10 m in UTM 32N, made once per
-// size in the temporary folder.
-struct Inputs {
-    std::string dem;
-    std::string image;
-    double bytes = 0;
-};
+// LV95 coordinates of the delivery's north-west corner (Zurich), inside UTM zone 32.
+constexpr double East0 = 2682000.0, North0 = 1249000.0;
+constexpr int PhotoSide = 10240, PhotoTiles = 4; // 4 x 4 files of 2560 pixels, 0.25 m
+constexpr double PhotoPixel = 0.25;
+constexpr int DemSide = 2560, DemTiles = 2; // 2 x 2 files of 1280 cells, 1 m
+constexpr unsigned int Jobs = 2;
 
-bool writeRaster(const std::string& path, int side, int bands, GDALDataType type)
+std::string lv95()
 {
-    GDALAllRegister();
-    GDALDatasetH d = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), side, side, bands, type, nullptr);
-    if (!d)
-        return false;
-    double gt[6] = {500000.0, 10.0, 0, 5200000.0, 0, -10.0};
-    GDALSetGeoTransform(d, gt);
     OGRSpatialReference srs;
-    srs.importFromEPSG(32632);
+    srs.importFromEPSG(2056);
     char* wkt = nullptr;
     srs.exportToWkt(&wkt);
-    GDALSetProjection(d, wkt);
+    std::string text = wkt;
     CPLFree(wkt);
-    std::vector<float> row(static_cast<std::size_t>(side));
-    for (int b = 1; b <= bands; ++b)
-        for (int y = 0; y < side; ++y) {
-            for (int x = 0; x < side; ++x)
-                row[static_cast<std::size_t>(x)] = static_cast<float>((x * 7 + y * 3 + b * 50) % 200) + 20.0f;
-            if (GDALRasterIO(GDALGetRasterBand(d, b), GF_Write, 0, y, side, 1, row.data(), side, 1, GDT_Float32, 0,
-                             0) != CE_None) {
-                GDALClose(d);
-                return false;
-            }
-        }
-    GDALClose(d);
-    return true;
+    return text;
 }
 
-const Inputs& inputs(int side)
+// Writes one tile of side x side pixels with its top-left pixel at (col, row) of the whole, in
+// LV95 at pixel metres, with overviews; bands 3 bytes (photo) or 1 float (heights).
+bool writeTile(const std::string& path, int side, int col, int row, double pixel, bool photo)
 {
-    static std::vector<std::pair<int, Inputs>> made;
-    for (const auto& [s, in] : made)
-        if (s == side)
-            return in;
-    Inputs in;
-    const fs::path folder = fs::temp_directory_path() / "tamo-import-bench";
-    fs::create_directories(folder);
-    in.dem = (folder / ("dem_" + std::to_string(side) + ".tif")).string();
-    in.image = (folder / ("image_" + std::to_string(side) + ".tif")).string();
-    if (!writeRaster(in.dem, side, 1, GDT_Float32) || !writeRaster(in.image, side, 3, GDT_Byte))
-        in.dem.clear();
-    in.bytes = static_cast<double>(side) * side * (4 + 3);
-    made.emplace_back(side, in);
-    return made.back().second;
-}
-
-// Peak resident memory since the last reset, in MiB (Linux: VmHWM, reset through clear_refs).
-double peakMiB()
-{
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    char line[256];
-    double kib = 0;
-    while (f && std::fgets(line, sizeof line, f))
-        if (std::sscanf(line, "VmHWM: %lf", &kib) == 1)
-            break;
-    if (f)
-        std::fclose(f);
-    return kib / 1024.0;
-}
-
-void resetPeak()
-{
-    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
+    GDALDriverH gtiff = GDALGetDriverByName("GTiff");
+    CPLStringList options;
+    options.SetNameValue("TILED", "YES");
+    options.SetNameValue("BLOCKXSIZE", "256");
+    options.SetNameValue("BLOCKYSIZE", "256");
+    if (photo) {
+        options.SetNameValue("COMPRESS", "JPEG");
+        options.SetNameValue("PHOTOMETRIC", "YCBCR");
+        options.SetNameValue("JPEG_QUALITY", "85");
+    } else {
+        options.SetNameValue("COMPRESS", "DEFLATE");
+        options.SetNameValue("PREDICTOR", "3");
     }
+    GDALDatasetH d = GDALCreate(gtiff, path.c_str(), side, side, photo ? 3 : 1, photo ? GDT_Byte : GDT_Float32,
+                                options.List());
+    if (!d)
+        return false;
+    double gt[6] = {East0 + col * pixel, pixel, 0, North0 - row * pixel, 0, -pixel};
+    GDALSetGeoTransform(d, gt);
+    GDALSetProjection(d, lv95().c_str());
+    bool ok = true;
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(side) * 3);
+    std::vector<float> heights(static_cast<std::size_t>(side));
+    for (int y = 0; ok && y < side; ++y) {
+        const double n = (row + y) * pixel;
+        for (int x = 0; x < side; ++x) {
+            const double e = (col + x) * pixel;
+            // Fields and roads: smooth colour with edges every 40 m, some texture.
+            const int field = static_cast<int>(e / 40.0) * 7 + static_cast<int>(n / 40.0) * 13;
+            const int grain = static_cast<int>((x * 31 + y * 17) % 23);
+            if (photo)
+                for (int b = 0; b < 3; ++b)
+                    bytes[static_cast<std::size_t>(x) * 3 + b] = static_cast<unsigned char>(
+                        60 + (field * (b + 3)) % 140 + grain);
+            else
+                heights[static_cast<std::size_t>(x)] = static_cast<float>(400.0 + 30.0 * std::sin(e / 300.0) *
+                                                                                      std::cos(n / 500.0));
+        }
+        ok = photo ? GDALDatasetRasterIO(d, GF_Write, 0, y, side, 1, bytes.data(), side, 1, GDT_Byte, 3, nullptr, 3,
+                                         side * 3, 1) == CE_None
+                   : GDALRasterIO(GDALGetRasterBand(d, 1), GF_Write, 0, y, side, 1, heights.data(), side, 1,
+                                  GDT_Float32, 0, 0) == CE_None;
+    }
+    int levels[] = {2, 4, 8, 16};
+    ok = ok && GDALBuildOverviews(d, "AVERAGE", 4, levels, 0, nullptr, nullptr, nullptr) == CE_None;
+    GDALClose(d);
+    return ok;
 }
 
-// Area factor 1, 4, 16: 100, 200, 400 cells a side (1, 2, 4 km), tiles of 250 m.
-int side(const benchmark::State& state)
+struct Delivery {
+    std::vector<std::string> photo;
+    std::vector<std::string> dem;
+    bool ok = false;
+};
+
+const Delivery& delivery()
 {
-    return 100 * static_cast<int>(state.range(0));
+    static Delivery made = [] {
+        Delivery d;
+        GDALAllRegister();
+        const fs::path folder = fs::temp_directory_path() / "tamo-import-bench" / "delivery-v1";
+        fs::create_directories(folder);
+        const bool complete = fs::exists(folder / "complete");
+        d.ok = true;
+        const int photoSide = PhotoSide / PhotoTiles, demSide = DemSide / DemTiles;
+        for (int t = 0; t < PhotoTiles * PhotoTiles; ++t) {
+            d.photo.push_back((folder / ("ortho_" + std::to_string(t) + ".tif")).string());
+            if (!complete)
+                d.ok = d.ok && writeTile(d.photo.back(), photoSide, (t % PhotoTiles) * photoSide,
+                                         (t / PhotoTiles) * photoSide, PhotoPixel, true);
+        }
+        for (int t = 0; t < DemTiles * DemTiles; ++t) {
+            d.dem.push_back((folder / ("dem_" + std::to_string(t) + ".tif")).string());
+            if (!complete)
+                d.ok = d.ok &&
+                       writeTile(d.dem.back(), demSide, (t % DemTiles) * demSide, (t / DemTiles) * demSide, 1.0, false);
+        }
+        if (d.ok && !complete)
+            if (std::FILE* f = std::fopen((folder / "complete").string().c_str(), "w"))
+                std::fclose(f);
+        return d;
+    }();
+    return made;
 }
 
-void BM_ImportArea(benchmark::State& state)
+// gdalwarp -t_srs EPSG:32632 -tr 0.25 0.25 -r bilinear -multi -wo NUM_THREADS=2 into one tiled GeoTIFF.
+double gdalwarpSeconds(const std::vector<std::string>& files, const std::string& out)
 {
-    const Inputs& in = inputs(side(state));
+    std::vector<GDALDatasetH> sources;
+    for (const std::string& f : files)
+        sources.push_back(GDALOpen(f.c_str(), GA_ReadOnly));
+    const std::string threads = "NUM_THREADS=" + std::to_string(Jobs);
+    const char* argv[] = {"-t_srs", "EPSG:32632", "-tr",           "0.25", "0.25",      "-r",         "bilinear",
+                          "-multi", "-wo",        threads.c_str(), "-co",  "TILED=YES", "-overwrite", nullptr};
+    GDALWarpAppOptions* options = GDALWarpAppOptionsNew(const_cast<char**>(argv), nullptr);
+    const auto start = Clock::now();
+    int failed = 0;
+    GDALDatasetH result = GDALWarp(out.c_str(), nullptr, static_cast<int>(sources.size()), sources.data(), options,
+                                   &failed);
+    if (result)
+        GDALClose(result);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    GDALWarpAppOptionsFree(options);
+    for (GDALDatasetH s : sources)
+        GDALClose(s);
+    fs::remove(out);
+    return result && !failed ? seconds : -1.0;
+}
+
+// The import of the orthophoto (and the DEM with it: range(0) = 1) at the photo's resolution
+// (1024 pixels on tiles of 250 m), against gdalwarp of the photo.
+void BM_ImportDelivery(benchmark::State& state)
+{
+    const Delivery& d = delivery();
+    if (!d.ok) {
+        state.SkipWithError("the delivery could not be made");
+        return;
+    }
     const fs::path out = fs::temp_directory_path() / "tamo-import-bench" / "out";
-    ImportSummary summary;
-    double peak = 0;
+    double import = 0, warp = 0;
     for (auto _ : state) {
         ImportOptions o;
         o.folder = out.string();
-        o.dems = {in.dem};
-        o.imagery = {in.image};
+        o.imagery = d.photo;
+        if (state.range(0))
+            o.dems = d.dem;
         o.tileSize = 250.0;
         o.quiet = true;
-        o.jobs = 2;
-        resetPeak();
+        o.jobs = Jobs;
+        o.overwrite = true;
+        ImportSummary summary;
         std::string error;
+        const auto start = Clock::now();
         if (!ImportScenario(o, summary, error)) {
             state.SkipWithError(error.c_str());
             break;
         }
-        peak = std::max(peak, peakMiB());
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double yardstick = gdalwarpSeconds(d.photo, (out.string() + "-gdalwarp.tif"));
+        if (yardstick <= 0) {
+            state.SkipWithError("gdalwarp failed");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        import += seconds;
+        warp += yardstick;
     }
     fs::remove_all(out);
-    state.counters["tiles/s"] = benchmark::Counter(
-        static_cast<double>(summary.rows * summary.cols) * state.iterations(), benchmark::Counter::kIsRate);
-    state.counters["raster MB/s"] = benchmark::Counter(summary.rasterBytes / 1e6 * state.iterations(),
-                                                       benchmark::Counter::kIsRate);
-    state.counters["peak MiB"] = peak;
-    state.counters["tiles"] = summary.rows * summary.cols;
+    state.counters["gdalwarp s"] = warp / static_cast<double>(state.iterations());
+    state.counters["x gdalwarp"] = warp > 0 ? import / warp : 0.0;
 }
-BENCHMARK(BM_ImportArea)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportDelivery)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-// Yardstick: the same rasters read whole by GDAL, without reprojection or anything made of them.
-void BM_ImportYardstickWholeRead(benchmark::State& state)
+// Gap filling of a small model (a tenth of the side) in the middle of a wide area of n x n
+// points (4097: the largest height field), against GDALFillNodata (inverse distance, as
+// gdal_fillnodata.py) on the same grid, searching as far as the margin is wide; that one only up to
+// 2049 points a side, where it already takes seconds.
+void BM_ImportFillWideArea(benchmark::State& state)
 {
-    const Inputs& in = inputs(side(state));
-    const int n = side(state);
-    std::vector<float> cells(static_cast<std::size_t>(n) * n * 3);
+    const unsigned int n = static_cast<unsigned int>(state.range(0));
+    std::vector<float> grid(static_cast<std::size_t>(n) * n, std::nanf(""));
+    const unsigned int a = n * 9 / 20, b = n * 11 / 20;
+    for (unsigned int j = a; j < b; ++j)
+        for (unsigned int i = a; i < b; ++i)
+            grid[static_cast<std::size_t>(j) * n + i] = 300.0f + 0.1f * static_cast<float>(i + j);
+    double fill = 0, gdal = 0;
     for (auto _ : state) {
-        for (const std::string& path : {in.dem, in.image}) {
-            GDALDatasetH d = GDALOpen(path.c_str(), GA_ReadOnly);
-            for (int b = 1; d && b <= GDALGetRasterCount(d); ++b)
-                if (GDALRasterIO(GDALGetRasterBand(d, b), GF_Read, 0, 0, n, n, cells.data(), n, n, GDT_Float32, 0, 0) !=
-                    CE_None)
-                    state.SkipWithError("reading failed");
-            GDALClose(d);
-        }
-        benchmark::DoNotOptimize(cells.data());
+        std::vector<float> z = grid;
+        auto start = Clock::now();
+        FillGaps(z, n, n, Jobs);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        benchmark::DoNotOptimize(z.data());
+
+        state.SetIterationTime(seconds);
+        fill += seconds;
+        if (n > 2049)
+            continue;
+        GDALAllRegister();
+        GDALDatasetH mem = GDALCreate(GDALGetDriverByName("MEM"), "", static_cast<int>(n), static_cast<int>(n), 1,
+                                      GDT_Float32, nullptr);
+        GDALRasterBandH band = GDALGetRasterBand(mem, 1);
+        GDALSetRasterNoDataValue(band, -9999.0);
+        std::vector<float> tagged = grid;
+        for (float& v : tagged)
+            v = std::isnan(v) ? -9999.0f : v;
+        if (GDALRasterIO(band, GF_Write, 0, 0, static_cast<int>(n), static_cast<int>(n), tagged.data(),
+                         static_cast<int>(n), static_cast<int>(n), GDT_Float32, 0, 0) != CE_None)
+            state.SkipWithError("the yardstick's grid could not be written");
+        start = Clock::now();
+        GDALFillNodata(band, nullptr, n / 2.0, 0, 0, nullptr, nullptr, nullptr);
+        const double yardstick = std::chrono::duration<double>(Clock::now() - start).count();
+        GDALClose(mem);
+        gdal += yardstick;
     }
-    state.counters["raster MB/s"] = benchmark::Counter(in.bytes / 1e6 * state.iterations(),
-                                                       benchmark::Counter::kIsRate);
+    state.counters["points/s"] = benchmark::Counter(static_cast<double>(n) * n * state.iterations() / fill);
+    if (gdal > 0)
+        state.counters["x GDALFillNodata"] = fill / gdal;
 }
-BENCHMARK(BM_ImportYardstickWholeRead)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportFillWideArea)
+    ->Arg(1025)
+    ->Arg(2049)
+    ->Arg(4097)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -37,7 +37,7 @@ std::string fileSystem(const JsonNode& document)
 
 // Visits each building object with its surfaces in the target system (x, y projected; z as in
 // the file, scaled). Returns false with a message for a file that is not CityJSON.
-bool eachBuilding(const std::string& path, const std::string& crs, const OGRSpatialReference& target,
+bool eachBuilding(const std::string& path, const SourceSystem& system, const OGRSpatialReference& target,
                   std::string& error, VectorStats* stats,
                   const std::function<void(const std::string&, const JsonNode&, std::vector<Surface>&)>& visit)
 {
@@ -52,9 +52,13 @@ bool eachBuilding(const std::string& path, const std::string& crs, const OGRSpat
         error = path + ": not a CityJSON file";
         return false;
     }
-    const auto srs = ReferenceSystem(crs.empty() ? fileSystem(document) : crs);
+    const std::string named = fileSystem(document);
+    const auto own = named.empty() ? nullptr : ReferenceSystem(named);
+    std::string unknown;
+    const auto srs = system.choose(own.get(), unknown);
     if (!srs) {
-        error = path + ": the file has no coordinate system; name it with --crs EPSG:N";
+        error = path + ": " +
+                (unknown.empty() ? std::string("the file has no coordinate system; ") + NameTheSystem : unknown);
         return false;
     }
     Transform transform(*srs, target);
@@ -219,10 +223,10 @@ bool IsCityJson(const std::string& path)
     return std::string(head).find("\"CityJSON\"") != std::string::npos;
 }
 
-bool CityJsonExtent(const std::string& path, const std::string& crs, GeoBox& extent, std::string& error)
+bool CityJsonExtent(const std::string& path, const SourceSystem& system, GeoBox& extent, std::string& error)
 {
     const auto wgs = Wgs84();
-    return eachBuilding(path, crs, *wgs, error, nullptr,
+    return eachBuilding(path, system, *wgs, error, nullptr,
                         [&](const std::string&, const JsonNode&, std::vector<Surface>& surfaces) {
                             for (const Surface& s : surfaces)
                                 for (const Ring& r : s)
@@ -231,12 +235,12 @@ bool CityJsonExtent(const std::string& path, const std::string& crs, GeoBox& ext
                         });
 }
 
-bool ReadCityJson(const std::string& path, const std::string& crs, const ScenarioFrame& frame,
+bool ReadCityJson(const std::string& path, const SourceSystem& system, const ScenarioFrame& frame,
                   std::vector<Footprint>& out, VectorStats& stats, std::string& error)
 {
     const auto target = frame.reference();
     const double width = frame.cols * frame.tileSize, depth = frame.rows * frame.tileSize;
-    return eachBuilding(path, crs, *target, error, &stats,
+    return eachBuilding(path, system, *target, error, &stats,
                         [&](const std::string& id, const JsonNode& object, std::vector<Surface>& surfaces) {
                             glm::dvec3 lo(1e300), hi(-1e300);
                             for (const Surface& s : surfaces)

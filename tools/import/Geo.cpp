@@ -2,6 +2,7 @@
 
 #include <cpl_error.h>
 #include <gdal.h>
+#include <malloc.h>
 #include <ogr_spatialref.h>
 
 #include <algorithm>
@@ -16,6 +17,10 @@ void InitGdal()
     static std::once_flag once;
     std::call_once(once, [] {
         GDALAllRegister();
+        // Tiles allocate and free buffers of megabytes: kept in the heap instead of mapped and
+        // unmapped each time (the page faults were a tenth of an import's time).
+        mallopt(M_MMAP_THRESHOLD, 64 << 20);
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
         // Messages reach the user as our own lines, through GdalError.
         CPLSetErrorHandler(CPLQuietErrorHandler);
         CPLSetConfigOption("GDAL_NUM_THREADS", "1");
@@ -62,9 +67,38 @@ std::unique_ptr<OGRSpatialReference> Wgs84()
 
 std::unique_ptr<OGRSpatialReference> ReferenceSystem(const std::string& definition)
 {
+    InitGdal(); // PROJ's complaints reach the user as our message only
     auto srs = std::make_unique<OGRSpatialReference>();
-    if (definition.empty() || srs->SetFromUserInput(definition.c_str()) != OGRERR_NONE)
+    const char* const options[] = {"ALLOW_NETWORK_ACCESS=NO", nullptr};
+    CPLErrorReset();
+    if (definition.empty() || srs->SetFromUserInput(definition.c_str(), options) != OGRERR_NONE || srs->IsEmpty())
         return nullptr;
+    srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    return srs;
+}
+
+std::string UnknownSystem(const std::string& definition)
+{
+    // A WKT text or PROJ string can be long: its start names it well enough.
+    std::string shown = definition.size() > 60 ? definition.substr(0, 57) + "..." : definition;
+    std::replace(shown.begin(), shown.end(), '\n', ' ');
+    return shown + " is not a coordinate system that GDAL/PROJ knows (EPSG:N, WKT, a PROJ string or a .prj file)";
+}
+
+const char* const NameTheSystem = "name it with --crs or FILE@CRS (EPSG:N, WKT, a PROJ string)";
+
+std::unique_ptr<OGRSpatialReference> SourceSystem::choose(const OGRSpatialReference* own, std::string& error) const
+{
+    error.clear();
+    if (!crs.empty() && (overrides || !own || own->IsEmpty() || own->IsLocal())) {
+        auto srs = ReferenceSystem(crs);
+        if (!srs)
+            error = UnknownSystem(crs);
+        return srs;
+    }
+    if (!own || own->IsEmpty() || own->IsLocal())
+        return nullptr;
+    std::unique_ptr<OGRSpatialReference> srs(own->Clone());
     srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     return srs;
 }

@@ -39,8 +39,27 @@ private:
 
 /// WGS84 longitude/latitude in the traditional order.
 std::unique_ptr<OGRSpatialReference> Wgs84();
-/// A reference system from "EPSG:N" or WKT; null when it cannot be read.
+/// A reference system from anything GDAL/PROJ reads ("EPSG:N", WKT, a PROJ string, a .prj file),
+/// without network access; null when it cannot be read.
 std::unique_ptr<OGRSpatialReference> ReferenceSystem(const std::string& definition);
+/// The message for a system that ReferenceSystem cannot read, naming it.
+std::string UnknownSystem(const std::string& definition);
+
+/// Which reference system an input is in: its own, unless the command line names one for it. A
+/// plain value.
+struct SourceSystem {
+    /// From the command line: --crs, or the CRS of FILE@CRS; empty for none.
+    std::string crs;
+    /// FILE@CRS: crs replaces the file's own system; --crs serves only files without one.
+    bool overrides = false;
+
+    /// The system to use given the file's own (null or empty for none), in the traditional GIS
+    /// order; null when there is none. error names an unreadable crs, empty otherwise.
+    std::unique_ptr<OGRSpatialReference> choose(const OGRSpatialReference* own, std::string& error) const;
+};
+
+/// The end of the message for an input without a system.
+extern const char* const NameTheSystem;
 
 /// A box of longitude/latitude degrees.
 struct GeoBox {

@@ -1,5 +1,9 @@
 #include "ImportOptions.h"
 
+#include "Geo.h"
+
+#include <ogr_spatialref.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -8,18 +12,25 @@
 namespace tamov::import {
 
 const char* const ImportUsage =
-    "usage: import <out folder> [--dem FILE]... [--imagery FILE]... [--buildings FILE]... [--poi FILE]...\n"
+    "usage: import <out folder> [--dem FILE...]... [--imagery FILE...]... [--buildings FILE...]...\n"
+    "              [--poi FILE...]...\n"
     "              [--model FILE --at lat,lon[,height[,heading]]]... [--flight FILE]\n"
-    "              [--area lat0,lon0,lat1,lon1] [--tile-size METRES] [--name TEXT] [--crs EPSG:N]\n"
-    "              [--bands R,G,B] [--jobs N] [--part I/N | --finish] [--quiet]\n"
+    "              [--area lat0,lon0,lat1,lon1] [--tile-size METRES] [--name TEXT] [--crs CRS]\n"
+    "              [--nodata VALUE]\n"
+    "              [--bands R,G,B] [--jobs N] [--prepare | --part I/N | --finish]\n"
+    "              [--resume] [--overwrite] [--quiet]\n"
     "Turns geodata into a scenario folder that the viewer opens. At least one of --dem, --imagery,\n"
-    "--buildings, --poi or --model.\n"
+    "--buildings, --poi or --model. Each of --dem, --imagery, --buildings and --poi takes one value or\n"
+    "more up to the next option (ortho/*.tif); a value is a file, a folder (its files of the kind),\n"
+    "a list file (.txt, .lst: a value a line) or any of them as VALUE@CRS (in that coordinate system).\n"
     "  --dem FILE        elevation model, any raster GDAL reads (GeoTIFF, SRTM .hgt, ASCII grid, ...);\n"
-    "                    several files mosaic, the first given wins where they overlap\n"
+    "                    several files mosaic, the first given wins where they overlap; the band's\n"
+    "                    scale, offset and unit (metres, centimetres, millimetres, feet) are applied\n"
     "  --imagery FILE    aerial or satellite image, any raster GDAL reads (1, 3 or 4 bands, 8 or 16 bit)\n"
     "  --bands R,G,B     the imagery bands shown as red, green and blue (e.g. 3,2,1 for Landsat)\n"
     "  --buildings FILE  footprints: GeoJSON, OpenStreetMap (.osm, .osm.pbf) or any OGR vector source;\n"
-    "                    heights from \"height\", \"building:levels\" x 3 m, else 10 m\n"
+    "                    heights from \"height\", \"building:levels\" x 3 m, else 10 m; bottoms from\n"
+    "                    \"min_height\" or \"building:min_level\"; building:part polygons replace outlines\n"
     "  --poi FILE        named points (GeoJSON, OpenStreetMap, OGR): annotations with name and description\n"
     "  --model FILE --at lat,lon[,height[,heading]]\n"
     "                    a 3D model (glTF/GLB, OBJ, COLLADA/KMZ) placed on the terrain\n"
@@ -27,10 +38,17 @@ const char* const ImportUsage =
     "  --area ...        clip to this box (degrees); default the extent of the rasters (or vectors)\n"
     "  --tile-size M     edge of a tile in metres (default 500)\n"
     "  --name TEXT       the scenario's name in its metadata\n"
-    "  --crs EPSG:N      coordinate system of inputs that carry none or a wrong one\n"
+    "  --crs CRS         coordinate system of inputs that carry none: EPSG:N, WKT, a PROJ string or a\n"
+    "                    .prj file; FILE@CRS (for any input) gives one file its system, whatever it says\n"
+    "  --nodata VALUE    the no-data value of rasters whose bands have no no-data tag (e.g. -9999)\n"
     "  --jobs N          worker threads (default: one per core); the output stays the same\n"
-    "  --part I/N        make only the I-th of N shares of the tiles into the folder (array jobs)\n"
+    "  --prepare         before the parts: make the height field once, for every part to read\n"
+    "  --part I/N        make only the I-th of N blocks of tiles into the folder (array jobs)\n"
     "  --finish          after all parts: write the description, overview and metadata\n"
+    "  --resume          after a run that stopped (killed, out of time): make only the tiles it did\n"
+    "                    not finish; the same inputs and options give the same bytes\n"
+    "  --overwrite       replace the output path even when it is not a scenario that import wrote\n"
+    "                    (a file, a folder with other content); without it such a path is refused\n"
     "  --quiet           no progress on the terminal\n";
 
 namespace {
@@ -74,7 +92,7 @@ bool ParseImportArguments(const std::vector<std::string>& args, ImportOptions& o
         const bool takesValue = a == "--dem" || a == "--imagery" || a == "--buildings" || a == "--poi" ||
                                 a == "--model" || a == "--at" || a == "--flight" || a == "--area" ||
                                 a == "--tile-size" || a == "--name" || a == "--crs" || a == "--jobs" || a == "--part" ||
-                                a == "--bands";
+                                a == "--bands" || a == "--nodata";
         if (takesValue) {
             if (i + 1 >= args.size() || args[i + 1].empty()) {
                 error = a + " needs a value";
@@ -82,15 +100,17 @@ bool ParseImportArguments(const std::vector<std::string>& args, ImportOptions& o
             }
             const std::string& v = args[++i];
             std::vector<double> list;
-            if (a == "--dem")
-                options.dems.push_back(v);
-            else if (a == "--imagery")
-                options.imagery.push_back(v);
-            else if (a == "--buildings")
-                options.buildings.push_back(v);
-            else if (a == "--poi")
-                options.pois.push_back(v);
-            else if (a == "--model") {
+            std::vector<std::string>* inputs = a == "--dem"         ? &options.dems
+                                               : a == "--imagery"   ? &options.imagery
+                                               : a == "--buildings" ? &options.buildings
+                                               : a == "--poi"       ? &options.pois
+                                                                    : nullptr;
+            if (inputs) {
+                // Every value up to the next option: a shell's expansion of ortho/*.tif.
+                inputs->push_back(v);
+                while (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-')
+                    inputs->push_back(args[++i]);
+            } else if (a == "--model") {
                 options.models.push_back(ModelPlacement());
                 options.models.back().file = v;
                 if (i + 2 >= args.size() || args[i + 1] != "--at") {
@@ -128,12 +148,17 @@ bool ParseImportArguments(const std::vector<std::string>& args, ImportOptions& o
             } else if (a == "--name")
                 options.name = v;
             else if (a == "--crs") {
-                if (v.rfind("EPSG:", 0) != 0 || v.size() < 6 ||
-                    v.find_first_not_of("0123456789", 5) != std::string::npos) {
-                    error = "--crs needs EPSG:N, not " + v;
+                if (!ReferenceSystem(v)) {
+                    error = "--crs " + UnknownSystem(v);
                     return false;
                 }
                 options.crs = v;
+            } else if (a == "--nodata") {
+                if (!number(v, options.noData)) {
+                    error = "--nodata needs a number, not " + v;
+                    return false;
+                }
+                options.hasNoData = true;
             } else if (a == "--bands") {
                 if (!numbers(v, list) || list.size() != 3) {
                     error = "--bands needs three band numbers R,G,B, not " + v;
@@ -166,6 +191,12 @@ bool ParseImportArguments(const std::vector<std::string>& args, ImportOptions& o
             }
         } else if (a == "--finish") {
             options.finish = true;
+        } else if (a == "--prepare") {
+            options.prepare = true;
+        } else if (a == "--overwrite") {
+            options.overwrite = true;
+        } else if (a == "--resume") {
+            options.resume = true;
         } else if (a == "--quiet") {
             options.quiet = true;
         } else if (!a.empty() && a[0] == '-') {
@@ -179,7 +210,7 @@ bool ParseImportArguments(const std::vector<std::string>& args, ImportOptions& o
         }
     }
     if (options.folder.empty()) {
-        error = "no output folder given";
+        error = "no output folder given (it comes first, before the options)";
         return false;
     }
     for (const ModelPlacement& m : options.models)
@@ -187,8 +218,12 @@ bool ParseImportArguments(const std::vector<std::string>& args, ImportOptions& o
             error = "--model " + m.file + " needs --at lat,lon[,height[,heading]] after it";
             return false;
         }
-    if (options.part && options.finish) {
-        error = "--part and --finish are separate runs";
+    if (options.resume && (options.part > 0 || options.finish || options.prepare)) {
+        error = "--resume is for a single run (parts resume by running the missing ones again)";
+        return false;
+    }
+    if ((options.part > 0) + options.finish + options.prepare > 1) {
+        error = "--prepare, --part and --finish are separate runs";
         return false;
     }
     if (options.dems.empty() && options.imagery.empty() && options.buildings.empty() && options.pois.empty() &&

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,11 @@ struct ImportOptions {
     std::vector<double> area;
     double tileSize = 500.0;
     std::string name;
-    /// The CRS of inputs that carry none ("EPSG:N"); empty when not given.
+    /// The CRS of inputs that carry none (anything GDAL/PROJ reads); empty when not given.
     std::string crs;
+    /// --nodata: the no-data value of raster bands that carry no no-data tag.
+    bool hasNoData = false;
+    double noData = 0;
     /// Imagery bands shown as red, green and blue (1-based); empty for the file's own colours.
     std::vector<int> bands;
     /// Worker threads; 0 for one per core.
@@ -40,7 +44,16 @@ struct ImportOptions {
     /// --part I/N: index from 1 and count; 0 when the whole scenario is made at once.
     int part = 0;
     int parts = 0;
+    /// --prepare: before the parts, the height field that every part then reads.
+    bool prepare = false;
     bool finish = false;
+    /// Replace the output path even when it holds something the import did not write.
+    bool overwrite = false;
+    /// --resume: a single run takes the tiles that a stopped run with the same inputs and options
+    /// left in the staging folder.
+    bool resume = false;
+    /// For tests: stop as a killed run would after this many tiles (0: never), leaving the staging folder.
+    std::size_t stopAfter = 0;
     bool quiet = false;
 };
 

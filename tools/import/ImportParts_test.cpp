@@ -5,8 +5,10 @@
 #include "TileScenes.h"
 #include "Vectors.h"
 
+#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tamov::import {
@@ -24,8 +26,10 @@ TEST(ImportOptionsTest, RefusesWhatItCannotUse)
         {{"out", "--dem", "a.tif", "--area", "1,2,3"}, "--area"},   // three numbers
         {{"out", "--dem", "a.tif", "--area", "5,2,3,4"}, "--area"}, // south above north
         {{"out", "--dem", "a.tif", "--tile-size", "abc"}, "--tile-size"},
-        {{"out", "--dem", "a.tif", "--crs", "4326"}, "--crs"},  // EPSG: prefix missing
+        {{"out", "--dem", "a.tif", "--crs", "4326"}, "--crs 4326 is not a coordinate system"}, // EPSG: missing
+        {{"out", "--dem", "a.tif", "--crs", "EPSG:999999"}, "--crs EPSG:999999 is not"},
         {{"out", "--dem", "a.tif", "--part", "3/2"}, "--part"}, // index beyond count
+        {{"out", "--dem", "a.tif", "--nodata", "none"}, "--nodata"},
         {{"out", "--dem", "a.tif", "--part", "1/2", "--finish"}, "separate"},
         {{"out", "--model", "m.obj"}, "--at"}, // model without a place
         {{"out", "--dem", "a.tif", "--frobnicate"}, "unknown option"},
@@ -44,14 +48,16 @@ TEST(ImportOptionsTest, ReadsEveryOption)
     ImportOptions o;
     std::string error;
     ASSERT_TRUE(ParseImportArguments(
-        {"out",           "--dem",       "a.tif", "--dem",   "b.hgt", "--imagery", "i.tif",         "--buildings",
-         "b.geojson",     "--poi",       "p.osm", "--model", "m.glb", "--at",      "47.1,9.5,2,90", "--area",
-         "47,9,47.2,9.6", "--tile-size", "250",   "--name",  "Vaduz", "--crs",     "EPSG:32632",    "--bands",
-         "3,2,1",         "--jobs",      "2",     "--part",  "2/3",   "--quiet"},
+        {"out",    "--dem",  "a.tif",         "--dem",       "b.hgt",         "--imagery",   "i.tif",
+         "j.tif",  "k.tif",  "--buildings",   "b.geojson",   "--poi",         "p.osm",       "--model",
+         "m.glb",  "--at",   "47.1,9.5,2,90", "--area",      "47,9,47.2,9.6", "--tile-size", "250",
+         "--name", "Vaduz",  "--crs",         "EPSG:32632",  "--bands",       "3,2,1",       "--jobs",
+         "2",      "--part", "2/3",           "--overwrite", "--nodata",      "-9999",       "--quiet"},
         o, error))
         << error;
     EXPECT_EQ(o.folder, "out");
     EXPECT_EQ(o.dems, (std::vector<std::string>{"a.tif", "b.hgt"}));
+    EXPECT_EQ(o.imagery, (std::vector<std::string>{"i.tif", "j.tif", "k.tif"})) << "as a shell expands i*.tif";
     ASSERT_EQ(o.models.size(), 1u);
     EXPECT_DOUBLE_EQ(o.models[0].heading, 90.0);
     EXPECT_EQ(o.area, (std::vector<double>{47, 9, 47.2, 9.6}));
@@ -59,6 +65,9 @@ TEST(ImportOptionsTest, ReadsEveryOption)
     EXPECT_EQ(o.bands, (std::vector<int>{3, 2, 1}));
     EXPECT_EQ(o.part, 2);
     EXPECT_EQ(o.parts, 3);
+    EXPECT_TRUE(o.overwrite);
+    EXPECT_TRUE(o.hasNoData);
+    EXPECT_EQ(o.noData, -9999.0);
     EXPECT_TRUE(o.quiet);
 }
 
@@ -135,6 +144,36 @@ TEST(SetProximitiesTest, CrowdedPlacesShowFromNearLonelyOnesFromAfar)
     std::vector<Place> few(2);
     SetProximities(few);
     EXPECT_EQ(few[0].proximity, 2000.0f) << "fewer than four neighbours";
+}
+
+TEST(SetProximitiesTest, AsFromEveryOtherPlace)
+{
+    // Towns of crowded places, lonely places between them, a pair on a cell's corner: each gets
+    // the proximity that its fourth nearest among all places gives.
+    std::vector<Place> places;
+    unsigned int seed = 7;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) / 65536u % 32768u / 32768.0f; };
+    for (int town = 0; town < 20; ++town) {
+        const glm::vec2 centre(next() * 40000.0f - 20000.0f, next() * 40000.0f - 20000.0f);
+        for (int k = 0; k < 60; ++k)
+            places.emplace_back().position = centre + glm::vec2(next() - 0.5f, next() - 0.5f) * (town * 300.0f + 10.0f);
+    }
+    for (int k = 0; k < 200; ++k)
+        places.emplace_back().position = glm::vec2(next() * 40000.0f - 20000.0f, next() * 40000.0f - 20000.0f);
+    places.emplace_back().position = glm::vec2(1333.0f, 1333.0f);
+    places.emplace_back().position = glm::vec2(1334.0f, 1334.0f);
+    std::vector<Place> expected = places;
+    for (Place& p : expected) {
+        std::vector<float> d;
+        for (const Place& o : expected)
+            if (&o != &p)
+                d.push_back(glm::distance(p.position, o.position));
+        std::sort(d.begin(), d.end());
+        p.proximity = std::clamp(std::round(1.5f * d[3]), 100.0f, 2000.0f);
+    }
+    SetProximities(places);
+    for (std::size_t k = 0; k < places.size(); ++k)
+        ASSERT_EQ(places[k].proximity, expected[k].proximity) << k;
 }
 
 TEST(EscapeHtmlTest, MarkupBecomesText)

@@ -2,11 +2,16 @@
 
 #include "CityJson.h"
 #include "Flight.h"
+#include "FolderLock.h"
+#include "GapFill.h"
 #include "Geo.h"
+#include "Inputs.h"
 #include "Models.h"
 #include "OutputFolder.h"
+#include "OutputGuard.h"
 #include "Progress.h"
 #include "Raster.h"
+#include "RasterHandles.h"
 #include "ScenarioNames.h"
 #include "Sky.h"
 #include "Terrain.h"
@@ -87,21 +92,34 @@ std::uint64_t fileHash(std::uint64_t h, const std::string& path)
 }
 
 // The data revision: a GUID-shaped hash of the inputs and the options that shape the output.
-std::string revision(const ImportOptions& o)
+std::string revision(const ImportOptions& o, const std::vector<const std::vector<InputFile>*>& inputs)
 {
     std::string key;
     auto add = [&](const std::string& s) { key += s + '\n'; };
     std::uint64_t files = 1469598103934665603ull;
-    for (const auto* list : {&o.dems, &o.imagery, &o.buildings, &o.pois}) {
+    for (const auto* list : inputs) {
         add("#");
-        for (const std::string& f : *list) {
-            add(fs::path(f).filename().string());
-            files = fileHash(files, f);
+        for (const InputFile& f : *list) {
+            add(fs::path(f.path).filename().string());
+            if (f.system.overrides)
+                add("@" + f.system.crs);
+            files = fileHash(files, f.path);
         }
     }
+    // Models and the flight shape the data too.
+    for (const ModelPlacement& m : o.models) {
+        add(fs::path(m.file).filename().string());
+        files = fileHash(files, m.file);
+        for (double v : {m.lat, m.lon, m.height, m.heading})
+            add(std::to_string(v));
+    }
+    if (!o.flight.empty())
+        files = fileHash(files, o.flight);
     for (double v : o.area)
         add(std::to_string(v));
     add(std::to_string(o.tileSize) + o.crs + o.name);
+    if (o.hasNoData)
+        add("nodata " + std::to_string(o.noData));
     for (int b : o.bands)
         add(std::to_string(b));
     const std::uint64_t a = fnv(files, key.data(), key.size());
@@ -139,8 +157,16 @@ struct PlacedModel {
     glm::vec2 position{0.0f};
 };
 
+const std::vector<InputFile> NoInputs;
+
 // Everything the runs of one import share: inputs opened, the frame, vectors read, terrain.
 struct Plan {
+    /// Whether the vectors' extents made the area (no rasters, no --area).
+    bool vectorsMakeArea = false;
+    std::vector<InputFile> demFiles;
+    std::vector<InputFile> imageryFiles;
+    std::vector<InputFile> buildingFiles;
+    std::vector<InputFile> poiFiles;
     std::vector<Raster> dems;
     std::vector<Raster> imagery;
     ScenarioFrame frame;
@@ -157,31 +183,58 @@ struct Plan {
     std::size_t filled = 0;
     unsigned int textureEdge = 128;
     unsigned int lodEdge = 1024;
+    /// The finest resolution of the elevation models and of the imagery (metres; 0 without).
+    double demResolution = 0;
+    double imageResolution = 0;
+    /// Each limit that made the scenario coarser than its inputs, one line each.
+    std::vector<std::string> caps;
     double rasterBytes = 0;
     int modelTexturesMissing = 0;
 };
 
 bool openInputs(const ImportOptions& o, Plan& plan, std::string& error)
 {
-    for (const auto& [paths, rasters] :
-         {std::make_pair(&o.dems, &plan.dems), std::make_pair(&o.imagery, &plan.imagery)}) {
-        for (const std::string& path : *paths) {
+    if (!ResolveInputs(o.dems, o.crs, InputKind::Raster, plan.demFiles, error) ||
+        !ResolveInputs(o.imagery, o.crs, InputKind::Raster, plan.imageryFiles, error) ||
+        !ResolveInputs(o.buildings, o.crs, InputKind::Vector, plan.buildingFiles, error) ||
+        !ResolveInputs(o.pois, o.crs, InputKind::Vector, plan.poiFiles, error))
+        return false;
+    RasterSettings settings;
+    settings.hasNoData = o.hasNoData;
+    settings.noData = o.noData;
+    for (const auto& [inputs, rasters] :
+         {std::make_pair(&plan.demFiles, &plan.dems), std::make_pair(&plan.imageryFiles, &plan.imagery)}) {
+        for (const InputFile& input : *inputs) {
+            const std::string& path = input.path;
+            settings.system = input.system;
             Raster r;
-            if (!r.open(path, o.crs, error))
+            if (!r.open(path, settings, error))
                 return false;
+            if (rasters == &plan.dems && !r.unknownUnit().empty()) {
+                error = path + ": its heights are in the unknown unit \"" + r.unknownUnit() +
+                        "\" (metres, centimetres, millimetres or feet are read)";
+                return false;
+            }
             rasters->push_back(std::move(r));
         }
     }
+    Raster::ShareStretch(plan.imagery);
     GeoBox extent;
     for (const auto* rasters : {&plan.dems, &plan.imagery})
         for (const Raster& r : *rasters)
             extent.add(r.extent());
     std::vector<std::pair<std::string, GeoBox>> vectorExtents;
-    for (const auto& [paths, buildings] : {std::make_pair(&o.buildings, true), std::make_pair(&o.pois, false)}) {
-        for (const std::string& path : *paths) {
+    // Vectors are read for their extent only when they make the area; otherwise once, within it
+    // (readVectors tells those without anything there).
+    plan.vectorsMakeArea = extent.empty && o.area.empty();
+    for (const auto& [inputs, buildings] :
+         {std::make_pair(&plan.buildingFiles, true), std::make_pair(&plan.poiFiles, false)}) {
+        for (const InputFile& input : *(plan.vectorsMakeArea ? inputs : &NoInputs)) {
+            const std::string& path = input.path;
             GeoBox box;
             const bool city = buildings && IsCityJson(path);
-            if (!(city ? CityJsonExtent(path, o.crs, box, error) : VectorExtent(path, buildings, o.crs, box, error)))
+            if (!(city ? CityJsonExtent(path, input.system, box, error)
+                       : VectorExtent(path, buildings, input.system, box, error)))
                 return false;
             if (box.empty) {
                 error = path + ": no " + (buildings ? "building footprints" : "named points") + " in it";
@@ -236,6 +289,13 @@ bool openInputs(const ImportOptions& o, Plan& plan, std::string& error)
         resolution = resolution > 0 ? std::min(resolution, r.resolution()) : r.resolution();
     if (!MakeFrame(area, o.tileSize, resolution, TileManager::MaxTiles, MaxGrid, plan.frame, error))
         return false;
+    const auto target = plan.frame.reference();
+    for (auto* rasters : {&plan.dems, &plan.imagery})
+        for (Raster& r : *rasters)
+            if (!r.project(*target)) {
+                error = r.path() + ": its outline cannot be converted into UTM zone " + std::to_string(plan.frame.zone);
+                return false;
+            }
     char* wkt = nullptr;
     plan.frame.reference()->exportToWkt(&wkt);
     plan.wkt = wkt ? wkt : "";
@@ -244,6 +304,23 @@ bool openInputs(const ImportOptions& o, Plan& plan, std::string& error)
     double imageResolution = 0;
     for (const Raster& r : plan.imagery)
         imageResolution = imageResolution > 0 ? std::min(imageResolution, r.resolution()) : r.resolution();
+    plan.demResolution = resolution;
+    plan.imageResolution = imageResolution;
+    char line[300];
+    if (resolution > 0 && plan.frame.cell() > resolution * 1.5) {
+        std::snprintf(line, sizeof line,
+                      "ground at %.2f m a cell, the elevation models have %.2f m: the height field's limit of %d "
+                      "cells a tile and %u points a side",
+                      static_cast<double>(plan.frame.cell()), resolution, 256, MaxGrid);
+        plan.caps.emplace_back(line);
+    }
+    if (imageResolution > 0 && o.tileSize / imageResolution > 1024.0 * 1.5) {
+        std::snprintf(line, sizeof line,
+                      "textures at %.2f m a pixel, the imagery has %.2f m: 1024 pixels a tile; --tile-size %.0f keeps "
+                      "the imagery's resolution",
+                      o.tileSize / 1024.0, imageResolution, std::max(50.0, std::floor(1024.0 * imageResolution)));
+        plan.caps.emplace_back(line);
+    }
     plan.textureEdge = imageResolution > 0 ? powerOfTwoAtLeast(o.tileSize / imageResolution, 64, 1024)
                                            : powerOfTwoAtLeast(2.0 * plan.frame.quadsPerTile, 64, 256);
     plan.lodEdge = powerOfTwoAtLeast(64.0 * std::max(plan.frame.rows, plan.frame.cols), 512, 2048);
@@ -276,7 +353,7 @@ bool makeTerrain(const ImportOptions& o, Plan& plan, OutputFolder& out, unsigned
         for (const Raster& r : plan.dems)
             plan.rasterBytes += cells * r.bytesPerPixel();
     }
-    plan.filled = FillGaps(grid);
+    plan.filled = FillGaps(grid.heights, grid.size, grid.size, jobs);
     const auto [lo, hi] = std::minmax_element(grid.heights.begin(), grid.heights.end());
     plan.lowest = *lo;
     plan.highest = *hi;
@@ -288,15 +365,30 @@ bool makeTerrain(const ImportOptions& o, Plan& plan, OutputFolder& out, unsigned
     return true;
 }
 
-bool readVectors(const ImportOptions& o, Plan& plan, std::string& error)
+bool readVectors(Plan& plan, std::string& error)
 {
-    for (const std::string& path : o.buildings)
-        if (!(IsCityJson(path) ? ReadCityJson(path, o.crs, plan.frame, plan.buildings, plan.buildingStats, error)
-                               : ReadFootprints(path, o.crs, plan.frame, plan.buildings, plan.buildingStats, error)))
+    // A file without anything in the area, when its extent was not read before.
+    auto nothingThere = [&](const InputFile& f, const VectorStats& stats, int before) {
+        if (plan.vectorsMakeArea || stats.read + stats.skipped > before)
             return false;
-    for (const std::string& path : o.pois)
-        if (!ReadPlaces(path, o.crs, plan.frame, plan.places, plan.placeStats, error))
+        error = f.path + ": does not overlap the area";
+        return true;
+    };
+    for (const InputFile& f : plan.buildingFiles) {
+        const int before = plan.buildingStats.read + plan.buildingStats.skipped;
+        if (!(IsCityJson(f.path)
+                  ? ReadCityJson(f.path, f.system, plan.frame, plan.buildings, plan.buildingStats, error)
+                  : ReadFootprints(f.path, f.system, plan.frame, plan.buildings, plan.buildingStats, error)) ||
+            nothingThere(f, plan.buildingStats, before))
             return false;
+    }
+    plan.buildingStats.read -= PartsReplaceOutlines(plan.buildings);
+    for (const InputFile& f : plan.poiFiles) {
+        const int before = plan.placeStats.read + plan.placeStats.skipped;
+        if (!ReadPlaces(f.path, f.system, plan.frame, plan.places, plan.placeStats, error) ||
+            nothingThere(f, plan.placeStats, before))
+            return false;
+    }
     std::uint64_t id = plan.buildings.size();
     for (Place& p : plan.places)
         p.featureID = ++id;
@@ -418,16 +510,19 @@ void makeTile(const ImportOptions& o, const Plan& plan, const std::string& data,
     for (unsigned int py : rows) {
         const double y = (1.0 - (py + 0.5) / lod) * extent;
         const double v = ((row + 1) * frame.tileSize - y) / frame.tileSize;
-        const int iy = std::clamp(static_cast<int>(v * image.height()), 0, static_cast<int>(image.height()) - 1);
+        // The image's pixel centres run from border to border.
+        const int iy = std::clamp(static_cast<int>(std::lround(v * (image.height() - 1))), 0,
+                                  static_cast<int>(image.height()) - 1);
         for (unsigned int px : columns) {
             const double u = ((px + 0.5) / lod * extent - col * frame.tileSize) / frame.tileSize;
-            const int ix = std::clamp(static_cast<int>(u * image.width()), 0, static_cast<int>(image.width()) - 1);
+            const int ix = std::clamp(static_cast<int>(std::lround(u * (image.width() - 1))), 0,
+                                      static_cast<int>(image.width()) - 1);
             outcome.lodColours.push_back(packColour(image.at(ix, iy)));
         }
     }
 
     std::vector<Annotation> annotations;
-    TileScene scenes[LayerCount] = {GroundScene(plan.field, frame, row, col, texture),
+    TileScene scenes[LayerCount] = {GroundScene(plan.field, frame, row, col, texture, plan.textureEdge),
                                     BuildingsScene(buildings, plan.field, annotations), TileScene(),
                                     modelsScene(models)};
     scenes[2] = PlacesScene(places, plan.field, annotations);
@@ -538,6 +633,26 @@ bool writeScenario(const ImportOptions& o, const Plan& plan, const std::string& 
     return !out.failed();
 }
 
+// Refuses to go on when the folder, its staging folder or its ".replaced" copy holds anything the
+// import did not write, unless --overwrite. A ".replaced" copy without the folder is what a run that
+// stopped between publish's two renames left: the last good scenario, put back first.
+bool checkOutput(const ImportOptions& o, const fs::path& folder, const fs::path& staging, std::string& error)
+{
+    const fs::path old = folder.string() + ".replaced";
+    std::error_code ec;
+    std::string reason;
+    if (!fs::exists(fs::symlink_status(folder, ec)) && fs::exists(fs::symlink_status(old, ec)) &&
+        MayReplace(old, false, reason))
+        fs::rename(old, folder, ec);
+    if (o.overwrite)
+        return true;
+    if (!MayReplace(folder, false, reason) || !MayReplace(staging, true, reason) || !MayReplace(old, false, reason)) {
+        error = reason + "; give --overwrite to replace it";
+        return false;
+    }
+    return true;
+}
+
 // Moves staging into place of folder: an existing folder is replaced only now, after success.
 bool publish(const fs::path& staging, const fs::path& folder, std::string& error)
 {
@@ -565,32 +680,80 @@ std::string partFile(int part, int parts)
     return "parts/part_" + std::to_string(part) + "_of_" + std::to_string(parts);
 }
 
-bool writePart(const ImportOptions& o, const std::vector<TileOutcome>& tiles, OutputFolder& out)
+// The tiles of part I of N: a block of neighbours in row order, the blocks of equal size.
+std::pair<std::size_t, std::size_t> partTiles(int part, int parts, std::size_t tiles)
+{
+    if (parts <= 0)
+        return {0, tiles};
+    const auto n = static_cast<std::size_t>(parts), i = static_cast<std::size_t>(part - 1);
+    return {i * tiles / n, (i + 1) * tiles / n};
+}
+
+// A part file starts with this, the data revision (inputs and options) and its part and count.
+constexpr char PartMagic[8] = {'T', 'A', 'M', 'O', 'P', 'R', 'T', '1'};
+
+// A tile's outcome as parts and resumable runs keep it: its index, ranges and overview pixels.
+void putOutcome(std::vector<unsigned char>& bytes, std::size_t t, const TileOutcome& outcome)
+{
+    auto put = [&](const void* p, std::size_t n) {
+        bytes.insert(bytes.end(), static_cast<const unsigned char*>(p), static_cast<const unsigned char*>(p) + n);
+    };
+    const std::uint32_t index = static_cast<std::uint32_t>(t);
+    put(&index, 4);
+    put(outcome.ranges, sizeof outcome.ranges);
+    put(outcome.lodRect, sizeof outcome.lodRect);
+    put(outcome.lodColours.data(), 4 * outcome.lodColours.size());
+}
+
+// Reads the outcome that putOutcome wrote after its index; false when it is damaged or does not
+// fit a grid of tiles tiles.
+bool getOutcome(std::istream& in, std::uint32_t index, std::size_t tiles, TileOutcome& t)
+{
+    in.read(reinterpret_cast<char*>(t.ranges), sizeof t.ranges);
+    in.read(reinterpret_cast<char*>(t.lodRect), sizeof t.lodRect);
+    const std::uint32_t* r = t.lodRect;
+    const bool fits = r[0] < 4096 && r[1] < 4096 && r[2] <= 4096 && r[3] <= 4096;
+    if (in && index < tiles && fits) {
+        t.lodColours.resize(static_cast<std::size_t>(r[2]) * r[3]);
+        in.read(reinterpret_cast<char*>(t.lodColours.data()), 4 * static_cast<std::streamsize>(t.lodColours.size()));
+    }
+    return in && index < tiles && fits;
+}
+
+bool writePart(const ImportOptions& o, const std::string& rev, const std::vector<TileOutcome>& tiles, OutputFolder& out)
 {
     std::vector<unsigned char> bytes;
     auto put = [&](const void* p, std::size_t n) {
         bytes.insert(bytes.end(), static_cast<const unsigned char*>(p), static_cast<const unsigned char*>(p) + n);
     };
-    for (std::size_t t = static_cast<std::size_t>(o.part - 1); t < tiles.size();
-         t += static_cast<std::size_t>(o.parts)) {
-        const std::uint32_t index = static_cast<std::uint32_t>(t);
-        put(&index, 4);
-        put(tiles[t].ranges, sizeof tiles[t].ranges);
-        put(tiles[t].lodRect, sizeof tiles[t].lodRect);
-        put(tiles[t].lodColours.data(), 4 * tiles[t].lodColours.size());
-    }
+    char revision[36] = {};
+    std::copy_n(rev.begin(), std::min<std::size_t>(rev.size(), sizeof revision), revision);
+    const std::int32_t which[2] = {o.part, o.parts};
+    put(PartMagic, sizeof PartMagic);
+    put(revision, sizeof revision);
+    put(which, sizeof which);
+    const auto [first, end] = partTiles(o.part, o.parts, tiles.size());
+    for (std::size_t t = first; t < end; ++t)
+        putOutcome(bytes, t, tiles[t]);
     return out.directory("parts") && out.write(partFile(o.part, o.parts), bytes);
 }
 
-// Reads every part's outcomes into tiles; false with a message when a part is missing or broken.
-bool readParts(const fs::path& staging, std::vector<TileOutcome>& tiles, std::string& error)
+// Reads every part's outcomes into tiles; false with a message when a part is missing, broken, of
+// other inputs or options (another revision) or of another count of parts.
+bool readParts(const fs::path& staging, const std::string& rev, std::vector<TileOutcome>& tiles, std::string& error)
 {
     int parts = 0;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(staging / "parts", ec)) {
         int part = 0, count = 0;
-        if (std::sscanf(entry.path().filename().string().c_str(), "part_%d_of_%d", &part, &count) == 2)
-            parts = count;
+        if (std::sscanf(entry.path().filename().string().c_str(), "part_%d_of_%d", &part, &count) != 2)
+            continue;
+        if (parts && count != parts) {
+            error = "parts of runs into " + std::to_string(parts) + " and into " + std::to_string(count) +
+                    " parts in " + staging.string() + ": remove it and run the parts again";
+            return false;
+        }
+        parts = count;
     }
     if (parts <= 0) {
         error = "no parts to finish in " + staging.string() + ": run the --part I/N runs first";
@@ -598,26 +761,30 @@ bool readParts(const fs::path& staging, std::vector<TileOutcome>& tiles, std::st
     }
     std::vector<bool> seen(tiles.size(), false);
     for (int part = 1; part <= parts; ++part) {
+        const std::string name = "part " + std::to_string(part) + " of " + std::to_string(parts);
         std::ifstream in(staging / partFile(part, parts), std::ios::binary);
         if (!in) {
-            error = "part " + std::to_string(part) + " of " + std::to_string(parts) +
-                    " is missing: run it before --finish";
+            error = name + " is missing: run it before --finish";
+            return false;
+        }
+        char magic[sizeof PartMagic] = {}, revision[36] = {};
+        std::int32_t which[2] = {0, 0};
+        in.read(magic, sizeof magic);
+        in.read(revision, sizeof revision);
+        in.read(reinterpret_cast<char*>(which), sizeof which);
+        if (!in || !std::equal(magic, magic + sizeof magic, PartMagic) || which[0] != part || which[1] != parts) {
+            error = name + " is damaged: run it again";
+            return false;
+        }
+        if (std::string(revision, sizeof revision) != rev) {
+            error = name + " was made from other inputs or options: run it again with these";
             return false;
         }
         std::uint32_t index = 0;
         while (in.read(reinterpret_cast<char*>(&index), 4)) {
             TileOutcome t;
-            in.read(reinterpret_cast<char*>(t.ranges), sizeof t.ranges);
-            in.read(reinterpret_cast<char*>(t.lodRect), sizeof t.lodRect);
-            const std::uint32_t* r = t.lodRect;
-            const bool fits = r[0] < 4096 && r[1] < 4096 && r[2] <= 4096 && r[3] <= 4096;
-            if (in && index < tiles.size() && fits) {
-                t.lodColours.resize(static_cast<std::size_t>(r[2]) * r[3]);
-                in.read(reinterpret_cast<char*>(t.lodColours.data()),
-                        4 * static_cast<std::streamsize>(t.lodColours.size()));
-            }
-            if (!in || index >= tiles.size() || !fits) {
-                error = "part " + std::to_string(part) + " of " + std::to_string(parts) + " is damaged: run it again";
+            if (!getOutcome(in, index, tiles.size(), t)) {
+                error = name + " is damaged: run it again";
                 return false;
             }
             tiles[index] = std::move(t);
@@ -654,18 +821,24 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
     const auto start = std::chrono::steady_clock::now();
     summary = ImportSummary();
     InitGdal();
+    const fs::path folder = options.folder;
+    // Parts share one staging folder beside the target, on a file system they all see.
+    const bool parted = options.parts > 0 || options.finish || options.prepare;
+    const fs::path staging = folder.string() + (parted ? ".parts" : ".importing");
+    FolderLock lock;
+    if (!lock.take(folder, options.parts > 0, error) || !checkOutput(options, folder, staging, error))
+        return false;
     Plan plan;
     if (!openInputs(options, plan, error))
         return false;
-    const fs::path folder = options.folder;
-    // Parts share one staging folder beside the target, on a file system they all see.
-    const bool parted = options.parts > 0 || options.finish;
-    const fs::path staging = folder.string() + (parted ? ".parts" : ".importing");
     std::error_code ec;
-    if (!parted)
+    // A single run, or the start of a run in parts, begins with a clean staging folder; unless it
+    // resumes one that a stopped run left.
+    if ((!parted && !options.resume) || options.prepare)
         fs::remove_all(staging, ec);
     OutputFolder out(staging);
-    // Removes the staging folder of a single run on every failure: nothing half-made is left.
+    // Removes the staging folder of a single run on every failure: nothing half-made is left; and
+    // closes the rasters this thread opened.
     struct Cleanup {
         const fs::path& path;
         bool keep = false;
@@ -674,10 +847,12 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
             std::error_code e;
             if (!keep)
                 fs::remove_all(path, e);
+            RasterHandles::Local().clear();
         }
     } cleanup{staging, parted};
 
-    const std::string rev = revision(options);
+    const std::string rev = revision(options,
+                                     {&plan.demFiles, &plan.imageryFiles, &plan.buildingFiles, &plan.poiFiles});
     const std::string data = "data/" + rev + "/";
     for (const char* sub : {"", "sky", "textures", "previews"})
         if (!out.directory(data + sub)) {
@@ -690,13 +865,21 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
     const unsigned int jobs = options.jobs ? options.jobs : DefaultJobs(64);
 
     if (options.finish) {
-        if (!readField(staging / (data + "hf.grd"), plan, error) || !readParts(staging, tiles, error))
+        if (!readField(staging / (data + "hf.grd"), plan, error) || !readParts(staging, rev, tiles, error))
             return false;
+        // Revisions of earlier runs into the same staging folder are not part of this scenario.
+        for (const auto& entry : fs::directory_iterator(staging / "data", ec))
+            if (entry.path().filename() != rev)
+                fs::remove_all(entry.path(), ec);
         if (!options.flight.empty() && !ReadFlight(options.flight, plan.frame, plan.field, plan.flight, error))
             return false;
         fs::remove_all(staging / "parts", ec);
     } else {
-        if (!makeTerrain(options, plan, out, jobs, error) || !readVectors(options, plan, error))
+        // Parts read the height field that --prepare made, if it did.
+        const fs::path field = staging / (data + "hf.grd");
+        const bool prepared = options.parts > 0 && fs::exists(field, ec);
+        if (!(prepared ? readField(field, plan, error) : makeTerrain(options, plan, out, jobs, error)) ||
+            (!options.prepare && !readVectors(plan, error)))
             return false;
         if (!options.flight.empty() && !ReadFlight(options.flight, plan.frame, plan.field, plan.flight, error))
             return false;
@@ -706,14 +889,14 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
         const fs::path scratchRoot = staging / ("parts/scratch_" + std::to_string(options.part));
         OutputFolder scratch(scratchRoot);
         OutputFolder& models = shared ? out : scratch;
-        if (!options.models.empty() &&
+        if (!options.models.empty() && !options.prepare &&
             (!models.directory(data + "models") || !loadModels(options, plan, data, models, error))) {
             if (error.empty())
                 error = models.error();
             return false;
         }
         fs::remove_all(scratchRoot, ec);
-        if (shared && !out.adopt(data + "hf.grd", plan.field.toFile((staging / (data + "hf.grd")).string().c_str()))) {
+        if (shared && !prepared && !out.adopt(data + "hf.grd", plan.field.toFile(field.string().c_str()))) {
             error = out.error();
             return false;
         }
@@ -728,31 +911,82 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
         for (const PlacedModel& m : plan.models)
             modelsOf[static_cast<std::size_t>(tileIndex(frame, m.position.x, m.position.y))].push_back(&m);
 
-        // A part makes every N-th tile: shares of equal size wherever the data lies.
-        const std::size_t first = options.parts ? static_cast<std::size_t>(options.part - 1) : 0;
-        const std::size_t stride = options.parts ? static_cast<std::size_t>(options.parts) : 1;
+        // A part makes a block of neighbouring tiles: the sources it reads are those of its block.
+        auto [first, end] = partTiles(options.part, options.parts, tileCount);
+        if (options.prepare)
+            end = first; // the height field only
+        // A single run leaves each tile's outcome once its files are written, so that --resume
+        // after a stop makes only the tiles still missing.
+        const std::string outcomes = "outcomes/" + rev + "/";
+        if (!parted && options.resume)
+            // What a stopped run of other inputs or options left is not this scenario's.
+            for (const char* sub : {"data", "outcomes"})
+                for (const auto& entry : fs::directory_iterator(staging / sub, ec))
+                    if (entry.path().filename() != rev)
+                        fs::remove_all(entry.path(), ec);
+        if (!parted && !out.directory(outcomes)) {
+            error = out.error();
+            return false;
+        }
+        std::size_t resumed = 0;
         {
-            Progress progress("tiles", (tileCount - first + stride - 1) / stride, options.quiet);
+            Progress progress("tiles", end - first, options.quiet);
             std::vector<std::function<void()>> tasks;
-            for (std::size_t t = first; t < tileCount; t += stride)
-                tasks.push_back([&, t] {
+            for (std::size_t t = first; t < end; ++t) {
+                const fs::path kept = staging / (outcomes + std::to_string(t));
+                if (!parted && options.resume) {
+                    std::ifstream in(kept, std::ios::binary);
+                    std::uint32_t index = 0;
+                    if (in.read(reinterpret_cast<char*>(&index), 4) && index == t &&
+                        getOutcome(in, index, tileCount, tiles[t])) {
+                        ++resumed;
+                        continue;
+                    }
+                    tiles[t] = TileOutcome();
+                }
+                if (options.stopAfter && tasks.size() == options.stopAfter)
+                    break;
+                tasks.push_back([&, t, kept] {
                     const int row = static_cast<int>(t) / frame.cols, col = static_cast<int>(t) % frame.cols;
                     makeTile(options, plan, data, row, col, buildingsOf[t], placesOf[t], modelsOf[t], out, tiles[t]);
+                    if (!parted && !out.failed()) {
+                        std::vector<unsigned char> bytes;
+                        putOutcome(bytes, t, tiles[t]);
+                        // Whole or not at all: written beside, then renamed. Not the scenario's.
+                        const fs::path temporary = kept.string() + ".part";
+                        std::ofstream file(temporary, std::ios::binary);
+                        file.write(reinterpret_cast<const char*>(bytes.data()),
+                                   static_cast<std::streamsize>(bytes.size()));
+                        file.close();
+                        std::error_code e;
+                        if (file)
+                            fs::rename(temporary, kept, e);
+                    }
                     progress.step();
                 });
+            }
             RunTasks(tasks, jobs, out);
+            if (options.stopAfter && resumed + tasks.size() < end - first) {
+                cleanup.keep = true;
+                error = "stopped after " + std::to_string(tasks.size()) + " tiles";
+                return false;
+            }
         }
         if (out.failed()) {
             error = out.error();
             return false;
         }
+        fs::remove_all(staging / "outcomes", ec);
+        summary.tilesResumed = static_cast<int>(resumed);
         for (const Raster& r : plan.imagery)
-            plan.rasterBytes += static_cast<double>(tileCount) / stride * plan.textureEdge * plan.textureEdge *
+            plan.rasterBytes += static_cast<double>(end - first) * plan.textureEdge * plan.textureEdge *
                                 r.bytesPerPixel();
     }
 
-    if (options.parts) {
-        if (!writePart(options, tiles, out)) {
+    if (options.prepare) {
+        // The height field is all that a preparation makes.
+    } else if (options.parts) {
+        if (!writePart(options, rev, tiles, out)) {
             error = out.error();
             return false;
         }
@@ -776,6 +1010,13 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
     summary.places = plan.placeStats.read;
     summary.placesSkipped = plan.placeStats.skipped;
     summary.heightsFilled = plan.dems.empty() ? 0 : plan.filled;
+    summary.groundCell = frame.cell();
+    summary.demResolution = plan.demResolution;
+    summary.textureEdge = plan.textureEdge;
+    summary.imageResolution = plan.imageResolution;
+    summary.caps = plan.caps;
+    summary.lowest = plan.dems.empty() ? 0.0f : plan.lowest;
+    summary.highest = plan.dems.empty() ? 0.0f : plan.highest;
     summary.models = static_cast<int>(plan.models.size());
     summary.modelTexturesMissing = plan.modelTexturesMissing;
     summary.files = out.files();
@@ -788,15 +1029,28 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
 std::string FormatSummary(const std::string& folder, const ImportSummary& s)
 {
     char line[1024];
+    char resolutions[400];
+    std::snprintf(resolutions, sizeof resolutions,
+                  "  ground cells of %.2f m (elevation models: %.2f m), textures of %u pixels a tile, %.2f m a pixel "
+                  "(imagery: %.2f m)\n",
+                  static_cast<double>(s.groundCell), s.demResolution, s.textureEdge,
+                  s.tileSize / std::max(1u, s.textureEdge), s.imageResolution);
+    std::string caps;
+    if (s.tilesResumed > 0)
+        caps += "  " + std::to_string(s.tilesResumed) + " tiles taken from the stopped run\n";
+    for (const std::string& cap : s.caps)
+        caps += "  limited: " + cap + "\n";
     std::snprintf(line, sizeof line,
                   "import: wrote %s in %.2f s: %llu files, %.1f MB\n"
                   "  %s, %d x %d tiles of %.0f m, %d tile files\n"
-                  "  %d buildings (%d invalid skipped), %d places (%d invalid skipped), %zu terrain heights filled\n"
+                  "  terrain from %.1f to %.1f m, %zu heights filled\n"
+                  "  %d buildings (%d invalid skipped), %d places (%d invalid skipped)\n"
                   "  %d models (%d textures missing)\n",
                   folder.c_str(), s.seconds, static_cast<unsigned long long>(s.files),
-                  static_cast<double>(s.bytes) / 1e6, s.cs.c_str(), s.rows, s.cols, s.tileSize, s.tiles, s.buildings,
-                  s.buildingsSkipped, s.places, s.placesSkipped, s.heightsFilled, s.models, s.modelTexturesMissing);
-    return line;
+                  static_cast<double>(s.bytes) / 1e6, s.cs.c_str(), s.rows, s.cols, s.tileSize, s.tiles,
+                  static_cast<double>(s.lowest), static_cast<double>(s.highest), s.heightsFilled, s.buildings,
+                  s.buildingsSkipped, s.places, s.placesSkipped, s.models, s.modelTexturesMissing);
+    return line + std::string(resolutions) + caps;
 }
 
 } // namespace tamov::import

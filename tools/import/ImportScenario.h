@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tamov::import {
 
@@ -15,11 +16,24 @@ struct ImportSummary {
     std::string cs;
     std::string revision;
     int tiles = 0;
+    /// Tiles that --resume took from a stopped run instead of making them.
+    int tilesResumed = 0;
     int buildings = 0;
     int buildingsSkipped = 0;
     int places = 0;
     int placesSkipped = 0;
     std::size_t heightsFilled = 0;
+    /// Metres of a height-field cell and of the finest elevation model (0 without).
+    float groundCell = 0;
+    double demResolution = 0;
+    /// Pixels on a tile's texture edge, and metres of the finest imagery (0 without).
+    unsigned int textureEdge = 0;
+    double imageResolution = 0;
+    /// Each limit that made the scenario coarser than its inputs.
+    std::vector<std::string> caps;
+    /// The lowest and highest terrain heights in metres (0 without elevation models).
+    float lowest = 0;
+    float highest = 0;
     int models = 0;
     int modelTexturesMissing = 0;
     std::uint64_t files = 0;

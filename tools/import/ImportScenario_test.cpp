@@ -1,6 +1,7 @@
 // The import end to end on small rasters and vector files made here.
 
 #include "ImportScenario.h"
+#include "FolderLock.h"
 #include "ImportTestSupport.h"
 
 #include "core/base/Logger.h"
@@ -11,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
+#include <tuple>
 
 namespace tamov::import {
 namespace {
@@ -82,6 +86,252 @@ TEST(ImportScenarioTest, HeightsFollowTheElevationModelAndFillItsHoles)
     EXPECT_NEAR(hole, 120.0f, 4.0f);
 }
 
+// The height field of an imported scenario and the scene origin it is relative to.
+struct Heights {
+    HeightField field;
+    glm::vec3 origin{0.0f};
+
+    bool read(const std::string& folder)
+    {
+        ScenarioInfo info;
+        const std::string description = testing::ReadText(fs::path(folder) / "scenario.json");
+        return info.read(description.data(), static_cast<unsigned int>(description.size()), Logger::Standard()) &&
+               info.getOrigin(origin) &&
+               field.fromFile((fs::path(folder) / "data" / info.getRevGuid() / "hf.grd").string().c_str());
+    }
+    float at(double east, double north) const
+    {
+        return field.query(static_cast<float>(east - origin.x), static_cast<float>(north - origin.y));
+    }
+};
+
+// A fixture over the area of slope(): 40 x 40 cells of 25 m in UTM 32N.
+testing::RasterFile slopeFile()
+{
+    testing::RasterFile file;
+    file.width = file.height = 40;
+    const double geo[6] = {West, 25.0, 0, North, 0, -25.0};
+    std::copy(geo, geo + 6, file.geo);
+    file.srs = "EPSG:32632";
+    return file;
+}
+
+// Heights at cell centres of slope()'s area: 100 m + 1 m a column, within a cell's rise.
+void expectSlope(const Heights& heights, const char* name)
+{
+    for (int col : {2, 19, 30, 37})
+        for (int r : {3, 19, 35}) {
+            const float h = heights.at(West + (col + 0.5) * 25.0, North - (r + 0.5) * 25.0);
+            EXPECT_NEAR(h, 100.0f + col, 1.0f) << name << ": column " << col << " row " << r;
+        }
+}
+
+// Imports o as a case of a table named name: refused with a message holding refusal (and not
+// wrong) when refusal is given, else made. True when it was made.
+bool importsAsItShould(const ImportOptions& o, const char* name, const char* refusal, const char* wrong,
+                       ImportSummary& summary)
+{
+    std::string error;
+    const bool imported = ImportScenario(o, summary, error);
+    if (!refusal) {
+        EXPECT_TRUE(imported) << name << ": " << error;
+        return imported;
+    }
+    EXPECT_FALSE(imported) << name;
+    EXPECT_NE(error.find(refusal), std::string::npos) << name << ": " << error;
+    if (wrong) {
+        EXPECT_EQ(error.find(wrong), std::string::npos) << name << ": " << error;
+    }
+    return false;
+}
+
+TEST(ImportScenarioTest, HeightsInTheUnitsAndScaleTheFileStates)
+{
+    TempFolder work;
+    // The slope of slope() (100 m + 1 m a column) stored in other ways; the middle 4 x 4 cells are
+    // -9999 where a case says so.
+    struct Case {
+        const char* name;
+        GDALDataType type;
+        double scale, offset;
+        const char* unit;
+        const char* srs;
+        double metresPerValue; // how the file stores a height: (h - offset) / this (offsets in metres)
+        bool hole;             // -9999 in the middle, no no-data tag
+        bool noDataOption;     // --nodata -9999
+        const char* error;     // part of the message when refused
+    } cases[] = {
+        {"centimetres as Int32, scale 0.01", GDT_Int32, 0.01, 0, "", "EPSG:32632", 0.01, false, false, nullptr},
+        {"centimetres by unit", GDT_Int32, 1, 0, "cm", "EPSG:32632", 0.01, false, false, nullptr},
+        {"international feet", GDT_Float32, 1, 0, "ft", "EPSG:32632", 0.3048, false, false, nullptr},
+        {"decimetres over an offset", GDT_Int16, 0.1, 50, "metre", "EPSG:32632", 0.1, false, false, nullptr},
+        {"US feet of the vertical system", GDT_Float32, 1, 0, "", "EPSG:32632+6360", 1200.0 / 3937.0, false, false,
+         nullptr},
+        {"-9999 without a tag, --nodata", GDT_Float32, 1, 0, "", "EPSG:32632", 1, true, true, nullptr},
+        {"a unit that is no length", GDT_Float32, 1, 0, "furlongs per fortnight", "EPSG:32632", 1, false, false,
+         "unknown unit"},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        testing::RasterFile file = slopeFile();
+        file.srs = c.srs;
+        file.type = c.type;
+        file.scale = c.scale;
+        file.offset = c.offset;
+        file.unit = c.unit;
+        std::vector<double> cells(40 * 40);
+        for (int r = 0; r < 40; ++r)
+            for (int col = 0; col < 40; ++col) {
+                const bool hole = c.hole && r >= 18 && r < 22 && col >= 18 && col < 22;
+                const double stored = (100.0 + col - c.offset) / c.metresPerValue;
+                cells[r * 40 + col] = hole ? -9999.0 : std::round(stored * 1000.0) / 1000.0;
+            }
+        const std::string dem = work / ("dem" + std::to_string(++k) + ".tif");
+        ASSERT_TRUE(file.write(dem, cells)) << c.name;
+        ImportOptions o = options(work / ("out" + std::to_string(k)), {dem});
+        o.hasNoData = c.noDataOption;
+        o.noData = -9999.0;
+        ImportSummary summary;
+        if (!importsAsItShould(o, c.name, c.error, nullptr, summary))
+            continue;
+        Heights heights;
+        ASSERT_TRUE(heights.read(o.folder)) << c.name;
+        expectSlope(heights, c.name);
+        EXPECT_NEAR(heights.at(West + 500.0, North - 500.0), 120.0f, 4.0f)
+            << c.name << ": the middle, a pit where the model had no data";
+    }
+}
+
+TEST(ImportScenarioTest, EachInputInItsOwnSystemOrTheOneGivenForIt)
+{
+    TempFolder work;
+    OGRSpatialReference utm;
+    utm.importFromEPSG(32632);
+    char* wkt = nullptr;
+    utm.exportToWkt(&wkt);
+    const std::string utmWkt = wkt;
+    CPLFree(wkt);
+    // The slope of slope(), stored in various systems and named in various ways.
+    struct Case {
+        const char* name;
+        std::string srs;      // the file's own; empty for none
+        bool controlPoints;   // georeferenced by control points
+        std::string suffix;   // after the path: @CRS
+        std::string crs;      // --crs
+        const char* error;    // part of the message when refused
+        const char* notError; // a wrong message that must not be given
+    } cases[] = {
+        {"its own system, --crs for others", "EPSG:32632", false, "", "EPSG:4326", nullptr, nullptr},
+        {"none, --crs EPSG", "", false, "", "EPSG:32632", nullptr, nullptr},
+        {"none, --crs as a PROJ string", "", false, "", "+proj=utm +zone=32 +datum=WGS84 +units=m +no_defs", nullptr,
+         nullptr},
+        {"none, --crs as WKT", "", false, "", utmWkt, nullptr, nullptr},
+        {"a wrong one, FILE@CRS", "EPSG:32633", false, "@EPSG:32632", "", nullptr, nullptr},
+        {"none, FILE@CRS before --crs", "", false, "@EPSG:32632", "EPSG:4326", nullptr, nullptr},
+        {"control points in its own system", "EPSG:32632", true, "", "", nullptr, nullptr},
+        {"control points, FILE@CRS", "", true, "@EPSG:32632", "", nullptr, nullptr},
+        {"none, an unknown --crs", "", false, "", "EPSG:999999", "EPSG:999999 is not a coordinate system",
+         "has no coordinate system"},
+        {"none, an unknown FILE@CRS", "", false, "@EPSG:999999", "", "EPSG:999999 is not a coordinate system",
+         "has no coordinate system"},
+        {"none and none given", "", false, "", "", "has no coordinate system; name it with --crs", nullptr},
+    };
+    std::vector<double> cells(40 * 40);
+    for (int r = 0; r < 40; ++r)
+        for (int col = 0; col < 40; ++col)
+            cells[r * 40 + col] = 100.0 + col;
+    int k = 0;
+    for (const Case& c : cases) {
+        testing::RasterFile file = slopeFile();
+        file.srs = c.srs;
+        file.controlPoints = c.controlPoints;
+        const std::string dem = work / ("dem" + std::to_string(++k) + ".tif");
+        ASSERT_TRUE(file.write(dem, cells)) << c.name;
+        ImportOptions o = options(work / ("out" + std::to_string(k)), {dem + c.suffix});
+        o.crs = c.crs;
+        ImportSummary summary;
+        if (!importsAsItShould(o, c.name, c.error, c.notError, summary))
+            continue;
+        EXPECT_EQ(summary.cs, "UTM84-32N") << c.name;
+        Heights heights;
+        ASSERT_TRUE(heights.read(o.folder)) << c.name;
+        expectSlope(heights, c.name);
+    }
+}
+
+TEST(ImportScenarioTest, ElevationModelInTilesInAFolder)
+{
+    TempFolder work;
+    // slope()'s area in four tiles of 20 x 20 cells, with the side files a delivery has.
+    for (int t = 0; t < 4; ++t) {
+        testing::RasterFile file = slopeFile();
+        file.width = file.height = 20;
+        const int c0 = (t % 2) * 20, r0 = (t / 2) * 20;
+        file.geo[0] = West + c0 * 25.0;
+        file.geo[3] = North - r0 * 25.0;
+        std::vector<double> cells(20 * 20);
+        for (int r = 0; r < 20; ++r)
+            for (int c = 0; c < 20; ++c)
+                cells[r * 20 + c] = 100.0 + c0 + c;
+        fs::create_directories(work.path() / "dem");
+        ASSERT_TRUE(file.write(work / ("dem/tile_" + std::to_string(t) + ".tif"), cells));
+        std::ofstream(work / ("dem/tile_" + std::to_string(t) + ".tfw")) << "25\n0\n0\n-25\n0\n0\n";
+    }
+    ImportOptions o = options(work / "out", {work / "dem"});
+    ImportSummary summary;
+    std::string error;
+    ASSERT_TRUE(ImportScenario(o, summary, error)) << error;
+    Heights heights;
+    ASSERT_TRUE(heights.read(o.folder));
+    expectSlope(heights, "four tiles");
+}
+
+TEST(ImportScenarioTest, SummaryNamesTheResolutionsAndTheLimitsThatApplied)
+{
+    TempFolder work;
+    const std::string dem = slope(work);
+    // A photo of 0.1 m pixels (100 m square) in the model's area: finer than 1024 pixels a tile.
+    testing::RasterFile photo = slopeFile();
+    photo.width = photo.height = 1000;
+    photo.geo[1] = 0.1;
+    photo.geo[5] = -0.1;
+    photo.type = GDT_Byte;
+    ASSERT_TRUE(photo.write(work / "photo.tif", std::vector<double>(1000 * 1000, 200.0)));
+    ImportOptions o = options(work / "out", {dem});
+    ImportSummary summary;
+    std::string error;
+    ASSERT_TRUE(ImportScenario(o, summary, error)) << error;
+    EXPECT_TRUE(summary.caps.empty()) << summary.caps.front();
+    EXPECT_EQ(summary.demResolution, 25.0);
+    const std::string plain = FormatSummary(o.folder, summary);
+    EXPECT_NE(plain.find("elevation models: 25.00 m"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("limited"), std::string::npos) << plain;
+
+    o.imagery = {work / "photo.tif"};
+    ASSERT_TRUE(ImportScenario(o, summary, error)) << error;
+    const std::string capped = FormatSummary(o.folder, summary);
+    ASSERT_EQ(summary.caps.size(), 1u) << capped;
+    EXPECT_NE(capped.find("limited: textures at 0.24 m a pixel, the imagery has 0.10 m"), std::string::npos) << capped;
+    EXPECT_NE(capped.find("--tile-size 102"), std::string::npos) << capped;
+}
+
+// Expects the folder actual to hold exactly the files of expected, byte for byte; returns how many.
+std::size_t expectSameFiles(const std::string& expected, const std::string& actual)
+{
+    std::size_t files = 0, actualFiles = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(expected)) {
+        if (!entry.is_regular_file())
+            continue;
+        ++files;
+        const fs::path other = fs::path(actual) / fs::relative(entry.path(), expected);
+        EXPECT_EQ(read(entry.path()), read(other)) << other;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(actual))
+        actualFiles += entry.is_regular_file();
+    EXPECT_EQ(files, actualFiles) << actual << ": files " << expected << " does not have";
+    return files;
+}
+
 TEST(ImportScenarioTest, SameInputsSameBytes)
 {
     TempFolder work;
@@ -93,15 +343,7 @@ TEST(ImportScenarioTest, SameInputsSameBytes)
     std::string error;
     ASSERT_TRUE(ImportScenario(a, summary, error)) << error;
     ASSERT_TRUE(ImportScenario(b, summary, error)) << error;
-    std::size_t files = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(a.folder)) {
-        if (!entry.is_regular_file())
-            continue;
-        ++files;
-        const fs::path other = fs::path(b.folder) / fs::relative(entry.path(), a.folder);
-        EXPECT_EQ(read(entry.path()), read(other)) << other;
-    }
-    EXPECT_GT(files, 10u);
+    EXPECT_GT(expectSameFiles(a.folder, b.folder), 10u);
 }
 
 TEST(ImportScenarioTest, TwoPartsAndAFinishGiveTheSameBytesAsOneRun)
@@ -142,19 +384,130 @@ TEST(ImportScenarioTest, TwoPartsAndAFinishGiveTheSameBytesAsOneRun)
     parted.parts = parted.part = 0;
     ASSERT_TRUE(ImportScenario(parted, summary, error)) << error;
 
-    std::size_t files = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(single.folder)) {
-        if (!entry.is_regular_file())
-            continue;
-        ++files;
-        const fs::path other = fs::path(parted.folder) / fs::relative(entry.path(), single.folder);
-        EXPECT_EQ(read(entry.path()), read(other)) << other;
+    auto expectSameAsSingle = [&](const std::string& folder) {
+        expectSameFiles(single.folder, folder);
+        EXPECT_FALSE(fs::exists(folder + ".parts"));
+    };
+    expectSameAsSingle(parted.folder);
+
+    // The height field made once beforehand, then three parts in any order read it.
+    ImportOptions prepared = single;
+    prepared.folder = work / "prepared";
+    prepared.prepare = true;
+    ASSERT_TRUE(ImportScenario(prepared, summary, error)) << error;
+    EXPECT_EQ(summary.tiles, 0) << "no tile before the parts";
+    prepared.prepare = false;
+    prepared.parts = 3;
+    for (int part : {3, 1, 2}) {
+        prepared.part = part;
+        ASSERT_TRUE(ImportScenario(prepared, summary, error)) << error;
     }
-    std::size_t partedFiles = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(parted.folder))
-        partedFiles += entry.is_regular_file();
-    EXPECT_EQ(files, partedFiles) << "nothing left over from the parts";
-    EXPECT_FALSE(fs::exists(parted.folder + ".parts"));
+    prepared.parts = prepared.part = 0;
+    prepared.finish = true;
+    ASSERT_TRUE(ImportScenario(prepared, summary, error)) << error;
+    expectSameAsSingle(prepared.folder);
+}
+
+TEST(ImportScenarioTest, ResumedRunGivesTheBytesOfOneRun)
+{
+    TempFolder work;
+    const std::string dem = slope(work);
+    ImportOptions single = options(work / "single", {dem});
+    single.name = "resumed";
+    ImportSummary whole;
+    std::string error;
+    ASSERT_TRUE(ImportScenario(single, whole, error)) << error;
+
+    ImportOptions stopped = single;
+    stopped.folder = work / "stopped";
+    stopped.stopAfter = 5;
+    EXPECT_FALSE(ImportScenario(stopped, whole, error));
+    ASSERT_TRUE(fs::exists(stopped.folder + ".importing")) << "what the stopped run made";
+    EXPECT_FALSE(fs::exists(stopped.folder));
+
+    ImportOptions resumed = stopped;
+    resumed.stopAfter = 0;
+    resumed.resume = true;
+    ImportSummary summary;
+    ASSERT_TRUE(ImportScenario(resumed, summary, error)) << error;
+    EXPECT_EQ(summary.tilesResumed, 5);
+    expectSameFiles(single.folder, resumed.folder);
+
+    // Without --resume a new run starts afresh over what a stopped one left.
+    EXPECT_FALSE(ImportScenario(stopped, summary, error));
+    ImportOptions afresh = single;
+    afresh.folder = stopped.folder;
+    ASSERT_TRUE(ImportScenario(afresh, summary, error)) << error;
+    EXPECT_EQ(summary.tilesResumed, 0);
+}
+
+TEST(ImportScenarioTest, PartsOfOtherRunsAreRefused)
+{
+    TempFolder work;
+    const std::string dem = slope(work);
+    // Runs of parts (index, count, name) before a finish named "x".
+    struct Run {
+        int part, parts;
+        const char* name;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Run> runs;
+        const char* refusal;
+    } cases[] = {
+        {"a part made with other options", {{1, 2, "x"}, {2, 2, "y"}}, "part 2 of 2 was made from other inputs"},
+        {"parts of two counts", {{1, 2, "x"}, {2, 2, "x"}, {1, 3, "x"}}, "parts of runs into"},
+        {"all parts of one run", {{2, 2, "x"}, {1, 2, "x"}}, nullptr},
+        {"a stale part made again", {{1, 2, "x"}, {2, 2, "y"}, {2, 2, "x"}}, nullptr},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        ImportOptions o = options(work / ("out" + std::to_string(++k)), {dem});
+        ImportSummary summary;
+        std::string error;
+        for (const Run& r : c.runs) {
+            o.part = r.part;
+            o.parts = r.parts;
+            o.name = r.name;
+            ASSERT_TRUE(ImportScenario(o, summary, error)) << c.what << ": " << error;
+        }
+        o.part = o.parts = 0;
+        o.finish = true;
+        o.name = "x";
+        if (importsAsItShould(o, c.what, c.refusal, nullptr, summary)) {
+            std::size_t revisions = 0;
+            for (const auto& entry : fs::directory_iterator(fs::path(o.folder) / "data"))
+                revisions += entry.is_directory();
+            EXPECT_EQ(revisions, 1u) << c.what << ": only this run's data";
+        }
+    }
+}
+
+TEST(ImportScenarioTest, OneImportAtATimeIntoAFolder)
+{
+    TempFolder work;
+    const std::string dem = slope(work);
+    const std::string folder = work / "out";
+    ImportOptions single = options(folder, {dem}), part = single;
+    part.part = 1;
+    part.parts = 2;
+    ImportSummary summary;
+    std::string error;
+    {
+        FolderLock running;
+        ASSERT_TRUE(running.take(folder, false, error)) << error;
+        EXPECT_FALSE(ImportScenario(single, summary, error));
+        EXPECT_NE(error.find("another import is writing"), std::string::npos) << error;
+        EXPECT_FALSE(ImportScenario(part, summary, error)) << "a part beside a single run";
+    }
+    {
+        FolderLock otherPart;
+        ASSERT_TRUE(otherPart.take(folder, true, error)) << error;
+        EXPECT_TRUE(ImportScenario(part, summary, error)) << "parts beside each other: " << error;
+        EXPECT_FALSE(ImportScenario(single, summary, error)) << "a single run beside a part";
+    }
+    EXPECT_TRUE(ImportScenario(single, summary, error)) << error;
+    EXPECT_FALSE(fs::exists(folder + ".lock")) << "the last holder removes the lock";
 }
 
 TEST(ImportScenarioTest, BadInputsFailWithOneLineAndWriteNothing)
@@ -201,34 +554,132 @@ TEST(ImportScenarioTest, BadInputsFailWithOneLineAndWriteNothing)
     }
 }
 
+TEST(ImportScenarioTest, ReplacesOnlyWhatItWrote)
+{
+    TempFolder work;
+    const std::string dem = slope(work);
+    ImportSummary summary;
+    std::string error;
+    ASSERT_TRUE(ImportScenario(options(work / "earlier", {dem}), summary, error)) << error;
+
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* refusal; // part of the message; null when the import may replace it
+    } cases[] = {
+        {"a folder with a person's file",
+         [](const fs::path& p) {
+             fs::create_directories(p);
+             std::ofstream(p / "notes.txt") << "mine";
+         },
+         "holds notes.txt"},
+        {"a regular file", [](const fs::path& p) { std::ofstream(p) << "mine"; }, "is a file"},
+        {"a person's file inside an earlier import",
+         [&](const fs::path& p) {
+             fs::copy(work / "earlier", p, fs::copy_options::recursive);
+             std::ofstream(p / "notes.txt") << "mine";
+         },
+         "holds notes.txt"},
+        {"a folder shaped like a scenario without the import's metadata",
+         [](const fs::path& p) {
+             fs::create_directories(p / "data");
+             std::ofstream(p / "scenario.json") << "{}";
+         },
+         "not a scenario that import wrote"},
+        {"an earlier import", [&](const fs::path& p) { fs::copy(work / "earlier", p, fs::copy_options::recursive); },
+         nullptr},
+        {"an empty folder", [](const fs::path& p) { fs::create_directories(p); }, nullptr},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        const fs::path target = work / ("out" + std::to_string(++k));
+        c.make(target);
+        std::map<std::string, std::string> before;
+        for (const auto& entry : fs::recursive_directory_iterator(work.path()))
+            if (entry.is_regular_file() && entry.path().string().rfind(target.string(), 0) == 0)
+                before[entry.path().string()] = read(entry.path());
+        if (fs::is_regular_file(target))
+            before[target.string()] = read(target);
+
+        ImportOptions o = options(target.string(), {dem});
+        const bool refused = !ImportScenario(o, summary, error);
+        EXPECT_EQ(refused, c.refusal != nullptr) << c.name << ": " << error;
+        if (!c.refusal) {
+            EXPECT_TRUE(fs::exists(target / "scenario.json")) << c.name;
+            continue;
+        }
+        EXPECT_NE(error.find(c.refusal), std::string::npos) << c.name << ": " << error;
+        EXPECT_NE(error.find("--overwrite"), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        for (const auto& [path, bytes] : before)
+            EXPECT_EQ(read(path), bytes) << c.name << ": " << path << " changed";
+        EXPECT_FALSE(fs::exists(target.string() + ".importing")) << c.name;
+
+        o.overwrite = true;
+        EXPECT_TRUE(ImportScenario(o, summary, error)) << c.name << ": " << error;
+        EXPECT_TRUE(fs::exists(target / "scenario.json")) << c.name;
+        EXPECT_FALSE(fs::exists(target / "notes.txt")) << c.name;
+    }
+}
+
+TEST(ImportScenarioTest, PutsBackTheCopyThatAStoppedReplacementLeft)
+{
+    TempFolder work;
+    const std::string dem = slope(work);
+    ImportSummary summary;
+    std::string error;
+    const std::string folder = work / "out";
+    ASSERT_TRUE(ImportScenario(options(folder, {dem}), summary, error)) << error;
+    // Stopped between publish's renames: the only good copy is the ".replaced" one.
+    fs::rename(folder, folder + ".replaced");
+    ImportOptions o = options(folder, {dem});
+    o.area = {10.0, 10.0, 10.1, 10.1};
+    EXPECT_FALSE(ImportScenario(o, summary, error)) << "an area the model does not overlap";
+    EXPECT_TRUE(fs::exists(fs::path(folder) / "scenario.json")) << "the good copy is back";
+    EXPECT_FALSE(fs::exists(folder + ".replaced"));
+
+    // A person's folder of that name is theirs.
+    fs::create_directories(folder + ".replaced");
+    std::ofstream(fs::path(folder + ".replaced") / "notes.txt") << "mine";
+    EXPECT_FALSE(ImportScenario(options(folder, {dem}), summary, error));
+    EXPECT_NE(error.find("notes.txt"), std::string::npos) << error;
+    EXPECT_TRUE(fs::exists(fs::path(folder + ".replaced") / "notes.txt"));
+}
+
+// Longitude and latitude of the middle of slope()'s area.
+void middleOfSlope(double& lon, double& lat)
+{
+    OGRSpatialReference utm, wgs;
+    utm.importFromEPSG(32632);
+    wgs.SetWellKnownGeogCS("WGS84");
+    wgs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    utm.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    OGRCoordinateTransformation* t = OGRCreateCoordinateTransformation(&utm, &wgs);
+    lon = West + 500.0;
+    lat = North - 500.0;
+    t->Transform(1, &lon, &lat);
+    OGRCoordinateTransformation::DestroyCT(t);
+}
+
+// GeoJSON coordinates of a square of side degrees from (lon, lat).
+std::string squareAt(double lon, double lat, double side)
+{
+    std::ostringstream s;
+    s.precision(10);
+    s << "[[[" << lon << "," << lat << "],[" << lon + side << "," << lat << "],[" << lon + side << "," << lat + side
+      << "],[" << lon << "," << lat + side << "],[" << lon << "," << lat << "]]]";
+    return s.str();
+}
+
 TEST(ImportScenarioTest, BuildingsAndPlacesFromGeoJson)
 {
     TempFolder work;
     const std::string dem = slope(work);
     // Two houses in the model's area (WGS84 corners near 47.0 N, 9.0 E lie in zone 32) and one
     // broken ring; one named place with markup in its name.
-    double lat = 0, lon = 0;
-    {
-        OGRSpatialReference utm, wgs;
-        utm.importFromEPSG(32632);
-        wgs.SetWellKnownGeogCS("WGS84");
-        wgs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-        utm.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-        OGRCoordinateTransformation* t = OGRCreateCoordinateTransformation(&utm, &wgs);
-        double x = West + 500.0, y = North - 500.0;
-        t->Transform(1, &x, &y);
-        OGRCoordinateTransformation::DestroyCT(t);
-        lon = x;
-        lat = y;
-    }
-    auto square = [&](double dLon, double dLat, double side) {
-        std::ostringstream s;
-        s.precision(10);
-        s << "[[[" << lon + dLon << "," << lat + dLat << "],[" << lon + dLon + side << "," << lat + dLat << "],["
-          << lon + dLon + side << "," << lat + dLat + side << "],[" << lon + dLon << "," << lat + dLat + side << "],["
-          << lon + dLon << "," << lat + dLat << "]]]";
-        return s.str();
-    };
+    double lon = 0, lat = 0;
+    middleOfSlope(lon, lat);
+    auto square = [&](double dLon, double dLat, double side) { return squareAt(lon + dLon, lat + dLat, side); };
     std::ostringstream houses;
     houses.precision(10);
     houses
@@ -263,6 +714,69 @@ TEST(ImportScenarioTest, BuildingsAndPlacesFromGeoJson)
     EXPECT_NE(annotations.find("Caf\xc3\xa9 &lt;i&gt;&amp;&lt;/i&gt;"), std::string::npos) << annotations;
     EXPECT_NE(annotations.find("Open late"), std::string::npos);
     EXPECT_NE(annotations.find("Town &lt;b&gt;hall&lt;/b&gt;"), std::string::npos) << "named building";
+
+    // Features far from the area are not read at all: a broken ring half a degree away is not
+    // even counted as skipped; a file with nothing in the area is refused.
+    std::ostringstream far;
+    far.precision(10);
+    far << R"({"type":"FeatureCollection","features":[)"
+        << R"({"type":"Feature","properties":{},"geometry":{"type":"Polygon","coordinates":)" << square(0, 0, 0.0002)
+        << "}},"
+        << R"({"type":"Feature","properties":{},"geometry":{"type":"Polygon","coordinates":[[[)" << lon + 0.5 << ","
+        << lat << "],[" << lon + 0.5 << "," << lat << "],[" << lon + 0.5 << "," << lat << "]]]}}]}";
+    std::ofstream(work / "far.geojson") << far.str();
+    std::ofstream(work / "elsewhere.geojson")
+        << R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{},"geometry":{"type":"Polygon","coordinates":)"
+        << square(0.5, 0.5, 0.0002) << "}}]}";
+    o.folder = work / "filtered";
+    o.buildings = {work / "far.geojson"};
+    o.pois.clear();
+    ASSERT_TRUE(ImportScenario(o, summary, error)) << error;
+    EXPECT_EQ(summary.buildings, 1);
+    EXPECT_EQ(summary.buildingsSkipped, 0) << "the broken ring lies far outside the area";
+    o.buildings = {work / "elsewhere.geojson"};
+    EXPECT_FALSE(ImportScenario(o, summary, error));
+    EXPECT_NE(error.find("elsewhere.geojson: does not overlap the area"), std::string::npos) << error;
+}
+
+TEST(ImportScenarioTest, BuildingPartsStandInsteadOfTheirOutline)
+{
+    TempFolder work;
+    const std::string dem = slope(work);
+    double lon = 0, lat = 0;
+    middleOfSlope(lon, lat);
+    auto feature = [&](const char* properties, double dLon, double dLat, double side) {
+        return std::string(R"({"type":"Feature","properties":)") + properties +
+               R"(,"geometry":{"type":"Polygon","coordinates":)" + squareAt(lon + dLon, lat + dLat, side) + "}}";
+    };
+    // An outline with two parts inside: one on the ground, one from 8 m up (a bridge); and the
+    // bridge alone in another file.
+    const std::string outline = feature(R"({"building":"yes","height":30})", 0, 0, 0.0004);
+    const std::string ground = feature(R"({"building:part":"yes","height":12})", 0.00005, 0.00005, 0.0001);
+    const std::string bridge = feature(R"({"building:part":"yes","height":12,"min_height":8})", 0.00025, 0.00025,
+                                       0.0001);
+    std::ofstream(work / "parts.geojson")
+        << R"({"type":"FeatureCollection","features":[)" << outline << "," << ground << "," << bridge << "]}";
+    std::ofstream(work / "bridge.geojson") << R"({"type":"FeatureCollection","features":[)" << bridge << "]}";
+
+    ImportOptions o = options(work / "parts", {dem});
+    o.buildings = {work / "parts.geojson"};
+    ImportSummary summary;
+    std::string error;
+    ASSERT_TRUE(ImportScenario(o, summary, error)) << error;
+    EXPECT_EQ(summary.buildings, 2) << "the parts, not the outline";
+    auto [lowest, highest] = testing::FirstTileRange(o.folder, "Buildings");
+    Heights heights;
+    ASSERT_TRUE(heights.read(o.folder));
+    const float under = heights.at(West + 500.0, North - 500.0);
+    EXPECT_LT(highest, under + 16.0f) << "the outline's 30 m are gone";
+
+    o.folder = work / "bridge";
+    o.buildings = {work / "bridge.geojson"};
+    ASSERT_TRUE(ImportScenario(o, summary, error)) << error;
+    std::tie(lowest, highest) = testing::FirstTileRange(o.folder, "Buildings");
+    EXPECT_GT(lowest, under + 6.0f) << "from 8 m above the ground";
+    EXPECT_LT(highest - lowest, 6.0f) << "4 m of bridge";
 }
 
 TEST(ImportScenarioTest, CityJsonSolidsStandOnTheGround)
@@ -318,6 +832,15 @@ TEST(ImportScenarioTest, FlightFromKeyFramesWithCaptions)
     EXPECT_EQ(sequence["shots"][0]["samples"].size(), 41u * 10u);
     EXPECT_NE(description.find("Up &lt;the&gt; hill"), std::string::npos);
     EXPECT_EQ(description.find("<the>"), std::string::npos);
+
+    // Another flight is another revision of the data: a viewer must not keep the old one cached.
+    const std::string revision = summary.revision;
+    std::ofstream(work / "flight.json") << R"({"label":"Along the slope","keyframes":[)"
+                                        << R"({"time":2,"eye":[46.9,9.0,500],"lookAt":[46.9,9.01,100]},)"
+                                        << R"({"time":12,"eye":[46.9,9.01,400],"lookAt":[46.9,9.02,100]}]})";
+    o.folder = work / "again";
+    ASSERT_TRUE(ImportScenario(o, summary, error)) << error;
+    EXPECT_NE(summary.revision, revision);
 
     o.folder = work / "refused";
     o.flight = work / "backwards.json";

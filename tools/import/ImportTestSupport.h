@@ -5,6 +5,7 @@
 #include <gdal.h>
 #include <ogr_spatialref.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -34,6 +35,75 @@ public:
 
 private:
     std::filesystem::path m_path;
+};
+
+/// A GeoTIFF fixture beyond WriteGeoTiff's: any cell type, band scale, offset and unit, no-data tag
+/// or none, and a system from anything OGRSpatialReference reads (none when empty).
+struct RasterFile {
+    int width = 0;
+    int height = 0;
+    /// GDAL's six numbers.
+    double geo[6] = {0, 1, 0, 0, 0, -1};
+    std::string srs;
+    GDALDataType type = GDT_Float32;
+    double scale = 1.0;
+    double offset = 0.0;
+    std::string unit;
+    bool tagNoData = false;
+    double noData = -9999.0;
+    /// Georeferenced by control points at the corners and the centre (from geo) instead of geo.
+    bool controlPoints = false;
+
+    /// Writes band 1 of cells, rows first from the north.
+    bool write(const std::string& path, const std::vector<double>& cells) const
+    {
+        GDALAllRegister();
+        GDALDatasetH d = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), width, height, 1, type, nullptr);
+        if (!d)
+            return false;
+        double gt[6];
+        std::copy(geo, geo + 6, gt);
+        OGRSpatialReference reference;
+        if (!srs.empty() && reference.SetFromUserInput(srs.c_str()) != OGRERR_NONE) {
+            GDALClose(d);
+            return false;
+        }
+        const OGRSpatialReferenceH system = srs.empty() ? nullptr : OGRSpatialReference::ToHandle(&reference);
+        if (controlPoints) {
+            const double at[5][2] = {{0, 0},
+                                     {double(width), 0},
+                                     {0, double(height)},
+                                     {double(width), double(height)},
+                                     {width / 2.0, height / 2.0}};
+            GDAL_GCP points[5];
+            GDALInitGCPs(5, points);
+            for (int k = 0; k < 5; ++k) {
+                points[k].dfGCPPixel = at[k][0];
+                points[k].dfGCPLine = at[k][1];
+                points[k].dfGCPX = gt[0] + at[k][0] * gt[1] + at[k][1] * gt[2];
+                points[k].dfGCPY = gt[3] + at[k][0] * gt[4] + at[k][1] * gt[5];
+            }
+            GDALSetGCPs2(d, 5, points, system);
+            GDALDeinitGCPs(5, points);
+        } else {
+            GDALSetGeoTransform(d, gt);
+            if (system)
+                GDALSetSpatialRef(d, system);
+        }
+        GDALRasterBandH band = GDALGetRasterBand(d, 1);
+        if (scale != 1.0)
+            GDALSetRasterScale(band, scale);
+        if (offset != 0.0)
+            GDALSetRasterOffset(band, offset);
+        if (!unit.empty())
+            GDALSetRasterUnitType(band, unit.c_str());
+        if (tagNoData)
+            GDALSetRasterNoDataValue(band, noData);
+        const bool ok = GDALRasterIO(band, GF_Write, 0, 0, width, height, const_cast<double*>(cells.data()), width,
+                                     height, GDT_Float64, 0, 0) == CE_None;
+        GDALClose(d);
+        return ok;
+    }
 };
 
 /// Writes a GeoTIFF of width x height float cells (row 0 north) with its top-left corner at

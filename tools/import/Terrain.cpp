@@ -34,6 +34,8 @@ bool SampleTileHeights(const std::vector<Raster>& dems, const std::string& targe
                            frame.originNorth + (j1 + 0.5) * cell, 0.0,  -cell};
     std::vector<float> window;
     for (const Raster& dem : dems) {
+        if (!dem.overlaps(geo, w, h))
+            continue;
         if (!dem.warp(targetWkt, geo, w, h, {1}, window, error))
             return false;
         for (int r = 0; r < h; ++r) {
@@ -41,61 +43,14 @@ bool SampleTileHeights(const std::vector<Raster>& dems, const std::string& targe
             for (int c = 0; c < w; ++c) {
                 float& target =
                     grid.heights[static_cast<std::size_t>(j) * grid.size + i0 + static_cast<unsigned int>(c)];
-                const float v = window[static_cast<std::size_t>(r) * w + c];
+                const float v = static_cast<float>(window[static_cast<std::size_t>(r) * w + c] * dem.heightScale() +
+                                                   dem.heightOffset());
                 if (std::isnan(target) && std::isfinite(v) && std::fabs(v) < 20000.0f)
                     target = v;
             }
         }
     }
     return true;
-}
-
-std::size_t FillGaps(HeightGrid& grid)
-{
-    const unsigned int n = grid.size;
-    std::vector<float>& z = grid.heights;
-    std::vector<std::size_t> front;
-    for (std::size_t k = 0; k < z.size(); ++k)
-        if (std::isnan(z[k]))
-            front.push_back(k);
-    const std::size_t missing = front.size();
-    if (missing == z.size()) {
-        std::fill(z.begin(), z.end(), 0.0f);
-        return missing;
-    }
-    std::vector<std::pair<std::size_t, float>> ring;
-    while (!front.empty()) {
-        ring.clear();
-        std::vector<std::size_t> rest;
-        for (std::size_t k : front) {
-            const unsigned int i = static_cast<unsigned int>(k % n), j = static_cast<unsigned int>(k / n);
-            float sum = 0.0f;
-            int count = 0;
-            auto add = [&](std::size_t m) {
-                if (!std::isnan(z[m])) {
-                    sum += z[m];
-                    ++count;
-                }
-            };
-            if (i > 0)
-                add(k - 1);
-            if (i + 1 < n)
-                add(k + 1);
-            if (j > 0)
-                add(k - n);
-            if (j + 1 < n)
-                add(k + n);
-            if (count)
-                ring.emplace_back(k, sum / static_cast<float>(count));
-            else
-                rest.push_back(k);
-        }
-        // A ring is filled from the values before it: the order of the points does not matter.
-        for (const auto& [k, v] : ring)
-            z[k] = v;
-        front.swap(rest);
-    }
-    return missing;
 }
 
 glm::vec4 HillShade(float height, const glm::vec3& normal, float lowest, float highest)
@@ -128,24 +83,45 @@ bool GroundImage(const std::vector<Raster>& imagery, const std::vector<int>& ban
                  unsigned int edge, Image& image, std::string& error)
 {
     const double x0 = col * frame.tileSize, y1 = (row + 1) * frame.tileSize;
-    const double pixel = frame.tileSize / edge;
+    // The first and last pixels' centres lie on the tile's borders, so that neighbours share their
+    // edge colours (the mesh's texture coordinates point at pixel centres: no seam, no wrap).
+    const double pixel = frame.tileSize / (edge - 1);
     image = Image(edge, edge);
     std::vector<bool> covered(static_cast<std::size_t>(edge) * edge, false);
-    const double geo[6] = {frame.originEast + x0, pixel, 0.0, frame.originNorth + y1, 0.0, -pixel};
+    const double geo[6] = {frame.originEast + x0 - 0.5 * pixel,  pixel, 0.0,
+                           frame.originNorth + y1 + 0.5 * pixel, 0.0,   -pixel};
     std::vector<float> window;
+    std::vector<unsigned char> bytes, opaque;
     const std::size_t plane = static_cast<std::size_t>(edge) * edge;
     for (const Raster& raster : imagery) {
+        if (!raster.overlaps(geo, static_cast<int>(edge), static_cast<int>(edge)))
+            continue;
         std::vector<int> use = bands;
         if (use.empty())
             use = raster.bands() >= 3 ? std::vector<int>{1, 2, 3} : std::vector<int>{1, 1, 1};
-        // A fourth band of an RGBA image is its alpha: transparent pixels leave the hill shade.
-        const bool alpha = bands.empty() && raster.bands() == 4;
+        // A band marked as alpha (RGBA): transparent pixels leave the hill shade. A fourth band
+        // without that mark (near infrared of an RGBI photo) is no alpha.
+        const bool alpha = raster.alphaBand() > 0;
         if (alpha)
-            use.push_back(4);
+            use.push_back(raster.alphaBand());
         if (*std::max_element(use.begin(), use.end()) > raster.bands()) {
             error = raster.path() + ": --bands names a band the raster does not have (it has " +
                     std::to_string(raster.bands()) + ")";
             return false;
+        }
+        if (raster.bytes()) {
+            // Bytes stay bytes: a quarter of the memory and of the warper's work.
+            if (!raster.warpBytes(targetWkt, geo, static_cast<int>(edge), static_cast<int>(edge), use, bytes, opaque,
+                                  error))
+                return false;
+            for (std::size_t k = 0; k < plane; ++k) {
+                if (covered[k] || opaque[k] < 128 || (alpha && bytes[3 * plane + k] < 128))
+                    continue;
+                image.setBytes(static_cast<int>(k % edge), static_cast<int>(k / edge), bytes[k], bytes[plane + k],
+                               bytes[2 * plane + k]);
+                covered[k] = true;
+            }
+            continue;
         }
         if (!raster.warp(targetWkt, geo, static_cast<int>(edge), static_cast<int>(edge), use, window, error))
             return false;
@@ -166,8 +142,8 @@ bool GroundImage(const std::vector<Raster>& imagery, const std::vector<int>& ban
     for (std::size_t k = 0; k < plane; ++k) {
         if (covered[k])
             continue;
-        const float x = static_cast<float>(x0 + (static_cast<double>(k % edge) + 0.5) * pixel);
-        const float y = static_cast<float>(y1 - (static_cast<double>(k / edge) + 0.5) * pixel);
+        const float x = static_cast<float>(x0 + static_cast<double>(k % edge) * pixel);
+        const float y = static_cast<float>(y1 - static_cast<double>(k / edge) * pixel);
         const unsigned int i = static_cast<unsigned int>(std::lround(x / field.cellSizeX()));
         const unsigned int j = static_cast<unsigned int>(std::lround(y / field.cellSizeY()));
         image.set(static_cast<int>(k % edge), static_cast<int>(k / edge),

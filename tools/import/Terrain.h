@@ -28,11 +28,6 @@ void OwnedPoints(const ScenarioFrame& frame, int row, int col, unsigned int& i0,
 bool SampleTileHeights(const std::vector<Raster>& dems, const std::string& targetWkt, const ScenarioFrame& frame,
                        int row, int col, HeightGrid& grid, std::string& error);
 
-/// Fills the points without a value from their neighbours, ring after ring inwards (the average
-/// of the filled neighbours); a grid without any value becomes flat at 0. Returns the number of
-/// points filled.
-std::size_t FillGaps(HeightGrid& grid);
-
 /// The ground's colour where no imagery covers it: colour by height between lowest and highest,
 /// shaded by the sun on a surface with the given normal.
 glm::vec4 HillShade(float height, const glm::vec3& normal, float lowest, float highest);
@@ -41,7 +36,8 @@ glm::vec4 HillShade(float height, const glm::vec3& normal, float lowest, float h
 glm::vec3 GridNormal(const HeightField& field, unsigned int i, unsigned int j);
 
 /// The texture of one ground tile, edge x edge pixels, north up: the imagery where it has values
-/// (bands shown as red, green, blue; one band is grey), the hill shade elsewhere.
+/// (bands shown as red, green, blue; one band is grey), the hill shade elsewhere. The centres of
+/// the first and last rows and columns lie on the tile's borders (GroundTexel maps onto them).
 bool GroundImage(const std::vector<Raster>& imagery, const std::vector<int>& bands, const std::string& targetWkt,
                  const ScenarioFrame& frame, const HeightField& field, float lowest, float highest, int row, int col,
                  unsigned int edge, Image& image, std::string& error);

@@ -84,8 +84,13 @@ GroundMesh MakeGroundMesh(const HeightField& field, const ScenarioFrame& frame, 
     return mesh;
 }
 
+float GroundTexel(float s, unsigned int edge)
+{
+    return (0.5f + s * static_cast<float>(edge - 1)) / static_cast<float>(edge);
+}
+
 TileScene GroundScene(const HeightField& field, const ScenarioFrame& frame, int row, int col,
-                      const std::string& texture)
+                      const std::string& texture, unsigned int edge)
 {
     const GroundMesh ground = MakeGroundMesh(field, frame, row, col);
     MeshData mesh(MeshData::Normals | MeshData::Uvs);
@@ -93,7 +98,8 @@ TileScene GroundScene(const HeightField& field, const ScenarioFrame& frame, int 
     const float size = static_cast<float>(frame.tileSize);
     for (std::size_t v = 0; v < ground.positions.size(); ++v) {
         const glm::vec3& p = ground.positions[v];
-        mesh.vertex(p, ground.normals[v], glm::vec2((p.x - x0) / size, (y1 - p.y) / size));
+        mesh.vertex(p, ground.normals[v],
+                    glm::vec2(GroundTexel((p.x - x0) / size, edge), GroundTexel((y1 - p.y) / size, edge)));
     }
     for (std::size_t t = 0; t + 2 < ground.indices.size(); t += 3)
         mesh.triangle(ground.indices[t], ground.indices[t + 1], ground.indices[t + 2]);
@@ -143,8 +149,10 @@ TileScene BuildingsScene(const std::vector<const Footprint*>& buildings, const H
             lowest = std::min(lowest, z);
             sum += z;
         }
-        const float base = lowest - 1.0f;
-        const float roof = sum / static_cast<float>(b.rings.front().size()) + b.height;
+        const float ground = sum / static_cast<float>(b.rings.front().size());
+        // On the ground: down to below its lowest point; overhanging: from its bottom, closed by a floor.
+        const float base = b.minHeight > 0.0f ? ground + b.minHeight : lowest - 1.0f;
+        const float roof = ground + b.height;
         for (const auto& ring : b.rings)
             for (std::size_t i = 0; i < ring.size(); ++i)
                 walls.wall(ring[i], ring[(i + 1) % ring.size()], base, roof, 1.0f);
@@ -155,6 +163,14 @@ TileScene BuildingsScene(const std::vector<const Footprint*>& buildings, const H
         const std::vector<std::uint32_t> triangles = Triangulate(b.rings);
         for (std::size_t t = 0; t + 2 < triangles.size(); t += 3)
             roofs.triangle(corners[triangles[t]], corners[triangles[t + 1]], corners[triangles[t + 2]]);
+        if (b.minHeight > 0.0f) {
+            std::vector<std::uint32_t> below;
+            for (const auto& ring : b.rings)
+                for (const glm::vec2& p : ring)
+                    below.push_back(walls.vertex(glm::vec3(p, base), -up, glm::vec2(0.0f)));
+            for (std::size_t t = 0; t + 2 < triangles.size(); t += 3)
+                walls.triangle(below[triangles[t]], below[triangles[t + 2]], below[triangles[t + 1]]);
+        }
         if (!b.label.empty()) {
             Annotation a;
             a.classID = BuildingClass;

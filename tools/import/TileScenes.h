@@ -37,10 +37,15 @@ struct GroundMesh {
 };
 GroundMesh MakeGroundMesh(const HeightField& field, const ScenarioFrame& frame, int row, int col);
 
-/// The ground of a tile (MakeGroundMesh), textured with texture, which spans the tile with the
-/// north at the top.
+/// The texture coordinate of a point a share s (0 to 1) across a ground tile whose texture has
+/// edge pixels a side: the centres of the first and last pixels lie on the tile's borders, so the
+/// texture's own edge pixels meet the neighbour's and bilinear filtering never wraps around.
+float GroundTexel(float s, unsigned int edge);
+
+/// The ground of a tile (MakeGroundMesh), textured with texture (edge pixels a side, as
+/// GroundImage makes it), which spans the tile with the north at the top.
 TileScene GroundScene(const HeightField& field, const ScenarioFrame& frame, int row, int col,
-                      const std::string& texture);
+                      const std::string& texture, unsigned int edge);
 
 /// The tile's buildings, one feature each: walls from a little below the lowest ground under the
 /// footprint to the roof at its height over the ground's mean, and a flat roof. Adds an

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 namespace tamov::import {
@@ -54,18 +55,6 @@ std::vector<OGRLayer*> layersOf(GDALDataset& d, bool buildings)
     return layers;
 }
 
-std::unique_ptr<OGRSpatialReference> layerSystem(OGRLayer& layer, const std::string& crs)
-{
-    if (!crs.empty())
-        return ReferenceSystem(crs);
-    const OGRSpatialReference* own = layer.GetSpatialRef();
-    if (!own || own->IsEmpty() || own->IsLocal())
-        return nullptr;
-    std::unique_ptr<OGRSpatialReference> srs(own->Clone());
-    srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    return srs;
-}
-
 std::string field(OGRFeature& f, const char* name)
 {
     const int i = f.GetFieldIndex(name);
@@ -91,15 +80,45 @@ bool isBuilding(OGRFeature& f, bool osm)
         return false;
     if (!osm)
         return true;
-    const std::string b = field(f, "building");
-    return !b.empty() && b != "no";
+    const std::string b = field(f, "building"), part = attribute(f, "building:part");
+    return (!b.empty() && b != "no") || (!part.empty() && part != "no");
 }
 
 // The traversal shared by both readers: every candidate feature of every layer, with a transform
 // from the layer's system. visit returns false to stop with an error.
+// Limits a layer to the features whose envelope meets window (x0, y0, x1, y1 in target's
+// system): drivers with an index read only those, the others skip the rest early.
+void filterLayer(OGRLayer& layer, const OGRSpatialReference& layerSystem, const OGRSpatialReference& target,
+                 const double* window)
+{
+    if (!window)
+        return;
+    Transform toLayer(target, layerSystem);
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (int k = 0; k <= 16; ++k) {
+        const double t = k / 16.0;
+        const double points[4][2] = {{window[0] + t * (window[2] - window[0]), window[1]},
+                                     {window[0] + t * (window[2] - window[0]), window[3]},
+                                     {window[0], window[1] + t * (window[3] - window[1])},
+                                     {window[2], window[1] + t * (window[3] - window[1])}};
+        for (const auto& p : points) {
+            double x = p[0], y = p[1];
+            if (!toLayer.apply(x, y))
+                return; // no filter rather than a wrong one
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x);
+            y1 = std::max(y1, y);
+        }
+    }
+    // Edges bend between the samples: a margin of 1 %.
+    const double mx = 0.01 * (x1 - x0), my = 0.01 * (y1 - y0);
+    layer.SetSpatialFilterRect(x0 - mx, y0 - my, x1 + mx, y1 + my);
+}
+
 template <typename Visit>
-bool eachFeature(const std::string& path, const std::string& crs, bool buildings, const OGRSpatialReference& target,
-                 std::string& error, Visit visit)
+bool eachFeature(const std::string& path, const SourceSystem& system, bool buildings, const OGRSpatialReference& target,
+                 const double* window, std::string& error, Visit visit)
 {
     Dataset d = openVector(path, error);
     if (!d)
@@ -111,9 +130,13 @@ bool eachFeature(const std::string& path, const std::string& crs, bool buildings
         return false;
     }
     for (OGRLayer* layer : layers) {
-        const auto srs = layerSystem(*layer, crs);
+        std::string unknown;
+        const auto srs = system.choose(layer->GetSpatialRef(), unknown);
         if (!srs) {
-            error = path + ": the layer " + layer->GetName() + " has no coordinate system; name it with --crs EPSG:N";
+            error = path + ": " +
+                    (unknown.empty()
+                         ? "the layer " + std::string(layer->GetName()) + " has no coordinate system; " + NameTheSystem
+                         : unknown);
             return false;
         }
         Transform transform(*srs, target);
@@ -121,6 +144,7 @@ bool eachFeature(const std::string& path, const std::string& crs, bool buildings
             error = path + ": " + GdalError("its coordinate system cannot be converted");
             return false;
         }
+        filterLayer(*layer, *srs, target, window);
         layer->ResetReading();
         for (;;) {
             std::unique_ptr<OGRFeature> f(layer->GetNextFeature());
@@ -202,28 +226,118 @@ float BuildingHeight(const std::string& height, const std::string& levels, float
     return fallback;
 }
 
+namespace {
+
+bool insideRing(const std::vector<glm::vec2>& ring, const glm::vec2& p)
+{
+    bool inside = false;
+    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++)
+        if ((ring[i].y > p.y) != (ring[j].y > p.y) &&
+            p.x < (ring[j].x - ring[i].x) * (p.y - ring[i].y) / (ring[j].y - ring[i].y) + ring[i].x)
+            inside = !inside;
+    return inside;
+}
+
+} // namespace
+
+int PartsReplaceOutlines(std::vector<Footprint>& footprints)
+{
+    constexpr float Cell = 100.0f;
+    auto cellOf = [](float x, float y) {
+        return std::make_pair(static_cast<long long>(std::floor(x / Cell)),
+                              static_cast<long long>(std::floor(y / Cell)));
+    };
+    // Outlines by the cells their boxes cover.
+    std::map<std::pair<long long, long long>, std::vector<std::size_t>> cells;
+    bool parts = false;
+    for (std::size_t k = 0; k < footprints.size(); ++k) {
+        const Footprint& b = footprints[k];
+        parts = parts || b.part;
+        if (b.part || b.rings.empty())
+            continue;
+        glm::vec2 lo(1e30f), hi(-1e30f);
+        for (const glm::vec2& p : b.rings.front()) {
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+        const auto [x0, y0] = cellOf(lo.x, lo.y);
+        const auto [x1, y1] = cellOf(hi.x, hi.y);
+        for (long long y = y0; y <= y1 && (y1 - y0) * (x1 - x0) < 10000; ++y)
+            for (long long x = x0; x <= x1; ++x)
+                cells[{x, y}].push_back(k);
+    }
+    if (!parts)
+        return 0;
+    std::vector<bool> gone(footprints.size(), false);
+    for (const Footprint& b : footprints) {
+        if (!b.part)
+            continue;
+        const auto found = cells.find(cellOf(b.centre.x, b.centre.y));
+        if (found == cells.end())
+            continue;
+        for (std::size_t k : found->second)
+            if (!gone[k] && insideRing(footprints[k].rings.front(), b.centre))
+                gone[k] = true;
+    }
+    int removed = 0;
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < footprints.size(); ++k) {
+        if (gone[k]) {
+            ++removed;
+            continue;
+        }
+        if (kept != k)
+            footprints[kept] = std::move(footprints[k]);
+        footprints[kept].featureID = kept + 1;
+        ++kept;
+    }
+    footprints.resize(kept);
+    return removed;
+}
+
 void SetProximities(std::vector<Place>& places)
 {
     constexpr std::size_t Neighbour = 4;
+    constexpr float Lowest = 100.0f, Highest = 2000.0f;
+    // Only neighbours within Highest / 1.5 can lower a proximity below Highest: a grid of cells
+    // that size finds them among the 3 x 3 cells around a place, in time linear in the places.
+    constexpr float Reach = Highest / 1.5f;
+    auto cellOf = [&](const glm::vec2& p) {
+        return std::make_pair(static_cast<long long>(std::floor(p.x / Reach)),
+                              static_cast<long long>(std::floor(p.y / Reach)));
+    };
+    std::map<std::pair<long long, long long>, std::vector<std::size_t>> cells;
+    for (std::size_t k = 0; k < places.size(); ++k)
+        cells[cellOf(places[k].position)].push_back(k);
     std::vector<float> distances;
-    for (Place& p : places) {
+    for (std::size_t k = 0; k < places.size(); ++k) {
+        Place& p = places[k];
+        const auto [cx, cy] = cellOf(p.position);
         distances.clear();
-        for (const Place& other : places)
-            if (&other != &p)
-                distances.push_back(glm::distance(p.position, other.position));
-        float reach = 2000.0f;
+        for (long long y = cy - 1; y <= cy + 1; ++y)
+            for (long long x = cx - 1; x <= cx + 1; ++x) {
+                const auto found = cells.find({x, y});
+                if (found == cells.end())
+                    continue;
+                for (std::size_t other : found->second)
+                    if (other != k)
+                        distances.push_back(glm::distance(p.position, places[other].position));
+            }
+        // Fewer than four within reach: the fourth lies beyond it, and the proximity is Highest.
+        float reach = Highest;
         if (distances.size() >= Neighbour) {
             std::nth_element(distances.begin(), distances.begin() + (Neighbour - 1), distances.end());
             reach = 1.5f * distances[Neighbour - 1];
         }
-        p.proximity = std::clamp(std::round(reach), 100.0f, 2000.0f);
+        p.proximity = std::clamp(std::round(reach), Lowest, Highest);
     }
 }
 
-bool VectorExtent(const std::string& path, bool buildings, const std::string& crs, GeoBox& extent, std::string& error)
+bool VectorExtent(const std::string& path, bool buildings, const SourceSystem& system, GeoBox& extent,
+                  std::string& error)
 {
     const auto wgs = Wgs84();
-    return eachFeature(path, crs, buildings, *wgs, error, [&](OGRFeature& f, const Transform& t) {
+    return eachFeature(path, system, buildings, *wgs, nullptr, error, [&](OGRFeature& f, const Transform& t) {
         OGREnvelope e;
         f.GetGeometryRef()->getEnvelope(&e);
         double x0 = e.MinX, y0 = e.MinY, x1 = e.MaxX, y1 = e.MaxY;
@@ -234,13 +348,14 @@ bool VectorExtent(const std::string& path, bool buildings, const std::string& cr
     });
 }
 
-bool ReadFootprints(const std::string& path, const std::string& crs, const ScenarioFrame& frame,
+bool ReadFootprints(const std::string& path, const SourceSystem& system, const ScenarioFrame& frame,
                     std::vector<Footprint>& out, VectorStats& stats, std::string& error)
 {
     const auto target = frame.reference();
     const float width = static_cast<float>(frame.cols * frame.tileSize);
     const float depth = static_cast<float>(frame.rows * frame.tileSize);
-    return eachFeature(path, crs, true, *target, error, [&](OGRFeature& f, const Transform& t) {
+    const double window[4] = {frame.originEast, frame.originNorth, frame.originEast + width, frame.originNorth + depth};
+    return eachFeature(path, system, true, *target, window, error, [&](OGRFeature& f, const Transform& t) {
         const OGRGeometry* g = f.GetGeometryRef();
         std::vector<const OGRPolygon*> polygons;
         if (wkbFlatten(g->getGeometryType()) == wkbPolygon)
@@ -249,6 +364,10 @@ bool ReadFootprints(const std::string& path, const std::string& crs, const Scena
             for (const OGRPolygon* p : *g->toMultiPolygon())
                 polygons.push_back(p);
         const float height = BuildingHeight(attribute(f, "height"), attribute(f, "building:levels"), 10.0f);
+        float minHeight = BuildingHeight(attribute(f, "min_height"), attribute(f, "building:min_level"), 0.0f);
+        if (minHeight >= height)
+            minHeight = 0.0f; // a bottom above the roof: neither can be trusted, stand it on the ground
+        const std::string part = attribute(f, "building:part");
         std::string label = field(f, "name");
         if (label.empty()) {
             const std::string street = attribute(f, "addr:street"), number = attribute(f, "addr:housenumber");
@@ -258,6 +377,8 @@ bool ReadFootprints(const std::string& path, const std::string& crs, const Scena
         for (const OGRPolygon* polygon : polygons) {
             Footprint b;
             b.height = height;
+            b.minHeight = minHeight;
+            b.part = !part.empty() && part != "no";
             b.label = label;
             bool valid = polygon->getExteriorRing() != nullptr;
             std::vector<glm::vec2> ring;
@@ -287,13 +408,14 @@ bool ReadFootprints(const std::string& path, const std::string& crs, const Scena
     });
 }
 
-bool ReadPlaces(const std::string& path, const std::string& crs, const ScenarioFrame& frame, std::vector<Place>& out,
-                VectorStats& stats, std::string& error)
+bool ReadPlaces(const std::string& path, const SourceSystem& system, const ScenarioFrame& frame,
+                std::vector<Place>& out, VectorStats& stats, std::string& error)
 {
     const auto target = frame.reference();
     const float width = static_cast<float>(frame.cols * frame.tileSize);
     const float depth = static_cast<float>(frame.rows * frame.tileSize);
-    return eachFeature(path, crs, false, *target, error, [&](OGRFeature& f, const Transform& t) {
+    const double window[4] = {frame.originEast, frame.originNorth, frame.originEast + width, frame.originNorth + depth};
+    return eachFeature(path, system, false, *target, window, error, [&](OGRFeature& f, const Transform& t) {
         Place p;
         p.name = field(f, "name");
         if (p.name.empty())

@@ -17,6 +17,11 @@ struct Footprint {
     std::vector<std::vector<glm::vec2>> rings;
     /// Metres from the ground to the roof.
     float height = 10.0f;
+    /// Metres from the ground to the bottom ("min_height", "building:min_level" x 3 m): a part
+    /// that overhangs or bridges; 0 stands on the ground.
+    float minHeight = 0.0f;
+    /// A "building:part": outlines holding parts give way to them.
+    bool part = false;
     /// Name, else address; empty when the source has neither.
     std::string label;
     /// A solid given as triangles (three points each, counter-clockwise seen from outside) with z
@@ -46,18 +51,24 @@ struct VectorStats {
 };
 
 /// Opens a vector file and measures the extent of its buildings (or points). False with a message
-/// naming the file when it cannot be opened, has no layer, or no coordinate system and no crs.
-bool VectorExtent(const std::string& path, bool buildings, const std::string& crs, GeoBox& extent, std::string& error);
+/// naming the file when it cannot be opened, has no layer, or no coordinate system.
+bool VectorExtent(const std::string& path, bool buildings, const SourceSystem& system, GeoBox& extent,
+                  std::string& error);
 
 /// Reads building footprints from path, projected into the frame; those whose centre lies outside
 /// the tile grid are left out, invalid ones (no area, broken rings, bad heights) skipped and
 /// counted.
-bool ReadFootprints(const std::string& path, const std::string& crs, const ScenarioFrame& frame,
+bool ReadFootprints(const std::string& path, const SourceSystem& system, const ScenarioFrame& frame,
                     std::vector<Footprint>& out, VectorStats& stats, std::string& error);
 
 /// Reads named points from path (OpenStreetMap: its points layer), as ReadFootprints.
-bool ReadPlaces(const std::string& path, const std::string& crs, const ScenarioFrame& frame, std::vector<Place>& out,
-                VectorStats& stats, std::string& error);
+bool ReadPlaces(const std::string& path, const SourceSystem& system, const ScenarioFrame& frame,
+                std::vector<Place>& out, VectorStats& stats, std::string& error);
+
+/// Removes the outlines (footprints that are not parts) that hold the centre of a part: where a
+/// building is described by its parts, the parts stand instead of it. Returns how many went;
+/// feature IDs are numbered anew from 1. Linear in the footprints (a grid of outlines).
+int PartsReplaceOutlines(std::vector<Footprint>& footprints);
 
 /// Gives each place a proximity of one and a half times the distance to its fourth nearest
 /// neighbour, from 100 m to 2 km: where places crowd, a camera among them shows the nearest few,

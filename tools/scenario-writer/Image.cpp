@@ -50,6 +50,17 @@ void Image::set(int x, int y, const glm::vec4& color)
     p[3] = toByte(color.a);
 }
 
+void Image::setBytes(int x, int y, unsigned char r, unsigned char g, unsigned char b, unsigned char a)
+{
+    if (x < 0 || y < 0 || x >= static_cast<int>(m_width) || y >= static_cast<int>(m_height))
+        return;
+    unsigned char* p = &m_rgba[4 * (static_cast<size_t>(y) * m_width + static_cast<size_t>(x))];
+    p[0] = r;
+    p[1] = g;
+    p[2] = b;
+    p[3] = a;
+}
+
 void Image::blend(int x, int y, const glm::vec4& color, float coverage)
 {
     if (x < 0 || y < 0 || x >= static_cast<int>(m_width) || y >= static_cast<int>(m_height))

@@ -19,6 +19,8 @@ public:
 
     /// Pixels outside the image are ignored.
     void set(int x, int y, const glm::vec4& color);
+    /// The same from bytes, without conversions (imagery read as bytes).
+    void setBytes(int x, int y, unsigned char r, unsigned char g, unsigned char b, unsigned char a = 255);
     /// Blends color over the pixel with the given coverage (0 to 1) and color's own alpha.
     void blend(int x, int y, const glm::vec4& color, float coverage = 1.0f);
     /// The pixel, with coordinates wrapped around (the image repeats).
