@@ -52,8 +52,10 @@ public:
     /// Only where get() is known not to be null.
     T& operator*() const { return *get(); }
     explicit operator bool() const { return get() != nullptr; }
-    /// It pointed at something whose owner has been destroyed since.
-    bool expired() const { return m_guarded && m_owner.expired(); }
+    /// It pointed at something whose owner has been destroyed since. (An unguarded pointer holds
+    /// an empty guard, which is expired too but was never owned: no flag of its own keeps the
+    /// pointer small, as render items hold two.)
+    bool expired() const { return m_owner.expired() && !detail::neverOwned(m_owner); }
     /// The address it was given, to group or compare by; never to be dereferenced.
     const void* identity() const { return m_object; }
 
@@ -64,17 +66,10 @@ public:
     friend bool operator!=(const T* b, const GuardedPtr& a) { return a.get() != b; }
 
 private:
-    void guardBy(std::weak_ptr<const void> owner)
-    {
-        if (detail::neverOwned(owner))
-            return;
-        m_owner = std::move(owner);
-        m_guarded = true;
-    }
+    void guardBy(std::weak_ptr<const void> owner) { m_owner = std::move(owner); }
 
     T* m_object = nullptr;
     std::weak_ptr<const void> m_owner;
-    bool m_guarded = false;
 };
 
 } // namespace tamov
