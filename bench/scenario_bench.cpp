@@ -11,7 +11,7 @@
 #include "vis/testing/GlTestContext.h"
 #include "vis/testing/MemoryQueue.h"
 #include "vis/testing/ScenarioFixture.h"
-#include "vis/testing/ScenarioManagerInspector.h"
+#include "vis/testing/ScenarioManagerProbe.h"
 
 #include <benchmark/benchmark.h>
 
@@ -121,7 +121,7 @@ void BM_PrepareDraw(benchmark::State& state)
     for (auto _ : state)
         manager.prepareDraw();
 
-    SceneManager& scene = tamov::testing::ScenarioManagerInspector(manager).sceneManager();
+    SceneManager& scene = tamov::testing::ScenarioManagerProbe(manager).sceneManager();
     state.counters["tiles"] = static_cast<double>(n) * n;
     state.counters["items"] = scene.getMainList()->count() + scene.getGroundList()->count();
     // Seconds per tile of the grid (shown with an SI prefix): flat while the cost grows linearly.

@@ -12,7 +12,7 @@
 #include "vis/scenario/ScenarioSession.h"
 #include "vis/testing/GlTestContext.h"
 #include "vis/testing/ScenarioFixture.h"
-#include "vis/testing/ScenarioManagerInspector.h"
+#include "vis/testing/ScenarioManagerProbe.h"
 
 #include <chrono>
 #include <memory>
@@ -81,7 +81,7 @@ TEST_F(ScenarioFolderFormat, TheMinimalScenarioLoadsAndDrawsItsTile)
     EXPECT_NEAR(eye.z, 75.89f, 0.01f);
     ASSERT_TRUE(manager->heightField()->valid());
     EXPECT_EQ(manager->heightField()->size(), 2u);
-    EXPECT_EQ(testing::ScenarioManagerInspector(*manager).sceneManager().getGroundList()->count(), 1u);
+    EXPECT_EQ(testing::ScenarioManagerProbe(*manager).sceneManager().getGroundList()->count(), 1u);
 
     // Two textures missing, nothing else reported.
     const std::string sky = "Texture loading failed: sky/sky.rgb.dds\n";

@@ -18,7 +18,7 @@
 namespace tamov {
 
 namespace testing {
-class ScenarioManagerInspector;
+class ScenarioManagerProbe;
 }
 
 class AnnotationCache;
@@ -196,7 +196,7 @@ public:
 
 private:
     // Tests look at the owned parts through it; hosts go through the interface above.
-    friend class testing::ScenarioManagerInspector;
+    friend class testing::ScenarioManagerProbe;
 
     void pollLoading();
     /// Takes over what the description gave: the scenario starts from it.

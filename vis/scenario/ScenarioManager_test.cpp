@@ -20,7 +20,7 @@
 #include "vis/scene/SceneCache.h"
 #include "vis/testing/GlTestContext.h"
 #include "vis/testing/ScenarioFixture.h"
-#include "vis/testing/ScenarioManagerInspector.h"
+#include "vis/testing/ScenarioManagerProbe.h"
 #include "vis/texture/TextureCache.h"
 
 #include <glm/gtc/constants.hpp>
@@ -262,7 +262,7 @@ protected:
         return glm::ivec2(static_cast<int>(x), static_cast<int>(y));
     }
 
-    testing::ScenarioManagerInspector parts() { return testing::ScenarioManagerInspector(*manager); }
+    testing::ScenarioManagerProbe parts() { return testing::ScenarioManagerProbe(*manager); }
     RenderList& mainList() { return *parts().sceneManager().getMainList(); }
     RenderList& groundList() { return *parts().sceneManager().getGroundList(); }
 
@@ -535,7 +535,7 @@ TEST_F(ScenarioManagerTest, LoadingFailuresAreReportedAndLoadingGoesOn)
             session.settle(ScenarioSession::Clock::now() + std::chrono::seconds(60), 256, 256);
             EXPECT_TRUE(messages.has(c.message)) << messages.text();
             EXPECT_EQ(1, seen.finished);
-            testing::ScenarioManagerInspector parts(m);
+            testing::ScenarioManagerProbe parts(m);
             EXPECT_EQ(c.tilesStream ? 1u : 0u, parts.sceneManager().getMainList()->count());
             EXPECT_EQ(0u, parts.sceneManager().getTerrainList()->count());
         }
@@ -924,12 +924,12 @@ TEST_F(ScenarioManagerTest, BackgroundTerrainOnlyWithAVisibleGroundLayer)
         m.loadScenario();
         m.prepareDraw();
         if (c.hideGround || c.groundAlwaysDrawn) {
-            Layer* ground = testing::ScenarioManagerInspector(m).tileManager()->layer("Ground");
+            Layer* ground = testing::ScenarioManagerProbe(m).tileManager()->layer("Ground");
             ground->visible = !c.hideGround;
             ground->alwaysDraw = c.groundAlwaysDrawn;
         }
         m.prepareDraw();
-        EXPECT_EQ(c.background, testing::ScenarioManagerInspector(m).sceneManager().drawBackground());
+        EXPECT_EQ(c.background, testing::ScenarioManagerProbe(m).sceneManager().drawBackground());
     }
 }
 

@@ -5,7 +5,7 @@
 #include "core/resource/Cache.h"
 #include "plugin/host/native/EmbeddedViewer.h"
 #include "vis/scenario/ScenarioManager.h"
-#include "vis/testing/ScenarioManagerInspector.h"
+#include "vis/testing/ScenarioManagerProbe.h"
 #include "vis/texture/TextureCache.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +53,7 @@ protected:
         ASSERT_TRUE(v.settle());
         // As a tile's material whose mesh no frame draws (the sample city has one): the texture
         // arrives, and its resource is held until a frame first draws it.
-        testing::ScenarioManagerInspector(*v.manager())
+        testing::ScenarioManagerProbe(*v.manager())
             .textureCache()
             .request("facade.rgb.dds")
             ->setReqFrame(Cache::Pinned);

@@ -6,9 +6,9 @@ namespace tamov::testing {
 
 /// The owned parts of a scenario manager, for tests that check what a frame put where. Hosts use
 /// the manager's own interface. Main (render) thread only, like the manager.
-class ScenarioManagerInspector {
+class ScenarioManagerProbe {
 public:
-    explicit ScenarioManagerInspector(ScenarioManager& manager) : m_manager(manager) {}
+    explicit ScenarioManagerProbe(ScenarioManager& manager) : m_manager(manager) {}
 
     SceneManager& sceneManager() const { return *m_manager.m_sceneManager; }
     TextureCache& textureCache() const { return *m_manager.m_textureCache; }
