@@ -140,8 +140,7 @@ SettleResult ScenarioSession::settle(Clock::time_point deadline, unsigned int wi
         if (!settled.last.wantsNextFrame || settled.last.outOfMemory)
             break;
         // Not a busy loop against the worker: on two cores the frame would take its time.
-        if (manager().hasPendingWork())
-            std::this_thread::yield();
+        std::this_thread::yield();
     } while (Clock::now() < deadline);
     return settled;
 }
