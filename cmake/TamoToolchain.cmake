@@ -14,13 +14,19 @@ endif()
 
 if(EMSCRIPTEN)
   # Emscripten has no real shared libraries: the two libraries become static archives linked into
-  # each program. Threads are on everywhere, as the resource processor needs its worker.
+  # each program.
   set(TAMO_LIBRARY_KIND STATIC)
+  # Two builds: with threads (the resource processor's worker; pages must be cross-origin
+  # isolated) and without (any page; the processor works in slices between frames).
+  option(TAMO_WASM_THREADS "WebAssembly with threads (SharedArrayBuffer)" ON)
   # Exceptions on: without them a throw aborts the module, and the catch blocks that turn bad
   # input into a message (allocation sizes, files) would do nothing.
-  add_compile_options(-pthread -fexceptions)
-  add_link_options(-pthread -fexceptions -sALLOW_MEMORY_GROWTH=1 -Wno-pthreads-mem-growth -sPTHREAD_POOL_SIZE=4 -sEXIT_RUNTIME=1
-                   -sNODERAWFS=1)
+  add_compile_options(-fexceptions)
+  add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sNODERAWFS=1)
+  if(TAMO_WASM_THREADS)
+    add_compile_options(-pthread)
+    add_link_options(-pthread -Wno-pthreads-mem-growth -sPTHREAD_POOL_SIZE=4)
+  endif()
   # Never -I/usr/include here: it would pull in glibc's headers. GLM alone is reached through a
   # private folder holding a link to it.
   set(TAMO_WASM_SYSINC ${CMAKE_BINARY_DIR}/wasm-sysinc)
@@ -29,7 +35,9 @@ if(EMSCRIPTEN)
   include_directories(SYSTEM ${TAMO_WASM_SYSINC})
   # Node 20's own fetch breaks loading the wasm file.
   set(CMAKE_CROSSCOMPILING_EMULATOR node;--no-experimental-fetch)
-  set(THREADS_PREFER_PTHREAD_FLAG ON)
+  if(TAMO_WASM_THREADS)
+    set(THREADS_PREFER_PTHREAD_FLAG ON)
+  endif()
   find_package(Threads REQUIRED)
 
   set(TAMO_ZLIB_SOURCE_DIR "" CACHE PATH "zlib sources compiled for WebAssembly (./tamo fetches them)")

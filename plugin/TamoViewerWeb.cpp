@@ -13,6 +13,7 @@
 #include "plugin/host/PluginWindow.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -28,6 +29,9 @@ using host::PluginWindow;
 
 constexpr std::uint32_t FallbackWidth = 640;
 constexpr std::uint32_t FallbackHeight = 480;
+// One task of processing loaded files between frames (without a worker thread): short enough
+// for the page's input to stay fluid, long enough for loading to use most of the idle time.
+constexpr std::chrono::milliseconds IdleResourceWorkBudget{10};
 
 /// The surface size for a window: its own times its pixel ratio, or the fallback for a window without area.
 void surfaceSizeFor(const PluginWindow& window, std::uint32_t& width, std::uint32_t& height)
@@ -251,6 +255,8 @@ bool TamoViewerWeb::onWindowRefresh(const host::RefreshEvent&, PluginWindow& win
             }
             again = frame.wantsNextFrame;
             reportProgress(*ctx, frame);
+            if (frame.resourceWorkWaiting)
+                scheduleResourceWork(*ctx, window);
         }
     }
     if (ctx->overlay)
@@ -258,6 +264,34 @@ bool TamoViewerWeb::onWindowRefresh(const host::RefreshEvent&, PluginWindow& win
     if (again)
         window.invalidate();
     return true;
+}
+
+void TamoViewerWeb::scheduleResourceWork(WindowContext& ctx, PluginWindow& window)
+{
+    if (ctx.resourceWorkQueued || !host())
+        return;
+    PluginWindow* target = &window;
+    ctx.resourceWorkQueued = host()->scheduleOnMainThread([plugin = weak_from_this(), target] {
+        if (const auto self = std::static_pointer_cast<TamoViewerWeb>(plugin.lock()))
+            self->runResourceWork(target);
+    });
+}
+
+void TamoViewerWeb::runResourceWork(PluginWindow* window)
+{
+    // Looked up again: the window may have gone since the task was queued.
+    const auto it = m_windows.find(window);
+    if (it == m_windows.end())
+        return;
+    WindowContext& ctx = *it->second;
+    ctx.resourceWorkQueued = false;
+    if (!ctx.session)
+        return;
+    const bool more = ctx.session->work(IdleResourceWorkBudget);
+    // The next frame unpacks and uploads what was processed; it queues more work if some waits.
+    if (more)
+        scheduleResourceWork(ctx, *window);
+    window->invalidate();
 }
 
 void TamoViewerWeb::reportProgress(WindowContext& ctx, const FrameResult& drawn)

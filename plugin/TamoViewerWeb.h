@@ -132,6 +132,10 @@ private:
     void startLoading(WindowContext& ctx, std::unique_ptr<ResourceRequestQueue> queue);
     /// Tells the page of changed loading counts and of a view that has become complete.
     void reportProgress(WindowContext& ctx, const FrameResult& frame);
+    /// Without a worker thread: loaded files are processed in short tasks of their own between
+    /// frames, so that loading takes the page's idle time without holding up its input.
+    void scheduleResourceWork(WindowContext& ctx, host::PluginWindow& window);
+    void runResourceWork(host::PluginWindow* window);
     void drawNoGraphicsText(host::PluginWindow& window);
     /// "onscenarioloaded" to the page, after the current frame.
     void scenarioLoaded();

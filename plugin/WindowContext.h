@@ -44,6 +44,8 @@ struct WindowContext {
     std::optional<FeatureInfo> lastPick;
     /// What the page has been told of this scenario's loading and of its view.
     ViewProgress progress;
+    /// A task that processes loaded files is queued (processing without a worker thread).
+    bool resourceWorkQueued = false;
 
     bool hasSurface() const { return surfaceWidth > 0 && surfaceHeight > 0; }
     /// The session's manager; null before a load.

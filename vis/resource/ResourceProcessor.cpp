@@ -9,12 +9,15 @@
 
 namespace tamov {
 
-ResourceProcessor::ResourceProcessor(ResourceRequestQueue* queue, Logger& log) : m_queue(queue), m_log(log)
+ResourceProcessor::ResourceProcessor(ResourceRequestQueue* queue, Logger& log, ProcessingMode mode)
+    : m_queue(queue), m_log(log), m_mode(mode)
 {
-    try {
-        m_worker = std::thread(&ResourceProcessor::run, this);
-    } catch (const std::system_error&) {
-        m_log.error("Resource worker thread could not start.\n");
+    if (m_mode == ProcessingMode::WorkerThread) {
+        try {
+            m_worker = std::thread(&ResourceProcessor::run, this);
+        } catch (const std::system_error&) {
+            m_log.error("Resource worker thread could not start.\n");
+        }
     }
     if (m_queue)
         m_queue->arrivals()->connect(this, [this] { arrived(); });
@@ -116,38 +119,77 @@ bool ResourceProcessor::hasPendingWork()
     return false;
 }
 
+void ResourceProcessor::deleteExpired()
+{
+    for (RenderResource*& r : m_resources) {
+        if (r && r->hasExpired()) {
+            delete r;
+            r = nullptr;
+        }
+    }
+}
+
+RenderResource* ResourceProcessor::nextLoaded() const
+{
+    for (RenderResource* r : m_resources)
+        if (r && r->state() == RenderResource::Loaded)
+            return r;
+    return nullptr;
+}
+
+void ResourceProcessor::processUnlocked(RenderResource* chosen, std::unique_lock<std::recursive_mutex>& lock)
+{
+    lock.unlock();
+    try {
+        chosen->process();
+    } catch (...) {
+        // A throwing process() would otherwise stay Loaded and be chosen forever.
+        int loaded = RenderResource::Loaded;
+        chosen->m_state.compare_exchange_strong(loaded, RenderResource::ProcessFailed);
+    }
+    lock.lock();
+}
+
+bool ResourceProcessor::processFor(Clock::duration budget)
+{
+    if (m_mode != ProcessingMode::RenderThreadSlices)
+        return false;
+    const Clock::time_point end = Clock::now() + budget;
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
+    for (bool first = true;; first = false) {
+        deleteExpired();
+        RenderResource* chosen = nextLoaded();
+        if (!chosen)
+            return false;
+        if (!first && Clock::now() >= end)
+            return true;
+        // process() may reach back here (a resource it makes is added): the list may change.
+        processUnlocked(chosen, lock);
+    }
+}
+
+bool ResourceProcessor::hasWorkForRenderThread()
+{
+    if (m_mode != ProcessingMode::RenderThreadSlices)
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (RenderResource* r : m_resources)
+        if (r && (r->hasExpired() || r->state() == RenderResource::Loaded))
+            return true;
+    return false;
+}
+
 void ResourceProcessor::run()
 {
     std::unique_lock<std::recursive_mutex> lock(m_mutex);
     for (;;) {
-        for (RenderResource*& r : m_resources) {
-            if (r && r->hasExpired()) {
-                delete r;
-                r = nullptr;
-            }
-        }
+        deleteExpired();
         if (m_stop)
             break;
 
         m_signalled = false;
-        RenderResource* chosen = nullptr;
-        for (RenderResource* r : m_resources) {
-            if (r && r->state() == RenderResource::Loaded) {
-                chosen = r;
-                break;
-            }
-        }
-
-        if (chosen) {
-            lock.unlock();
-            try {
-                chosen->process();
-            } catch (...) {
-                // A throwing process() would otherwise stay Loaded and be chosen forever.
-                int loaded = RenderResource::Loaded;
-                chosen->m_state.compare_exchange_strong(loaded, RenderResource::ProcessFailed);
-            }
-            lock.lock();
+        if (RenderResource* chosen = nextLoaded()) {
+            processUnlocked(chosen, lock);
         } else {
             // Nothing changes without add(), sort(), an arrival or the destructor, all of which
             // signal.

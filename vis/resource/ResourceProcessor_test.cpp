@@ -16,6 +16,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace tamov {
@@ -82,7 +83,8 @@ private:
     Mode m_mode;
 };
 
-// Calls sort() once per "frame" until done() holds; false after about ten seconds.
+// Calls sort() once per "frame", and gives the frame's slice of processing time where the
+// processor works in slices, until done() holds; false after about ten seconds.
 template <class Done>
 bool runFramesUntil(ResourceProcessor& processor, Done done)
 {
@@ -90,6 +92,7 @@ bool runFramesUntil(ResourceProcessor& processor, Done done)
         if (done())
             return true;
         processor.sort();
+        processor.processFor(1ms);
         std::this_thread::sleep_for(1ms);
     }
     return done();
@@ -237,11 +240,13 @@ struct Outcome {
     unsigned int resSize; // raw bytes still held once final
 };
 
-class ResourceOutcomeTest : public ResourceProcessorTest, public ::testing::WithParamInterface<Outcome> {};
+class ResourceOutcomeTest : public ResourceProcessorTest,
+                            public ::testing::WithParamInterface<std::tuple<Outcome, ProcessingMode>> {};
 
 TEST_P(ResourceOutcomeTest, EndsInTheRightStateHoldingTheRightBytes)
 {
-    const Outcome& c = GetParam();
+    const Outcome& c = std::get<0>(GetParam());
+    processor = std::make_unique<TestProcessor>(&queue, log, std::get<1>(GetParam()));
     const unsigned int fileSize = 100;
     if (c.file == Outcome::Present)
         queue.addFile("f", bytes(fileSize));
@@ -274,23 +279,99 @@ TEST_P(ResourceOutcomeTest, EndsInTheRightStateHoldingTheRightBytes)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ResourceOutcomeTest,
-    ::testing::Values(
-        // Texture bytes stay in the raw resource for the render thread to decode.
-        Outcome{"texture", Outcome::Texture, Outcome::Present, RenderResource::Ready, 100},
-        // A parsed scene gives its raw bytes back at once.
-        Outcome{"scene", Outcome::Scene, Outcome::Present, RenderResource::Ready, 0},
-        // A parse failure still gives the raw bytes back.
-        Outcome{"bad_scene", Outcome::BadScene, Outcome::Present, RenderResource::ProcessFailed, 0},
-        // A parser that throws (out of memory on a hostile file) must not end the worker.
-        Outcome{"throwing_scene", Outcome::ThrowingScene, Outcome::Present, RenderResource::ProcessFailed, 0},
-        // A format without a reader always fails.
-        Outcome{"assimp", Outcome::AssImp, Outcome::Present, RenderResource::ProcessFailed, 0},
-        // Annotation bytes stay held until the resource is deleted.
-        Outcome{"annotations", Outcome::Annotations, Outcome::Present, RenderResource::Ready, 100},
-        // An empty file is a load failure, a missing one is not found; neither is processed.
-        Outcome{"empty_file", Outcome::Texture, Outcome::Empty, RenderResource::LoadFailed, 0},
-        Outcome{"missing_file", Outcome::Scene, Outcome::Absent, RenderResource::NotFound, 0}),
-    [](const ::testing::TestParamInfo<Outcome>& info) { return std::string(info.param.what); });
+    ::testing::Combine(::testing::Values(
+                           // Texture bytes stay in the raw resource for the render thread to decode.
+                           Outcome{"texture", Outcome::Texture, Outcome::Present, RenderResource::Ready, 100},
+                           // A parsed scene gives its raw bytes back at once.
+                           Outcome{"scene", Outcome::Scene, Outcome::Present, RenderResource::Ready, 0},
+                           // A parse failure still gives the raw bytes back.
+                           Outcome{"bad_scene", Outcome::BadScene, Outcome::Present, RenderResource::ProcessFailed, 0},
+                           // A parser that throws (out of memory on a hostile file) must not end the worker.
+                           Outcome{"throwing_scene", Outcome::ThrowingScene, Outcome::Present,
+                                   RenderResource::ProcessFailed, 0},
+                           // A format without a reader always fails.
+                           Outcome{"assimp", Outcome::AssImp, Outcome::Present, RenderResource::ProcessFailed, 0},
+                           // Annotation bytes stay held until the resource is deleted.
+                           Outcome{"annotations", Outcome::Annotations, Outcome::Present, RenderResource::Ready, 100},
+                           // An empty file is a load failure, a missing one is not found; neither is processed.
+                           Outcome{"empty_file", Outcome::Texture, Outcome::Empty, RenderResource::LoadFailed, 0},
+                           Outcome{"missing_file", Outcome::Scene, Outcome::Absent, RenderResource::NotFound, 0}),
+                       ::testing::Values(ProcessingMode::WorkerThread, ProcessingMode::RenderThreadSlices)),
+    [](const ::testing::TestParamInfo<std::tuple<Outcome, ProcessingMode>>& info) {
+        const bool slices = std::get<1>(info.param) == ProcessingMode::RenderThreadSlices;
+        return std::string(std::get<0>(info.param).what) + (slices ? "_in_slices" : "_on_worker");
+    });
+
+// Without a worker thread: nothing is processed outside the render thread's slices, a slice keeps
+// to its budget (one resource at least, so loading always advances), and expired resources go.
+class SlicedProcessorTest : public ResourceProcessorTest {
+protected:
+    void SetUp() override
+    {
+        processor = std::make_unique<TestProcessor>(&queue, log, ProcessingMode::RenderThreadSlices);
+    }
+};
+
+// Ready once processed, after sleeping as a heavy parse would.
+class SlowResource : public RenderResource {
+public:
+    SlowResource(const char* name, std::chrono::milliseconds cost) : RenderResource(name), m_cost(cost) {}
+    void process() override
+    {
+        std::this_thread::sleep_for(m_cost);
+        setState(Ready);
+    }
+
+private:
+    std::chrono::milliseconds m_cost;
+};
+
+TEST_F(SlicedProcessorTest, ProcessesOnlyInTheSlicesItIsGiven)
+{
+    std::vector<RenderResource*> resources;
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "slow" + std::to_string(i);
+        queue.addFile(name, bytes(4));
+        resources.push_back(new SlowResource(name.c_str(), 20ms));
+        processor->add(resources.back());
+    }
+    processor->sort(); // local files arrive as they are requested
+    std::this_thread::sleep_for(30ms);
+    for (RenderResource* r : resources)
+        EXPECT_EQ(RenderResource::Loaded, r->state()) << "no thread processes behind the render thread's back";
+    EXPECT_TRUE(processor->hasWorkForRenderThread());
+    EXPECT_TRUE(processor->hasPendingWork());
+
+    // A budget shorter than one resource's work still processes one, and says more waits.
+    EXPECT_TRUE(processor->processFor(1ms));
+    const auto ready = [&] {
+        return std::count_if(resources.begin(), resources.end(),
+                             [](RenderResource* r) { return r->state() == RenderResource::Ready; });
+    };
+    EXPECT_EQ(1, ready());
+    EXPECT_FALSE(processor->processFor(1s)) << "a long enough slice finishes the rest";
+    EXPECT_EQ(3, ready());
+    EXPECT_FALSE(processor->hasWorkForRenderThread());
+    EXPECT_FALSE(processor->hasPendingWork());
+
+    for (RenderResource* r : resources)
+        r->freeRes();
+    EXPECT_TRUE(processor->hasWorkForRenderThread()) << "expired resources wait for a slice to be deleted";
+    processor->processFor(0ms);
+    EXPECT_FALSE(processor->hasWorkForRenderThread());
+}
+
+TEST_F(SlicedProcessorTest, DestructionDeletesWhatNoSliceProcessed)
+{
+    queue.addFile("loaded", bytes(4));
+    queue.addPending("pending", bytes(4));
+    processor->add(new FakeResource("loaded", &deleted));
+    processor->add(new FakeResource("pending", &deleted));
+    processor->add(new FakeResource("idle", &deleted));
+    processor->sort();
+    processor.reset();
+    EXPECT_EQ(3, deleted.load());
+}
 
 TEST_F(ResourceProcessorTest, ManyOwnersAcrossFramesAllFinishAndAreDeleted)
 {

@@ -13,6 +13,9 @@ struct FrameResult {
     bool complete = false;
     /// Something may change without input (loading, an animator moving): draw another frame.
     bool wantsNextFrame = false;
+    /// Processing in render-thread slices: loaded files wait to be processed; a host with idle
+    /// time between frames gives it with ScenarioSession::work().
+    bool resourceWorkWaiting = false;
     /// The frame ran out of memory while loading: the host lets go of the session, the viewer stays.
     bool outOfMemory = false;
     /// Requests handed out whose data has not arrived yet.

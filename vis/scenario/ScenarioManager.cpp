@@ -36,11 +36,11 @@ void report(const LoadMessages& messages, Logger& log)
 
 } // namespace
 
-ScenarioManager::ScenarioManager(ResourceRequestQueue* queue, HtmlOverlay* overlay, Logger& log)
+ScenarioManager::ScenarioManager(ResourceRequestQueue* queue, HtmlOverlay* overlay, Logger& log, ProcessingMode mode)
     : m_log(log), m_queue(queue)
 {
     m_showMotion = std::make_unique<ShowMotionManager>();
-    m_processor = std::make_unique<ResourceProcessor>(queue, log);
+    m_processor = std::make_unique<ResourceProcessor>(queue, log, mode);
     m_textureCache = std::make_unique<TextureCache>(m_processor.get(), log);
     m_sceneCache = std::make_unique<SceneCache>(m_textureCache.get(), m_processor.get(), log);
     m_textureCache->setUploadBudget(&m_uploadBudget);
@@ -287,6 +287,16 @@ bool ScenarioManager::isIncomplete() const
 bool ScenarioManager::hasPendingWork() const
 {
     return m_processor->hasPendingWork();
+}
+
+bool ScenarioManager::processResources(std::chrono::steady_clock::duration budget)
+{
+    return m_processor->processFor(budget);
+}
+
+bool ScenarioManager::hasResourceWork() const
+{
+    return m_processor->hasWorkForRenderThread();
 }
 
 void ScenarioManager::setNumberOfTilesToDraw(int count)

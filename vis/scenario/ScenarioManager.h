@@ -5,12 +5,14 @@
 #include "core/scenario/GeoReference.h"
 #include "vis/render/FeatureInfo.h"
 #include "vis/render/Sprite.h"
+#include "vis/resource/ProcessingMode.h"
 #include "vis/scenario/FeaturePicker.h"
 #include "vis/scenario/PlacedModels.h"
 #include "vis/scenario/ScenarioCallbacks.h"
 #include "vis/scenario/TileStreamer.h"
 #include "vis/scenario/WatermarkOverlay.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,8 +74,10 @@ public:
 
     using Model = PlacedModel;
 
-    /// log must outlive the manager (its worker reports until the manager is gone).
-    ScenarioManager(ResourceRequestQueue* queue, HtmlOverlay* overlay, Logger& log);
+    /// log must outlive the manager (its worker reports until the manager is gone). mode: where
+    /// loaded files are processed (RenderThreadSlices: in processResources()).
+    ScenarioManager(ResourceRequestQueue* queue, HtmlOverlay* overlay, Logger& log,
+                    ProcessingMode mode = platformProcessingMode());
     ~ScenarioManager();
 
     ScenarioManager(const ScenarioManager&) = delete;
@@ -109,6 +113,11 @@ public:
     bool isIncomplete() const;
     /// The resource worker has files to read or resources to let go.
     bool hasPendingWork() const;
+    /// Processing in render-thread slices: processes loaded files for about budget (one at least);
+    /// whether more wait. With a worker thread: false at once.
+    bool processResources(std::chrono::steady_clock::duration budget);
+    /// Processing in render-thread slices: whether processResources() has work. Otherwise false.
+    bool hasResourceWork() const;
     int getNumberOfTilesToDraw() const { return m_streamer->numberOfTilesToDraw(); }
     /// Nearest tiles drawn per frame; values below 1 store 1.
     void setNumberOfTilesToDraw(int count);

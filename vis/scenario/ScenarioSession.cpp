@@ -54,9 +54,9 @@ private:
 };
 
 ScenarioSession::ScenarioSession(std::unique_ptr<ResourceRequestQueue> queue, HtmlOverlay* overlay, Logger& log,
-                                 SessionEvents events)
+                                 SessionEvents events, ProcessingMode mode)
     : m_events(std::move(events)), m_queue(std::make_unique<InFlightQueue>(std::move(queue))),
-      m_manager(std::make_unique<ScenarioManager>(m_queue.get(), overlay, log)),
+      m_manager(std::make_unique<ScenarioManager>(m_queue.get(), overlay, log, mode)),
       m_showMotion(std::make_unique<ShowMotionAnimator>(overlay, m_manager->getVpFadingRenderer())),
       m_listener(std::make_unique<LoadListener>(*this))
 {
@@ -105,6 +105,8 @@ FrameResult ScenarioSession::frame(unsigned int width, unsigned int height)
     // Loading runs inside the frame: a scenario that needs more memory than there is must go,
     // and the host stays for the next one.
     try {
+        // Without a worker, every frame advances the processing of loaded files a little.
+        manager.processResources(FrameWorkBudget);
         manager.prepareDraw();
     } catch (const std::bad_alloc&) {
         result.outOfMemory = true;
@@ -119,6 +121,7 @@ FrameResult ScenarioSession::frame(unsigned int width, unsigned int height)
     const bool requestsChanged = requests != m_lastRequests;
     m_lastRequests = requests;
     result.outstanding = m_queue->inFlight();
+    result.resourceWorkWaiting = manager.hasResourceWork();
     result.completed = m_queue->completed();
     result.uploadsStarted = manager.uploadBudget().started();
     const bool moving = animatorMoving();

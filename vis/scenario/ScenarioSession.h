@@ -35,11 +35,15 @@ class ScenarioSession {
 public:
     using Clock = std::chrono::steady_clock;
 
+    /// Processing time each frame gives to loaded files when there is no worker thread: a frame
+    /// of 60 per second keeps most of its 16 ms for drawing and the page.
+    static constexpr Clock::duration FrameWorkBudget = std::chrono::milliseconds(4);
+
     /// queue: owned; overlay: the page the captions and annotations go to, not owned, must outlive
     /// the session (it may be null); log: the viewer's, must outlive the session (its worker
-    /// reports until the session is gone).
+    /// reports until the session is gone); mode: where loaded files are processed.
     ScenarioSession(std::unique_ptr<ResourceRequestQueue> queue, HtmlOverlay* overlay, Logger& log,
-                    SessionEvents events = {});
+                    SessionEvents events = {}, ProcessingMode mode = platformProcessingMode());
     ~ScenarioSession();
 
     ScenarioSession(const ScenarioSession&) = delete;
@@ -56,6 +60,10 @@ public:
     /// Frames until the view is complete, nothing more will come (no description, a refused one)
     /// or the deadline has passed; at least one frame.
     SettleResult settle(Clock::time_point deadline, unsigned int width, unsigned int height);
+
+    /// Without a worker thread: processes loaded files for about budget (one at least) between
+    /// frames; whether more wait. The next frame shows what was processed. With a worker: false.
+    bool work(Clock::duration budget) { return m_manager->processResources(budget); }
 
     ScenarioManager& manager() { return *m_manager; }
     const ScenarioManager& manager() const { return *m_manager; }

@@ -100,14 +100,15 @@ protected:
         ASSERT_TRUE(scenario.writeTile("Ground", 0, 0, 0.0f, kRed));
     }
 
-    void start(std::unique_ptr<ResourceRequestQueue> queue, SessionEvents events = {})
+    void start(std::unique_ptr<ResourceRequestQueue> queue, SessionEvents events = {},
+               ProcessingMode mode = ProcessingMode::WorkerThread)
     {
-        session = std::make_unique<ScenarioSession>(std::move(queue), &overlay, log, std::move(events));
+        session = std::make_unique<ScenarioSession>(std::move(queue), &overlay, log, std::move(events), mode);
         session->load();
     }
-    void startFromFolder(SessionEvents events = {})
+    void startFromFolder(SessionEvents events = {}, ProcessingMode mode = ProcessingMode::WorkerThread)
     {
-        start(std::make_unique<FileSysRRQ>(scenario.dir().c_str(), log), std::move(events));
+        start(std::make_unique<FileSysRRQ>(scenario.dir().c_str(), log), std::move(events), mode);
     }
 
     testing::ScenarioFixture scenario;
@@ -116,13 +117,16 @@ protected:
     std::unique_ptr<ScenarioSession> session;
 };
 
-TEST_F(ScenarioSessionTest, SettlesOnAFrameThatShowsEverythingAndStaysComplete)
+// The same rule of complete whether a worker thread processes the files or the frames do.
+class ScenarioSessionModeTest : public ScenarioSessionTest, public ::testing::WithParamInterface<ProcessingMode> {};
+
+TEST_P(ScenarioSessionModeTest, SettlesOnAFrameThatShowsEverythingAndStaysComplete)
 {
     writeCity();
     int loaded = 0;
     SessionEvents events;
     events.loaded = [&loaded] { ++loaded; };
-    startFromFolder(std::move(events));
+    startFromFolder(std::move(events), GetParam());
 
     const SettleResult settled = session->settle(inAMinute(), Size, Size);
     ASSERT_TRUE(settled.complete()) << log.text();
@@ -142,6 +146,33 @@ TEST_F(ScenarioSessionTest, SettlesOnAFrameThatShowsEverythingAndStaysComplete)
     const FrameResult again = session->frame(Size, Size);
     EXPECT_TRUE(again.complete);
     EXPECT_EQ(settled.last.viewDigest, again.viewDigest);
+    EXPECT_FALSE(again.resourceWorkWaiting);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ScenarioSessionModeTest,
+                         ::testing::Values(ProcessingMode::WorkerThread, ProcessingMode::RenderThreadSlices),
+                         [](const ::testing::TestParamInfo<ProcessingMode>& info) {
+                             return info.param == ProcessingMode::WorkerThread ? "WorkerThread" : "FrameSlices";
+                         });
+
+TEST_F(ScenarioSessionTest, WithoutAWorkerLoadedFilesWaitForFramesOrIdleWork)
+{
+    writeCity();
+    startFromFolder({}, ProcessingMode::RenderThreadSlices);
+    // The description is processed by frames; then tiles and textures arrive as files.
+    bool waited = false;
+    for (int i = 0; i < 200 && !waited; ++i)
+        waited = session->frame(Size, Size).resourceWorkWaiting;
+    ASSERT_TRUE(waited) << "a frame's slice leaves the rest for idle time";
+    // A page's loop: idle time between frames takes what waits, the frames upload and draw.
+    FrameResult drawn;
+    for (int i = 0; i < 200 && !drawn.complete; ++i) {
+        while (session->work(std::chrono::milliseconds(50))) {
+        }
+        drawn = session->frame(Size, Size);
+    }
+    ASSERT_TRUE(drawn.complete) << log.text();
+    EXPECT_TRUE(testing::near(Rgba{255, 0, 0, 255}, GlTestContext::readPixel(Size / 2, Size / 2), 2));
 }
 
 TEST_F(ScenarioSessionTest, ADescriptionThatFailsEndsSettlingAtOnceWithoutAComplete)

@@ -53,10 +53,13 @@ bool MainThreadQueue::post(std::uint64_t owner, Call call)
 
 void MainThreadQueue::wake()
 {
-    if (emscripten_is_main_browser_thread())
-        scheduleDrain();
-    else
+#ifdef __EMSCRIPTEN_PTHREADS__
+    if (!emscripten_is_main_browser_thread()) {
         emscripten_async_run_in_main_runtime_thread(EM_FUNC_SIG_V, scheduleDrain);
+        return;
+    }
+#endif
+    scheduleDrain();
 }
 
 void MainThreadQueue::drop(std::uint64_t owner)
