@@ -28,20 +28,20 @@ export default [
   js.configs.recommended,
   { rules: FAULTS },
   {
-    // Plain scripts of a page: the page script, the demo page and the test and benchmark pages.
+    // Plain scripts of a page: the demo page and the test and benchmark pages.
     files: ['web/**/*.js'],
     languageOptions: { sourceType: 'script', globals: globals.browser },
   },
   {
-    // Modules in a page.
-    files: ['web/bench/peer.mjs'],
+    // Modules in a page: the page script's sources (bundled by web/build-dist.mjs) and the peer page.
+    files: ['web/bench/peer.mjs', 'web/src/**/*.mjs'],
     languageOptions: { sourceType: 'module', globals: globals.browser },
   },
   {
     // Node: the server, the tests, the benchmark and the soak. Their functions handed to a page
     // (page.evaluate) run in the browser, hence its names too.
     files: ['web/**/*.mjs', 'eslint.config.mjs'],
-    ignores: ['web/bench/peer.mjs'],
+    ignores: ['web/bench/peer.mjs', 'web/src/**/*.mjs'],
     languageOptions: { sourceType: 'module', globals: { ...globals.node, ...globals.browser } },
   },
   {

@@ -1,9 +1,11 @@
-// The static server of ./tamo serve: one folder on 127.0.0.1, cross-origin isolated (the viewer's
-// threads need SharedArrayBuffer), .wasm as application/wasm. Only files inside the folder are
+// The static server of ./tamo serve: one folder on 127.0.0.1, cross-origin isolated by default (the
+// viewer's build with threads needs SharedArrayBuffer) or plain as most static hosts are (--plain:
+// the viewer runs its build without threads), .wasm as application/wasm. --cors lets pages of
+// other origins fetch its files (module files or scenarios on a host of their own). Only files inside the folder are
 // served, never a dotfile or anything in a dot-folder (.git, .env); nothing is listed. Requests
 // must name this machine as their Host (a page of another site whose name was made to point here,
 // DNS rebinding, is refused). Ranges of a file are answered with 206.
-//   node web/serve.mjs <folder> [--port N]      (port 0: any free port; the address is printed)
+//   node web/serve.mjs <folder> [--port N] [--plain] [--cors]   (port 0: any free port; the address is printed)
 import { createServer } from 'node:http';
 import { createReadStream, realpathSync, statSync } from 'node:fs';
 import path from 'node:path';
@@ -86,10 +88,17 @@ export function byteRange(header, size) {
   return start >= size ? 'unsatisfiable' : { start, end };
 }
 
-export function startServer(folder, port = 8080) {
+// Files anyone's page may fetch and embed, also from a cross-origin isolated page.
+export const CORS_HEADERS = {
+  'Access-Control-Allow-Origin': '*',
+  'Cross-Origin-Resource-Policy': 'cross-origin',
+};
+
+export function startServer(folder, port = 8080, { isolation = true, cors = false } = {}) {
   const root = realpathSync(folder);
   const server = createServer((req, res) => {
-    const headers = { ...ISOLATION_HEADERS, 'Cache-Control': 'no-cache', 'X-Content-Type-Options': 'nosniff' };
+    const headers = { ...(isolation ? ISOLATION_HEADERS : {}), ...(cors ? CORS_HEADERS : {}),
+      'Cache-Control': 'no-cache', 'X-Content-Type-Options': 'nosniff' };
     const bound = server.address();
     if (!hostAllowed(req.headers.host, bound.address, bound.port)) {
       res.writeHead(403, { ...headers, 'Content-Type': 'text/plain; charset=utf-8' }).end('unknown host\n');
@@ -145,16 +154,20 @@ if (isMain()) {
   const args = process.argv.slice(2);
   let folder = null;
   let port = 8080;
+  const options = { isolation: true, cors: false };
   for (let i = 0; i < args.length; ++i) {
     if (args[i] === '--port') port = Number(args[++i]);
+    else if (args[i] === '--plain') options.isolation = false;
+    else if (args[i] === '--cors') options.cors = true;
     else folder = args[i];
   }
   if (!folder || !Number.isInteger(port) || port < 0 || port > 65535) {
-    console.error('usage: serve.mjs <folder> [--port N]');
+    console.error('usage: serve.mjs <folder> [--port N] [--plain] [--cors]');
     process.exit(2);
   }
-  startServer(folder, port).then(
-    (server) => console.log(`serving ${path.resolve(folder)} at http://127.0.0.1:${server.address().port}/`),
+  startServer(folder, port, options).then(
+    (server) => console.log(`serving ${path.resolve(folder)} at http://127.0.0.1:${server.address().port}/` +
+      (options.isolation ? ' (cross-origin isolated)' : ' (plain: no isolation headers)')),
     (error) => {
       console.error(`cannot serve on port ${port}: ${error.message}`);
       process.exit(1);

@@ -1,6 +1,6 @@
-// Types of the Tamo Web Viewer's page interface (tamoviewer.js): the element's methods, "version",
-// and its events with their detail. Include tamoviewer.js as a script; every
-// <object type="application/x-tamoviewerweb"> (or <embed>) of the page becomes a TamoViewerElement.
+// Types of the Tamo Web Viewer's page interface: the element's methods, "version", and its events
+// with their detail. Include tamoviewer.js as a script (every <object type="application/x-tamoviewerweb">
+// or <embed> of the page becomes a TamoViewerElement), or import tamoviewer.mjs (tamoviewer.d.mts).
 
 /** A question's answer before the module has loaded and while there is nothing to ask. */
 export type TamoViewerNeutral = number | string | boolean;
@@ -43,6 +43,11 @@ export interface TamoViewerElement extends HTMLElement {
   readonly viewerReady: Promise<void>;
   /** Every method with its kind: the page script's list before load, the module's after. */
   readonly viewerMethods: readonly TamoViewerMethod[];
+  /**
+   * The WebAssembly build that runs this viewer: "threads" in a cross-origin isolated page whose
+   * browser has WebAssembly threads, "single" elsewhere; null before the module has loaded.
+   */
+  readonly viewerBuild: 'threads' | 'single' | null;
 
   // Camera (scene coordinates, metres).
   setCameraPos(x: number, y: number, z: number): void;

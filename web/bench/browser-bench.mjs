@@ -1,7 +1,9 @@
 // tamo bench --browser: the viewer in headless Chromium (SwiftShader), measured like a Google
 // Benchmark run: seconds and frames from page open to the complete view, the flight's frame rate with
 // and without antialiasing, draw calls and triangles per frame, and a plain three.js page drawing the
-// same meshes along the same camera path in the same browser, as a ratio.
+// same meshes along the same camera path in the same browser, as a ratio. Both WebAssembly builds:
+// the one with threads (cross-origin isolated page) against the one without (a plain host), as
+// ratios, with their download sizes and the time from the page's start to the first frame.
 //
 //   node web/bench/browser-bench.mjs <site> [--baseline <site of an earlier build>] [--seconds S]
 //                                           [--repeat N]
@@ -13,6 +15,7 @@
 // three.module.js, DDSLoader.js, scenarios/demo/ and flight/ (tamo render --export-flight); ./tamo
 // bench --browser assembles it.
 import { readdirSync, readFileSync } from 'node:fs';
+import { gzipSync } from 'node:zlib';
 import path from 'node:path';
 import { startBrowser } from '../tests/browser.mjs';
 
@@ -27,8 +30,8 @@ const flightSeconds = Number(option('--seconds', '10'));
 const repeat = Math.max(1, Number(option('--repeat', '1')));
 const instrument = readFileSync(new URL('./instrument.js', import.meta.url), 'utf8');
 
-async function withBrowser(root, run) {
-  const browser = await startBrowser('chromium', root);
+async function withBrowser(root, run, hosting = 'isolated') {
+  const browser = await startBrowser('chromium', { site: root, hosting });
   await browser.context.addInitScript(instrument);
   try {
     return await run(browser.context, browser.url);
@@ -74,7 +77,8 @@ async function openViewer(context, url, aa) {
     const gl = document.querySelector('canvas').getContext('webgl');
     return gl ? gl.getContextAttributes().antialias : null;
   });
-  return { page, seconds: frames[complete].t / 1000, frames: complete + 1, antialias };
+  const build = await page.evaluate(() => document.getElementById('viewer').viewerBuild);
+  return { page, seconds: frames[complete].t / 1000, frames: complete + 1, firstFrame: frames[0].t / 1000, antialias, build };
 }
 
 // Frames per second and draw calls and triangles per frame over the measured seconds, after a warm-up
@@ -97,8 +101,8 @@ async function measure(page, seconds) {
 
 const progress = (text) => process.stderr.write(`${text}\n`);
 
-async function viewerRun(root, aa) {
-  progress(`the viewer of ${root}, antialiasing ${aa}`);
+async function viewerRun(root, aa, hosting = 'isolated') {
+  progress(`the viewer of ${root}, antialiasing ${aa}, ${hosting} host`);
   return withBrowser(root, async (context, url) => {
     const opened = await openViewer(context, url, aa);
     await opened.page.evaluate(() => {
@@ -108,7 +112,7 @@ async function viewerRun(root, aa) {
     });
     const flight = await measure(opened.page, flightSeconds);
     return { ...opened, page: undefined, flight };
-  });
+  }, hosting);
 }
 
 async function peerRun(root, aa) {
@@ -149,6 +153,8 @@ kinds.auto = () => {
   return withBrowser(site, async (context, url) => ({ ...(await openViewer(context, url, 'auto')), page: undefined }));
 };
 for (const aa of ['off', 'on']) kinds[`three_${aa}`] = () => peerRun(site, aa);
+// The module without threads, as a plain host serves it (the one with threads: viewer_off).
+kinds.single = () => viewerRun(site, 'off', 'plain');
 const runs = Object.fromEntries(Object.keys(kinds).map((kind) => [kind, []]));
 for (let round = 0; round < repeat; ++round)
   for (const [kind, run] of Object.entries(kinds)) runs[kind].push(await run());
@@ -170,6 +176,20 @@ for (const aa of ['off', 'on']) {
   row(`BM_Flight/viewer/aa:${aa}`, 1000 / viewer.fps, 'ms', flightCounters(viewer) +
     (results.baseline ? ` vs_baseline=${(viewer.fps / results.baseline.flight.fps).toFixed(2)}x` : ''));
   row(`BM_Flight/three.js/aa:${aa}`, 1000 / three.fps, 'ms', `${flightCounters(three)} viewer/three=${(viewer.fps / three.fps).toFixed(2)}x`);
+}
+
+// The builds side by side: the one without threads as a ratio of the one with.
+const threads = results.viewer_off;
+const single = results.single;
+row('BM_FirstFrame/module:threads', threads.firstFrame, 's', `build=${threads.build}`);
+row('BM_FirstFrame/module:single', single.firstFrame, 's', `build=${single.build} single/threads=${(single.firstFrame / threads.firstFrame).toFixed(2)}x`);
+row('BM_CompleteView/module:single', single.seconds, 's', `frames=${single.frames} single/threads=${(single.seconds / threads.seconds).toFixed(2)}x`);
+row('BM_Flight/viewer/module:single', 1000 / single.flight.fps, 'ms', `${flightCounters(single.flight)} single/threads fps=${(single.flight.fps / threads.flight.fps).toFixed(2)}x`);
+const manifest = JSON.parse(readFileSync(path.join(site, 'manifest.json'), 'utf8'));
+for (const [build, files] of Object.entries(manifest.modules)) {
+  const names = [files.js, files.wasm, files.worker].filter(Boolean);
+  const bytes = (transform) => names.reduce((sum, name) => sum + transform(readFileSync(path.join(site, name))).length, 0);
+  row(`BM_ModuleBytes/${build}`, bytes((b) => b) / 1024, 'KiB', `gzip=${(bytes((b) => gzipSync(b, { level: 9 })) / 1024).toFixed(1)}KiB files=${names.length}`);
 }
 
 const width = Math.max(...rows.map((r) => r.name.length)) + 2;

@@ -13,6 +13,8 @@ import { startServer } from '../serve.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const SITE = process.env.TAMO_WEB_SITE || path.join(ROOT, 'build/web-site');
+/// The package ./tamo dist wrote, which the site holds a copy of.
+export const DIST = path.resolve(process.env.TAMO_DIST || path.join(ROOT, 'build/dist'));
 /// The engines every test that makes sense in both runs in (TAMO_ENGINES=chromium for one of them).
 export const ENGINES = process.env.TAMO_ENGINES ? process.env.TAMO_ENGINES.split(',') : ['chromium', 'firefox'];
 const VIEWPORT = { width: 1280, height: 720 };
@@ -21,8 +23,20 @@ const VIEWPORT = { width: 1280, height: 720 };
 const CHROMIUM_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--enable-unsafe-swiftshader',
   '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic'];
 
-export async function startBrowser(engine = 'chromium', site = SITE) {
-  const server = await startServer(site, 0);
+/// The ways a site serves the viewer: cross-origin isolated (the module with threads) and plain, as
+/// most static hosts serve (the module without threads). Tests of loading, drawing, picking,
+/// captions and flights run on both.
+export const HOSTINGS = process.env.TAMO_HOSTINGS ? process.env.TAMO_HOSTINGS.split(',') : ['isolated', 'plain'];
+/// The module build each hosting runs.
+export const BUILD_OF_HOSTING = { isolated: 'threads', plain: 'single' };
+
+/// A phone as Chromium emulates one: its screen in CSS pixels, their density, touch.
+export const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+
+/// A browser against a server of site; hosting 'plain' sends no isolation headers. device (Chromium
+/// only): the screen and input of another device, such as PHONE.
+export async function startBrowser(engine = 'chromium', { site = SITE, hosting = 'isolated', device = null } = {}) {
+  const server = await startServer(site, 0, { isolation: hosting !== 'plain' });
   const url = (page) => `http://127.0.0.1:${server.address().port}/${page}`;
   const stopServer = () => new Promise((resolve) => server.close(resolve));
   if (engine === 'firefox') {
@@ -33,12 +47,18 @@ export async function startBrowser(engine = 'chromium', site = SITE) {
       throw error;
     }
   }
-  const profile = mkdtempSync(path.join(tmpdir(), 'tamo-chromium-'));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: process.env.TAMO_CHROMIUM || '/usr/bin/chromium',
-    args: CHROMIUM_ARGS,
-    viewport: VIEWPORT,
-  });
+  const launch = { executablePath: process.env.TAMO_CHROMIUM || '/usr/bin/chromium', args: CHROMIUM_ARGS };
+  let context, profile = null, stopChromium;
+  if (device) {
+    // A device's screen is a context's setting, which a persistent context takes only at launch.
+    const chromiumBrowser = await chromium.launch(launch);
+    context = await chromiumBrowser.newContext(device);
+    stopChromium = () => chromiumBrowser.close();
+  } else {
+    profile = mkdtempSync(path.join(tmpdir(), 'tamo-chromium-'));
+    context = await chromium.launchPersistentContext(profile, { ...launch, viewport: VIEWPORT });
+    stopChromium = () => context.close();
+  }
   return {
     engine,
     context,
@@ -50,9 +70,9 @@ export async function startBrowser(engine = 'chromium', site = SITE) {
       await session.send('Emulation.setDeviceMetricsOverride', { ...VIEWPORT, deviceScaleFactor: ratio, mobile: false });
     },
     async close() {
-      await context.close();
+      await stopChromium();
       await stopServer();
-      rmSync(profile, { recursive: true, force: true });
+      if (profile) rmSync(profile, { recursive: true, force: true });
     },
   };
 }
@@ -130,6 +150,7 @@ class FirefoxPage {
 
   on(event, handler) { this.raw.on(event, handler); }
   goto(url) { return this.raw.goto(url); }
+  close() { return this.raw.close(); }
   evaluate(body, arg) { return this.raw.evaluate(body, arg); }
   addInitScript(body) { return this.raw.evaluateOnNewDocument(body); }
   focus(selector) { return this.raw.focus(selector); }

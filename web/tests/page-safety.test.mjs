@@ -2,15 +2,14 @@
 // in) and in the demo page without one, the demo page under a strict Content-Security-Policy, and
 // downloads that are too large, stall, or belong to a scenario being replaced.
 import assert from 'node:assert/strict';
-import { copyFileSync, mkdirSync, readFileSync, readdirSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, readdirSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { SITE, openPage, startBrowser } from './browser.mjs';
+import { facts, scenario } from './sample.mjs';
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
-const DEMO = path.join(SITE, 'scenarios/demo');
-const scenario = JSON.parse(readFileSync(path.join(DEMO, 'scenario.json'), 'utf8'));
 const HARMLESS = 'Harmless text stays';
 
 // Each would act in the page if inserted as it is. The marker and the demo's panel are the page's
@@ -128,9 +127,11 @@ describe('scenario content in the page', () => {
 
   // No 'unsafe-eval'. 'wasm-unsafe-eval' is what any WebAssembly needs under a script-src (Chromium:
   // "Compiling or instantiating WebAssembly module violates ... 'unsafe-eval' is not an allowed
-  // source" without it); it allows compiling WebAssembly, never evaluating script text.
-  const STRICT_CSP = "script-src 'self' 'wasm-unsafe-eval'";
-  test(`the demo page under "${STRICT_CSP}" plays a flight with captions`, { timeout: 90000 }, async () => {
+  // source" without it); it allows compiling WebAssembly, never evaluating script text. No
+  // 'unsafe-inline' for styles either: the viewer's rules are constructed style sheets and the
+  // captions' styles go through the CSS object model.
+  const STRICT_CSP = "script-src 'self' 'wasm-unsafe-eval'; style-src 'self'";
+  test(`the demo page under "${STRICT_CSP}" shows captions and annotations, styled by the page's ::part rules`, { timeout: 90000 }, async () => {
     const { page, problems } = await openPage(browser);
     await page.route('**/index.html*', async (route) => {
       const response = await route.fetch();
@@ -142,9 +143,33 @@ describe('scenario content in the page', () => {
     });
     await page.goto(browser.url('index.html'));
     await page.waitForFunction(() => document.body.dataset.scenariosLoaded === '1', null, { timeout: 30000 });
+    // The page's own style sheet, of its own origin as the policy wants.
+    await page.evaluate(() => new Promise((resolve) => {
+      const link = Object.assign(document.createElement('link'), { rel: 'stylesheet', href: 'part-rules.css', onload: resolve });
+      document.head.append(link);
+    }));
+    // Near the town hall, whose annotation shows within its proximity; then the flight's caption.
+    await page.evaluate((p) => {
+      const viewer = document.getElementById('viewer');
+      viewer.setLookAt(p.X, p.Y, p.Z);
+      viewer.setCameraPos(p.X, p.Y - 80, p.Z + 80);
+    }, facts.poi.position);
+    await page.locator(`#canvas #annotation_${facts.poi.featureID}`).waitFor({ state: 'attached', timeout: 30000 });
+    const annotationOutline = await page.evaluate((featureId) => getComputedStyle(document
+      .querySelector('#viewer .tamoviewer-overlay').shadowRoot.getElementById(`annotation_${featureId}`)).outlineColor,
+    facts.poi.featureID);
     await playFirstSequence(page);
     await page.getByText('Welcome to the demo city').waitFor({ state: 'attached', timeout: 20000 });
     assert.deepEqual(await page.evaluate(() => window.violations), []);
+    // Styled all the same: the viewer's area by its sheet, the caption by its statements, both
+    // parts by the page's rules.
+    const styled = await page.evaluate(() => {
+      const caption = document.querySelector('#viewer .tamoviewer-overlay').shadowRoot.querySelector('[part~="caption"]');
+      return [getComputedStyle(document.querySelector('#viewer .tamoviewer-area')).position,
+        [...caption.querySelectorAll('*')].some((e) => e.style.length > 0), getComputedStyle(caption).color];
+    });
+    styled.push(annotationOutline);
+    assert.deepEqual(styled, ['absolute', true, 'rgb(1, 2, 3)', 'rgb(4, 5, 6)']);
     assert.deepEqual(problems.pageErrors, []);
     await page.close();
   });

@@ -1,26 +1,12 @@
 // The viewer in a real page: the demo page with the sample city in headless Chromium and Firefox.
 // The steps share one page and run in order, as a user would go through them.
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, readdirSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { mkdirSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ENGINES, SITE, openPage, startBrowser } from './browser.mjs';
+import { BUILD_OF_HOSTING, ENGINES, HOSTINGS, SITE, openPage, startBrowser } from './browser.mjs';
 import { changedShare, decodePng, share } from './png.mjs';
-
-const DEMO = path.join(SITE, 'scenarios/demo');
-const scenario = JSON.parse(readFileSync(path.join(DEMO, 'scenario.json'), 'utf8'));
-const facts = JSON.parse(readFileSync(path.join(DEMO, 'demo-facts.json'), 'utf8'));
-
-// The point of interest whose annotation shows only when it is selected (proximity 0), from the
-// scenario's annotation files.
-function selectOnlyAnnotation() {
-  const data = path.join(DEMO, facts.dataFolder);
-  for (const name of readdirSync(data).filter((n) => /^_POIS_\d+_\d+\.json$/.test(n))) {
-    const found = JSON.parse(readFileSync(path.join(data, name), 'utf8')).Annotations.find((a) => a.Proximity === 0);
-    if (found) return found;
-  }
-  throw new Error('the sample has no point of interest shown only when selected');
-}
+import { DEMO, facts, scenario, selectOnlyAnnotation } from './sample.mjs';
 
 // The sample city with a first caption that tries to run script in the page.
 const HOSTILE_CAPTION = `Say "hello" & 'bye' <script>window.hostileRan = 1</script>` +
@@ -38,7 +24,7 @@ function writeHostileScenario() {
 // The viewer fills the window; the panels are hidden for pictures.
 const WHOLE = [0, 0, 1, 1];
 
-for (const engine of ENGINES) describe(`the demo page with the sample city (${engine})`, () => {
+for (const engine of ENGINES) for (const hosting of HOSTINGS) describe(`the demo page with the sample city (${engine}, ${hosting} host)`, () => {
   let browser, page, problems;
   const viewer = (body, arg) => page.evaluate(
     ([source, value]) => new Function('viewer', 'arg', `return (${source})(viewer, arg);`)(document.getElementById('viewer'), value),
@@ -74,7 +60,7 @@ for (const engine of ENGINES) describe(`the demo page with the sample city (${en
 
   before(async () => {
     writeHostileScenario();
-    browser = await startBrowser(engine);
+    browser = await startBrowser(engine, { hosting });
     ({ page, problems } = await openPage(browser));
     // Counted from the start, before the page's own listeners run.
     await page.addInitScript(() => {
@@ -98,6 +84,11 @@ for (const engine of ENGINES) describe(`the demo page with the sample city (${en
     await settle();
     assert.equal(await loads(), 1);
     assert.equal(await viewer((v) => v.version), '1.0.0');
+    // The isolated page runs the module with threads, the plain one the module without, and says
+    // nothing about it: neither is a fault.
+    assert.equal(await page.evaluate(() => crossOriginIsolated), hosting === 'isolated');
+    assert.equal(await viewer((v) => v.viewerBuild), BUILD_OF_HOSTING[hosting]);
+    assert.doesNotMatch(await page.locator('#log').textContent(), /isolat|thread/i);
   });
 
   test('the getters answer the layers, labels and sequences of the scenario', async () => {
@@ -204,6 +195,7 @@ for (const engine of ENGINES) describe(`the demo page with the sample city (${en
     await page.mouse.click(640, 360);
     await annotation.waitFor({ state: 'attached', timeout: 10000 });
     assert.match(await annotation.textContent(), /Cathedral/);
+    assert.equal(await annotation.evaluate((e) => e.getAttribute('part')), 'annotation', 'a page styles it with ::part(annotation)');
     await settle();
     const selected = await picture();
     assert.ok(changedShare(before, selected, [0.48, 0.46, 0.52, 0.54], 8) > 0.05, 'the marker is highlighted');
