@@ -161,8 +161,15 @@ bool TamoViewerWeb::setupGraphics(WindowContext& ctx, PluginWindow& window)
     ctx.graphics = m_graphicsFactory(*m_log);
     if (!ctx.graphics || !ctx.graphics->create(host::Multisampling::Preferred))
         return false;
-    if (!setupSurface(ctx, window))
+    // The surface first: some contexts become current only on one.
+    if (!setupSurface(ctx, window) || !ctx.graphics->makeCurrent())
         return false;
+    ctx.capabilities = GlCapabilities::Query();
+    // Once per viewer: a context made again (after a loss) is the same GPU.
+    if (!m_capabilitiesReported) {
+        ctx.capabilities.reportTo(*m_log);
+        m_capabilitiesReported = true;
+    }
     ctx.graphics->logErrors("after the graphics set-up");
     return true;
 }
@@ -383,7 +390,8 @@ void TamoViewerWeb::startLoading(WindowContext& ctx, std::unique_ptr<ResourceReq
             self->scenarioLoaded();
     };
     events.autoplay = true;
-    ctx.session = std::make_unique<ScenarioSession>(std::move(queue), ctx.overlay.get(), *m_log, std::move(events));
+    ctx.session = std::make_unique<ScenarioSession>(std::move(queue), ctx.overlay.get(), *m_log, std::move(events),
+                                                    platformProcessingMode(), &ctx.capabilities);
     ctx.session->load();
 }
 

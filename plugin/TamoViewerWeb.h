@@ -151,6 +151,8 @@ private:
     host::GraphicsContextFactory m_graphicsFactory;
     std::map<const host::PluginWindow*, std::unique_ptr<WindowContext>> m_windows;
     bool m_graphicsReady = false;
+    /// Whether the log has been told how the viewer adapts to its GPU (GlCapabilities::reportTo).
+    bool m_capabilitiesReported = false;
     std::int32_t m_pressedButton = NoButton;
     std::int32_t m_lastX = 0;
     std::int32_t m_lastY = 0;

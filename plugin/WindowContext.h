@@ -23,6 +23,9 @@ namespace tamov {
 /// navigation animators live as long as the window is attached. Main thread only.
 struct WindowContext {
     std::unique_ptr<host::GraphicsContext> graphics;
+    /// What the graphics' GL context offers, asked once when the context is made; every session of
+    /// the window gets a copy.
+    GlCapabilities capabilities;
     /// The surface's size; 0 x 0 while there is no usable surface (before set-up, after a failed
     /// resize).
     std::uint32_t surfaceWidth = 0;

@@ -1,5 +1,7 @@
 #include "vis/mesh/Mesh.h"
 
+#include "vis/render/GlCapabilities.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -149,6 +151,7 @@ Mesh& Mesh::operator=(Mesh&& other) noexcept
         m_attributes[i] = std::move(other.m_attributes[i]);
     m_localIDs = std::move(other.m_localIDs);
     m_ranges = std::move(other.m_ranges);
+    m_pieces = std::move(other.m_pieces);
     m_interleaved = std::move(other.m_interleaved);
     m_indices32 = std::move(other.m_indices32);
     m_indices16 = std::move(other.m_indices16);
@@ -400,6 +403,8 @@ void Mesh::upload()
             m_vertexCount = static_cast<std::int32_t>(held);
     }
     dropTrianglesOutsideMesh();
+    if (m_indexType == GL_UNSIGNED_INT && !GlCapabilities::Current().elementIndexUint)
+        splitIntoPieces();
     glGenBuffers(1, &m_vertexBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_interleaved.size() * sizeof(float)), m_interleaved.data(),
@@ -434,6 +439,30 @@ void Mesh::upload()
     freeVector(m_indices32);
 }
 
+void Mesh::splitIntoPieces()
+{
+    std::vector<float> vertices;
+    MeshPieces::Split(m_interleaved.data(), static_cast<std::size_t>(std::max(m_vertexCount, 0)),
+                      static_cast<std::size_t>(getVtxSize()), m_indices32, vertices, m_indices16, m_pieces);
+    m_interleaved.assign(vertices.begin(), vertices.end());
+    m_vertexCount = static_cast<std::int32_t>(vertices.size() / std::max(getVtxSize(), 1));
+    freeVector(m_indices32);
+    m_indexType = GL_UNSIGNED_SHORT;
+}
+
+void Mesh::pointAttributes(std::int32_t firstVertex) const
+{
+    glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
+    const GLsizei stride = static_cast<GLsizei>(getVtxSize() * sizeof(float));
+    std::size_t offset = static_cast<std::size_t>(std::max(firstVertex, 0)) * stride;
+    for (GLuint i = 0; i < kAttributeCount; ++i) {
+        if (m_pattern & (1u << i)) {
+            glVertexAttribPointer(i, kComponents[i], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+            offset += kComponents[i] * sizeof(float);
+        }
+    }
+}
+
 void Mesh::setup() const
 {
     // With no buffer bound, GL ES would take the offsets below as client memory addresses.
@@ -442,21 +471,37 @@ void Mesh::setup() const
             glDisableVertexAttribArray(i);
         return;
     }
-    glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
-    const GLsizei stride = static_cast<GLsizei>(getVtxSize() * sizeof(float));
-    std::size_t offset = 0;
     for (GLuint i = 0; i < kAttributeCount; ++i) {
-        if (m_pattern & (1u << i)) {
+        if (m_pattern & (1u << i))
             glEnableVertexAttribArray(i);
-            glVertexAttribPointer(i, kComponents[i], GL_FLOAT, GL_FALSE, stride,
-                                  reinterpret_cast<const void*>(offset * sizeof(float)));
-            offset += kComponents[i];
-        } else {
+        else
             glDisableVertexAttribArray(i);
-        }
     }
+    pointAttributes(0);
     if (m_triCount != 0)
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
+}
+
+void Mesh::drawTriangles(int first, int count) const
+{
+    const int indexBytes = m_indexType == GL_UNSIGNED_INT ? 4 : m_indexType == GL_UNSIGNED_SHORT ? 2 : 1;
+    if (m_pieces.empty()) {
+        glDrawElements(GL_TRIANGLES, count, m_indexType,
+                       reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first) * indexBytes));
+        return;
+    }
+    const int end = first + count;
+    for (const MeshPieces::Piece& piece : m_pieces) {
+        const int from = std::max(first, piece.firstIndex);
+        const int to = std::min(end, piece.firstIndex + piece.indexCount);
+        if (from >= to)
+            continue;
+        pointAttributes(piece.firstVertex);
+        glDrawElements(GL_TRIANGLES, to - from, GL_UNSIGNED_SHORT,
+                       reinterpret_cast<const void*>(static_cast<std::uintptr_t>(from) * indexBytes));
+    }
+    // Back to what setup() left, for callers that draw again without it.
+    pointAttributes(0);
 }
 
 } // namespace tamov

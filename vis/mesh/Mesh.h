@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vis/mesh/MeshPieces.h"
 #include "vis/render/FeatureInfo.h"
 
 #include <GLES2/gl2.h>
@@ -22,7 +23,8 @@ enum VertexAttributes : int {
 };
 
 /// A triangle mesh: filled on the CPU (per attribute plus optimize, or already interleaved), then
-/// uploaded once into a GL vertex and index buffer. Building may happen on any one thread at a time;
+/// uploaded once into a GL vertex and index buffer; 32-bit indices become pieces of 16-bit ones
+/// when the context in force (GlCapabilities::Current) has no GL_UNSIGNED_INT indices. Building may happen on any one thread at a time;
 /// upload, setup and destruction of an uploaded mesh on the thread that owns the GL context.
 class Mesh {
 public:
@@ -91,6 +93,9 @@ public:
     virtual void upload();
     /// Binds the buffers and points attribute arrays 0 to 3 at them (GL thread only).
     void setup() const;
+    /// Draws the triangles at index positions [first, first + count), which the caller has clamped
+    /// to the mesh; set up and on the GPU with triangles (GL thread only).
+    void drawTriangles(int first, int count) const;
 
     int getVtxCount() const { return m_vertexCount; }
     int getTriCount() const { return m_triCount; }
@@ -100,6 +105,8 @@ public:
     GLenum getIndexType() const { return m_indexType; }
     bool gpuResident() const { return m_vertexBuffer != 0; }
     const std::vector<Range>& ranges() const { return m_ranges; }
+    /// Runs drawn with their own vertex window; empty unless 32-bit indices had to be split.
+    const std::vector<MeshPieces::Piece>& pieces() const { return m_pieces; }
     /// Bytes of vertices and indices, whether they are still on the CPU or already on the GPU.
     std::size_t memSize() const;
 
@@ -117,6 +124,9 @@ private:
     void narrowIndices();
     void dropAllVertices();
     void releaseBuffers();
+    void splitIntoPieces();
+    /// Points the enabled attribute arrays at the vertex buffer from vertex firstVertex on.
+    void pointAttributes(std::int32_t firstVertex) const;
 
     std::int32_t m_vertexCount = 0;
     std::int32_t m_triCount = 0;
@@ -124,6 +134,7 @@ private:
     std::vector<float> m_attributes[4];
     std::vector<std::uint32_t> m_localIDs;
     std::vector<Range> m_ranges;
+    std::vector<MeshPieces::Piece> m_pieces;
     FloatArray m_interleaved;
     std::vector<std::uint32_t> m_indices32;
     std::vector<std::uint16_t> m_indices16;

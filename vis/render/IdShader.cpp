@@ -16,7 +16,10 @@ const char* const kVertexBody = "uniform HIGHP mat4 vpMat;\n"
                                 "    gl_Position = vpMat * modelMat * vec4(position, 1.0);\n"
                                 "}\n";
 
-// highp: an index of 24 bits must survive the trip to the colour bytes.
+// Each channel carries one byte of the index as k / 255, which must come back as exactly k. mediump
+// (relative precision 2^-10 at least, so an error of 2^-11 below 1) keeps it well within half a
+// step (1 / 510); lowp (absolute precision 2^-8) would not. HIGHP thus may fall back to mediump on
+// GPUs without highp in fragment shaders.
 const char* const kFragmentBody = "uniform HIGHP vec4 localID;\n"
                                   "void main()\n"
                                   "{\n"

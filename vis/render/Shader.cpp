@@ -11,23 +11,40 @@
 
 namespace tamov {
 
-const char* const Shader::Prelude = "#ifdef GL_ES\n"
-                                    "#define HIGHP highp\n"
-                                    "#define MEDIUMP mediump\n"
+// What both preludes say of HIGHP and SHAREDP under GL ES; HIGHP_IS_MEDIUMP and SHAREDP_IS_MEDIUMP:
+// see FragmentWithoutHighp. A macro, to join string literals at compile time.
+#define TAMO_GLES_HIGH_PRECISION                                                                                       \
+    "#ifdef HIGHP_IS_MEDIUMP\n"                                                                                        \
+    "#define HIGHP mediump\n"                                                                                          \
+    "#else\n"                                                                                                          \
+    "#define HIGHP highp\n"                                                                                            \
+    "#endif\n"                                                                                                         \
+    "#if defined(HIGHP_IS_MEDIUMP) || defined(SHAREDP_IS_MEDIUMP)\n"                                                   \
+    "#define SHAREDP mediump\n"                                                                                        \
+    "#else\n"                                                                                                          \
+    "#define SHAREDP highp\n"                                                                                          \
+    "#endif\n"
+
+const char* const Shader::Prelude = "#ifdef GL_ES\n" TAMO_GLES_HIGH_PRECISION "#define MEDIUMP mediump\n"
                                     "#define LOWP lowp\n"
                                     "#else\n"
                                     "#define HIGHP\n"
+                                    "#define SHAREDP\n"
                                     "#define MEDIUMP\n"
                                     "#define LOWP\n"
                                     "#endif\n";
 
-const char* const Shader::PreludeHighMedium = "#ifdef GL_ES\n"
-                                              "#define HIGHP highp\n"
-                                              "#define MEDIUMP mediump\n"
+const char* const Shader::PreludeHighMedium = "#ifdef GL_ES\n" TAMO_GLES_HIGH_PRECISION "#define MEDIUMP mediump\n"
                                               "#else\n"
                                               "#define HIGHP\n"
+                                              "#define SHAREDP\n"
                                               "#define MEDIUMP\n"
                                               "#endif\n";
+
+#undef TAMO_GLES_HIGH_PRECISION
+
+const char* const Shader::FragmentWithoutHighp = "#define HIGHP_IS_MEDIUMP 1\n";
+const char* const Shader::VertexBesideFragmentWithoutHighp = "#define SHAREDP_IS_MEDIUMP 1\n";
 
 namespace {
 
@@ -98,11 +115,9 @@ void Shader::drawElements(const Mesh& mesh, int first, int count) const
         glDrawArrays(GL_TRIANGLES, first, count);
         return;
     }
-    const GLenum type = mesh.getIndexType();
-    if (indexBytes(type) == 0)
+    if (indexBytes(mesh.getIndexType()) == 0)
         return;
-    const std::uintptr_t offset = static_cast<std::uintptr_t>(first) * indexBytes(type);
-    glDrawElements(GL_TRIANGLES, count, type, reinterpret_cast<const void*>(offset));
+    mesh.drawTriangles(first, count);
 }
 
 } // namespace tamov

@@ -18,10 +18,16 @@ class Texture;
 class Shader {
 public:
     /// Start of every source: HIGHP, MEDIUMP and LOWP are precision qualifiers under GL ES and
-    /// nothing elsewhere.
+    /// nothing elsewhere. HIGHP is mediump in fragment shaders of a GPU without highp there.
     static const char* const Prelude;
     /// The same without LOWP, for the sky vertex sources, the sprites and the fading.
     static const char* const PreludeHighMedium;
+    /// Put before a fragment shader's sources when the GPU has no highp floats there (ShaderProgram
+    /// does): HIGHP then falls back to mediump. Vertex shaders keep highp, which every GPU has there.
+    static const char* const FragmentWithoutHighp;
+    /// Put before the vertex shader's sources in the same case: a uniform declared in both stages
+    /// must have one precision in both, so such uniforms are declared SHAREDP, mediump in both then.
+    static const char* const VertexBesideFragmentWithoutHighp;
 
     Shader() = default;
     virtual ~Shader() = default;

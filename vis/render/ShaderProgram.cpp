@@ -1,6 +1,8 @@
 #include "vis/render/ShaderProgram.h"
 
 #include "core/base/Logger.h"
+#include "vis/render/GlCapabilities.h"
+#include "vis/render/Shader.h"
 
 #include <algorithm>
 #include <utility>
@@ -35,6 +37,16 @@ bool compileSources(GLuint shader, const char* const* sources, unsigned int coun
     return succeeded(shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, report);
 }
 
+// The sources with define (when not null) before them.
+std::vector<const char*> withDefine(const char* define, ShaderSources sources)
+{
+    std::vector<const char*> out;
+    if (define)
+        out.push_back(define);
+    out.insert(out.end(), sources.strings, sources.strings + sources.count);
+    return out;
+}
+
 bool linkAndReport(GLuint program, Logger& report)
 {
     glLinkProgram(program);
@@ -47,10 +59,16 @@ ShaderProgram::ShaderProgram(ShaderSources fragment, ShaderSources vertex,
                              const std::vector<AttributeBinding>& attributes, Logger& log)
 {
     m_fragment = glCreateShader(GL_FRAGMENT_SHADER);
-    if (!compileSources(m_fragment, fragment.strings, fragment.count, log))
+    // Without highp in fragment shaders the preludes make HIGHP mean mediump there.
+    const bool highp = GlCapabilities::Current().fragmentHighp;
+    const std::vector<const char*> fragmentSources = withDefine(highp ? nullptr : Shader::FragmentWithoutHighp,
+                                                                fragment);
+    if (!compileSources(m_fragment, fragmentSources.data(), static_cast<unsigned int>(fragmentSources.size()), log))
         return;
     m_vertex = glCreateShader(GL_VERTEX_SHADER);
-    if (!compileSources(m_vertex, vertex.strings, vertex.count, log))
+    const std::vector<const char*> vertexSources = withDefine(
+        highp ? nullptr : Shader::VertexBesideFragmentWithoutHighp, vertex);
+    if (!compileSources(m_vertex, vertexSources.data(), static_cast<unsigned int>(vertexSources.size()), log))
         return;
     m_program = glCreateProgram();
     glAttachShader(m_program, m_fragment);

@@ -20,7 +20,8 @@ struct AttributeBinding {
     const char* name;
 };
 
-/// One GL program built from a fragment and a vertex shader: compiles the fragment stage first and
+/// One GL program built from a fragment and a vertex shader for the context in force
+/// (GlCapabilities::Current, see Shader::FragmentWithoutHighp): compiles the fragment stage first and
 /// stops at the first stage that fails, binds the attribute locations, links, and sends the
 /// driver's text of a failure to the log given. Owns its program and shader objects.
 /// Main (GL) thread only, with the context current from construction to destruction.

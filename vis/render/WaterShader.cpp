@@ -17,7 +17,7 @@ namespace {
 
 const char* const kVertexBody = "uniform HIGHP mat4 vpMat;\n"
                                 "uniform HIGHP mat4 modelMat;\n"
-                                "uniform HIGHP float time;\n"
+                                "uniform SHAREDP float time;\n"
                                 "attribute HIGHP vec3 position;\n"
                                 "varying HIGHP vec3 v_wPosition;\n"
                                 "varying HIGHP vec2 v_wUV;\n"
@@ -36,7 +36,7 @@ const char* const kFragmentBody =
     "uniform sampler2D noiseTexture;\n"
     "uniform HIGHP vec3 light_pos;\n"
     "uniform HIGHP vec3 cam_dir;\n"
-    "uniform HIGHP float time;\n"
+    "uniform SHAREDP float time;\n"
     "varying HIGHP vec3 v_wPosition;\n"
     "varying HIGHP vec2 v_wUV;\n"
     "const MEDIUMP vec4 WaterColor = vec4(0.2625, 0.5734, 0.7492, 1.0);\n"

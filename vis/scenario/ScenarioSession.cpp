@@ -3,6 +3,7 @@
 #include "core/camera/Camera.h"
 #include "core/camera/IAnimator.h"
 #include "core/scenario/ShowMotionSequence.h"
+#include "vis/render/GlCapabilitiesScope.h"
 #include "vis/scenario/ScenarioCallback.h"
 #include "vis/scenario/ShowMotionAutoplayCallback.h"
 
@@ -53,10 +54,30 @@ private:
     ScenarioSession& m_session;
 };
 
+namespace {
+
+GlCapabilities askContext(Logger& log)
+{
+    const GlCapabilities capabilities = GlCapabilities::Query();
+    capabilities.reportTo(log);
+    return capabilities;
+}
+
+// The manager makes its caches, shaders and their GL objects for the session's context.
+std::unique_ptr<ScenarioManager> makeManager(const GlCapabilities& context, ResourceRequestQueue* queue,
+                                             HtmlOverlay* overlay, Logger& log, ProcessingMode mode)
+{
+    const GlCapabilitiesScope scope(context);
+    return std::make_unique<ScenarioManager>(queue, overlay, log, mode);
+}
+
+} // namespace
+
 ScenarioSession::ScenarioSession(std::unique_ptr<ResourceRequestQueue> queue, HtmlOverlay* overlay, Logger& log,
-                                 SessionEvents events, ProcessingMode mode)
-    : m_events(std::move(events)), m_queue(std::make_unique<InFlightQueue>(std::move(queue))),
-      m_manager(std::make_unique<ScenarioManager>(m_queue.get(), overlay, log, mode)),
+                                 SessionEvents events, ProcessingMode mode, const GlCapabilities* context)
+    : m_events(std::move(events)), m_capabilities(context ? *context : askContext(log)),
+      m_queue(std::make_unique<InFlightQueue>(std::move(queue))),
+      m_manager(makeManager(m_capabilities, m_queue.get(), overlay, log, mode)),
       m_showMotion(std::make_unique<ShowMotionAnimator>(overlay, m_manager->getVpFadingRenderer())),
       m_listener(std::make_unique<LoadListener>(*this))
 {
@@ -100,6 +121,7 @@ std::uint64_t ScenarioSession::viewDigest(unsigned int width, unsigned int heigh
 FrameResult ScenarioSession::frame(unsigned int width, unsigned int height)
 {
     FrameResult result;
+    const GlCapabilitiesScope scope(m_capabilities);
     ScenarioManager& manager = *m_manager;
     manager.setViewportSize(width, height);
     // Loading runs inside the frame: a scenario that needs more memory than there is must go,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/resource/InFlightQueue.h"
+#include "vis/render/GlCapabilities.h"
 #include "vis/scenario/FrameResult.h"
 #include "vis/scenario/ScenarioManager.h"
 #include "vis/scenario/ShowMotionAnimator.h"
@@ -41,9 +42,12 @@ public:
 
     /// queue: owned; overlay: the page the captions and annotations go to, not owned, must outlive
     /// the session (it may be null); log: the viewer's, must outlive the session (its worker
-    /// reports until the session is gone); mode: where loaded files are processed.
+    /// reports until the session is gone); mode: where loaded files are processed; context: what
+    /// the current GL context offers, copied, as the host asked it once for the context (and
+    /// reported, GlCapabilities::reportTo); null: the session asks and reports itself.
     ScenarioSession(std::unique_ptr<ResourceRequestQueue> queue, HtmlOverlay* overlay, Logger& log,
-                    SessionEvents events = {}, ProcessingMode mode = platformProcessingMode());
+                    SessionEvents events = {}, ProcessingMode mode = platformProcessingMode(),
+                    const GlCapabilities* context = nullptr);
     ~ScenarioSession();
 
     ScenarioSession(const ScenarioSession&) = delete;
@@ -65,6 +69,8 @@ public:
     /// frames; whether more wait. The next frame shows what was processed. With a worker: false.
     bool work(Clock::duration budget) { return m_manager->processResources(budget); }
 
+    /// The context's capabilities, in force while the session makes GL objects and draws.
+    const GlCapabilities& capabilities() const { return m_capabilities; }
     ScenarioManager& manager() { return *m_manager; }
     const ScenarioManager& manager() const { return *m_manager; }
     /// The animator the session's sequences play in; installed by playing, see ShowMotionAnimator.
@@ -86,6 +92,7 @@ private:
     // In order of construction; destroyed in reverse: the animator lets go of its captions while
     // the manager and overlay are there, the manager gives every resource back to the queue.
     SessionEvents m_events;
+    const GlCapabilities m_capabilities;
     std::unique_ptr<InFlightQueue> m_queue;
     std::unique_ptr<ScenarioManager> m_manager;
     std::unique_ptr<ShowMotionAnimator> m_showMotion;

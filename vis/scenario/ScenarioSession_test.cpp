@@ -11,6 +11,7 @@
 #include "vis/testing/GlTestContext.h"
 #include "vis/testing/MemoryQueue.h"
 #include "vis/testing/ScenarioFixture.h"
+#include "vis/texture/DdsWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -101,9 +102,9 @@ protected:
     }
 
     void start(std::unique_ptr<ResourceRequestQueue> queue, SessionEvents events = {},
-               ProcessingMode mode = ProcessingMode::WorkerThread)
+               ProcessingMode mode = ProcessingMode::WorkerThread, const GlCapabilities* context = nullptr)
     {
-        session = std::make_unique<ScenarioSession>(std::move(queue), &overlay, log, std::move(events), mode);
+        session = std::make_unique<ScenarioSession>(std::move(queue), &overlay, log, std::move(events), mode, context);
         session->load();
     }
     void startFromFolder(SessionEvents events = {}, ProcessingMode mode = ProcessingMode::WorkerThread)
@@ -313,6 +314,38 @@ TEST_F(ScenarioSessionTest, EndingDuringAFlightTakesItsCaptionsOffThePage)
     session.reset();
     ASSERT_FALSE(overlay.scripts.empty());
     EXPECT_EQ("$('.caption').remove();", overlay.scripts.back());
+    EXPECT_EQ("", log.text());
+}
+
+// The sample city's textures are DXT: a phone's context (no S3TC, no 32-bit indices, no highp in
+// fragment shaders, small textures) must show what a full one shows.
+TEST_F(ScenarioSessionTest, APhoneContextShowsTheViewOfAFullOne)
+{
+    writeCity();
+    std::vector<unsigned char> grey; // with a green ramp
+    for (int i = 0; i < 64 * 64; ++i)
+        grey.insert(grey.end(), {90, static_cast<unsigned char>(60 + i % 64 * 2), 90, 255});
+    for (const char* name : {"/lod.rgb.dds", "/sky/sky.rgb.dds"})
+        ASSERT_TRUE(
+            DdsWriter::WriteFile((scenario.dir() + name).c_str(), DdsWriter::Encode(DdsWriter::Dxt1, 64, 64, {grey})));
+    GlCapabilities phone;
+    phone.s3tc = false;
+    phone.elementIndexUint = false;
+    phone.fragmentHighp = false;
+    phone.maxTextureSize = 4096;
+    std::vector<Rgba> pictures[2];
+    const GlCapabilities* contexts[2] = {nullptr, &phone};
+    for (int i = 0; i < 2; ++i) {
+        start(std::make_unique<FileSysRRQ>(scenario.dir().c_str(), log), {}, ProcessingMode::WorkerThread, contexts[i]);
+        ASSERT_TRUE(session->settle(inAMinute(), Size, Size).complete()) << log.text();
+        pictures[i] = GlTestContext::readPixels();
+        session.reset();
+    }
+    int differing = 0;
+    for (size_t p = 0; p < pictures[0].size(); ++p)
+        differing += !testing::near(pictures[0][p], pictures[1][p], 6);
+    EXPECT_EQ(0, differing) << "pixels that differ from the full context's";
+    EXPECT_TRUE(pictures[0][0].g > pictures[0][0].r) << "the sky's texture shows";
     EXPECT_EQ("", log.text());
 }
 

@@ -53,12 +53,17 @@ bool DdsDecoder::Decode(const void* data, unsigned int size, bool rgbOnly, Textu
     if (flags & FourCCFlag) {
         if (isFourCC(p, "DXT1"))
             image.format = rgbOnly ? GL_COMPRESSED_RGB_S3TC_DXT1_EXT : GL_COMPRESSED_RGBA_S3TC_DXT1_EXT;
+        else if (isFourCC(p, "DXT3"))
+            image.format = GL_COMPRESSED_RGBA_S3TC_DXT3_EXT;
         else if (isFourCC(p, "DXT5"))
             image.format = GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
         else
             return false;
         image.compressed = true;
-        image.bitsPerPixel = image.format == GL_COMPRESSED_RGBA_S3TC_DXT5_EXT ? 8 : 4;
+        image.bitsPerPixel = image.format == GL_COMPRESSED_RGBA_S3TC_DXT1_EXT ||
+                                     image.format == GL_COMPRESSED_RGB_S3TC_DXT1_EXT
+                                 ? 4
+                                 : 8;
         image.blockEdge = 4;
     } else {
         if (!(flags & RgbFlag) || word(p, RgbBitCountOffset) != 32 || word(p, RedMaskOffset) != 0x000000FF ||

@@ -8,7 +8,8 @@ namespace tamov {
 struct TextureImage {
     unsigned int width = 0; // of level 0
     unsigned int height = 0;
-    unsigned int format = 0; // GL internal format
+    unsigned int format = 0;         // GL internal format
+    unsigned int pixelType = 0x1401; // GL type of uncompressed pixels, GL_UNSIGNED_BYTE unless packed
     bool compressed = false;
     unsigned int bitsPerPixel = 0;
     unsigned int blockEdge = 1;
@@ -28,7 +29,7 @@ struct TextureLevel {
     unsigned int size = 0;
 };
 
-/// Reads the DDS subset the viewer draws: DXT1, DXT5 and 32-bit RGBA, 2D or cube, with stored mip
+/// Reads the DDS subset the viewer draws: DXT1, DXT3, DXT5 and 32-bit RGBA, 2D or cube, with stored mip
 /// levels. Never reads outside the bytes it is given. Pure functions; any thread.
 class DdsDecoder {
 public:

@@ -188,11 +188,11 @@ INSTANTIATE_TEST_SUITE_P(Headers, DdsRefusalTest,
                                          putWord(f, 92, 0x00FF0000);
                                          putWord(f, 100, 0x000000FF);
                                      }},
-                             // DXT3 is outside the subset.
-                             Refusal{"dxt3",
+                             // DXT2 (premultiplied alpha) is outside the subset.
+                             Refusal{"dxt2",
                                      [](Bytes& f) {
                                          putWord(f, 80, 0x4);
-                                         std::memcpy(&f[84], "DXT3", 4);
+                                         std::memcpy(&f[84], "DXT2", 4);
                                      }},
                              // An extended header's FourCC is refused like any other.
                              Refusal{"dx10",

@@ -84,7 +84,7 @@ TEST(DdsFormat, DamagedCopiesAreRefused)
     } cases[] = {
         {"shorter than the header", [](Bytes& b) { b.resize(127); }},
         {"pixel data short", [](Bytes& b) { b.pop_back(); }},
-        {"FourCC DXT3", [](Bytes& b) { b[87] = '3'; }},
+        {"FourCC DXT2", [](Bytes& b) { b[87] = '2'; }},
         {"width 0", [](Bytes& b) { b[16] = 0; }},
         {"cube map of unequal edges",
          [](Bytes& b) {

@@ -2,13 +2,16 @@
 
 #include "core/base/Logger.h"
 #include "core/resource/UploadBudget.h"
+#include "vis/render/GlCapabilities.h"
 #include "vis/resource/ResourceProcessor.h"
 #include "vis/resource/TextureResource.h"
 #include "vis/texture/DdsDecoder.h"
+#include "vis/texture/PreparedTexture.h"
 #include "vis/texture/TextureCache.h"
 
 #include <GLES2/gl2ext.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -29,10 +32,15 @@ bool endsWithDds(const char* name)
            std::tolower(static_cast<unsigned char>(tail[3])) == 's';
 }
 
-// Bits per pixel that glTexImage2D reads for a format with GL_UNSIGNED_BYTE; 0 for formats it
-// does not take that way.
-unsigned int uncompressedBits(unsigned int format)
+// Bits per pixel that glTexImage2D reads for a format and type; 0 for pairs it does not take.
+unsigned int uncompressedBits(unsigned int format, unsigned int type)
 {
+    if (type == GL_UNSIGNED_SHORT_5_6_5)
+        return format == GL_RGB ? 16 : 0;
+    if (type == GL_UNSIGNED_SHORT_4_4_4_4 || type == GL_UNSIGNED_SHORT_5_5_5_1)
+        return format == GL_RGBA ? 16 : 0;
+    if (type != GL_UNSIGNED_BYTE)
+        return 0;
     switch (format) {
     case GL_RGBA: return 32;
     case GL_RGB: return 24;
@@ -43,6 +51,11 @@ unsigned int uncompressedBits(unsigned int format)
     }
 }
 
+bool isRgbOnlyName(const char* name)
+{
+    return std::strstr(name, ".rgb.dds") != nullptr;
+}
+
 } // namespace
 
 Texture::Texture(const char* name, TextureCache* cache, Logger& log) : CachedItem(name), m_cache(cache), m_log(log)
@@ -50,7 +63,7 @@ Texture::Texture(const char* name, TextureCache* cache, Logger& log) : CachedIte
     ResourceProcessor* processor = cache ? cache->getResourceProcessor() : nullptr;
     // Without a processor nobody would ever delete the resource.
     if (processor) {
-        m_resource = new TextureResource(id());
+        m_resource = new TextureResource(id(), capabilities(), endsWithDds(id()), isRgbOnlyName(id()));
         processor->add(m_resource);
     }
 }
@@ -102,6 +115,11 @@ void Texture::releaseResource()
     m_resource = nullptr;
 }
 
+const GlCapabilities& Texture::capabilities() const
+{
+    return m_cache ? m_cache->capabilities() : GlCapabilities::Current();
+}
+
 void Texture::refuse() const
 {
     char message[256];
@@ -115,7 +133,10 @@ void Texture::unpackResource()
     case RenderResource::Ready: {
         // Nothing would ever decode bytes of another format; holding them would also make this
         // texture take the unpack token on every frame and starve the cache's other textures.
-        if (endsWithDds(id())) {
+        if (const std::unique_ptr<PreparedTexture> prepared = m_resource->takePrepared()) {
+            m_rgbOnly = isRgbOnlyName(id());
+            upload(*prepared);
+        } else if (endsWithDds(id())) {
             unsigned int bytes = 0;
             const void* data = m_resource->getData(bytes);
             setupRaw(data, bytes);
@@ -142,14 +163,14 @@ bool Texture::setup(const void* data, unsigned int size)
 
 bool Texture::setupRaw(const void* data, unsigned int size)
 {
-    m_rgbOnly = std::strstr(id(), ".rgb.dds") != nullptr;
+    m_rgbOnly = isRgbOnlyName(id());
     TextureImage image;
     if (!DdsDecoder::Decode(data, size, m_rgbOnly, image)) {
         refuse();
         return true;
     }
-    return setup(image.width, image.height, image.format, image.compressed, image.pixels, image.pixelBytes,
-                 image.bitsPerPixel, image.blockEdge, image.levels, image.cube);
+    prepareAndUpload(image);
+    return true;
 }
 
 bool Texture::setup(unsigned int width, unsigned int height, unsigned int format, bool compressed, const void* data,
@@ -167,41 +188,69 @@ bool Texture::setup(unsigned int width, unsigned int height, unsigned int format
     image.cube = cube;
     image.pixels = static_cast<const unsigned char*>(data);
     image.pixelBytes = data ? size : 0;
-    std::vector<TextureLevel> uploads;
     // GL reads as many bytes as the format says: a pixel size that disagrees would read past the data.
-    const bool pixelsMatch = compressed || uncompressedBits(format) == bitsPerPixel;
-    if (!pixelsMatch || (cube && width != height) || !DdsDecoder::PlanLevels(image, uploads)) {
+    const bool pixelsMatch = compressed || uncompressedBits(format, image.pixelType) == bitsPerPixel;
+    if (!pixelsMatch || (cube && width != height)) {
         refuse();
         return true;
     }
+    prepareAndUpload(image);
+    return true;
+}
 
-    m_size = size;
-    m_width = width;
-    m_height = height;
-    m_cube = cube;
+void Texture::prepareAndUpload(const TextureImage& image)
+{
+    PreparedTexture prepared;
+    const GlCapabilities& context = capabilities();
+    switch (prepared.prepare(image, context)) {
+    case PreparedTexture::Status::Ready: upload(prepared); break;
+    case PreparedTexture::Status::Malformed: refuse(); break;
+    case PreparedTexture::Status::TooLarge: {
+        char message[320];
+        std::snprintf(message, sizeof message,
+                      "Skipping texture %s: none of its levels fits the GPU's largest texture of %u pixels.\n", id(),
+                      image.cube ? context.maxCubeMapSize : context.maxTextureSize);
+        m_log.error(message);
+        break;
+    }
+    }
+}
 
-    const GLenum target = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+void Texture::upload(const PreparedTexture& prepared)
+{
+    const TextureImage& image = prepared.image();
+    m_size = static_cast<unsigned int>(std::min<unsigned long long>(prepared.uploadBytes(), 0xFFFFFFFFu));
+    m_width = image.width;
+    m_height = image.height;
+    m_cube = image.cube;
+
+    const GLenum target = m_cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
     if (!m_texId)
         glGenTextures(1, &m_texId);
     glBindTexture(target, m_texId);
     glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, levels >= 2 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, image.levels >= 2 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    // Where the context has no repeat for such edges, repeating would leave the texture incomplete
+    // (black); clamped, it draws.
+    if (prepared.clampedToEdges()) {
+        glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
 
     // Levels are packed without row padding.
     GLint alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    for (const TextureLevel& u : uploads) {
-        const GLenum face = cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + u.face : GL_TEXTURE_2D;
+    for (const TextureLevel& u : prepared.uploads()) {
+        const GLenum face = m_cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + u.face : GL_TEXTURE_2D;
         const unsigned char* pixels = image.pixels + u.offset;
-        if (compressed)
-            glCompressedTexImage2D(face, u.level, format, u.width, u.height, 0, u.size, pixels);
+        if (image.compressed)
+            glCompressedTexImage2D(face, u.level, image.format, u.width, u.height, 0, u.size, pixels);
         else
-            glTexImage2D(face, u.level, format, u.width, u.height, 0, format, GL_UNSIGNED_BYTE, pixels);
+            glTexImage2D(face, u.level, image.format, u.width, u.height, 0, image.format, image.pixelType, pixels);
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     glBindTexture(target, 0);
-    return true;
 }
 
 } // namespace tamov

@@ -7,12 +7,17 @@
 namespace tamov {
 
 class Logger;
+class PreparedTexture;
 class TextureCache;
 class TextureResource;
+struct GlCapabilities;
+struct TextureImage;
 
 /// One GL texture: from a DDS file whose bytes arrive through a TextureResource and are uploaded the
 /// first time texId() is asked after they are ready (one texture per cache and frame step), or built
-/// from memory at once. Render thread only (GL context current).
+/// from memory at once. Made fit for its context first (see PreparedTexture): the cache's
+/// capabilities, or for a texture without a cache those in force on the thread. Render thread only
+/// (GL context current).
 class Texture : public CachedItem {
 public:
     /// A file texture: queues the loading of name on the cache's resource processor. Both kinds
@@ -39,7 +44,7 @@ public:
     unsigned int height() const { return m_height; }
     bool isCube() const { return m_cube; }
     bool hasAlpha() const { return !m_rgbOnly; }
-    /// Pixel bytes uploaded plus raw bytes still held.
+    /// Bytes the GL texture holds (decoded bytes when DXT was decoded) plus bytes still held.
     unsigned int size() const override;
 
 protected:
@@ -53,6 +58,10 @@ protected:
     void unpackResource();
 
 private:
+    const GlCapabilities& capabilities() const;
+    /// Fits image to the context and uploads it; logs and uploads nothing when it does not fit.
+    void prepareAndUpload(const TextureImage& image);
+    void upload(const PreparedTexture& prepared);
     void releaseResource();
     void refuse() const;
 

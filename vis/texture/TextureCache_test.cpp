@@ -9,6 +9,9 @@
 namespace tamov {
 namespace {
 
+using testing::GlTestContext;
+using testing::Rgba;
+
 using Bytes = std::vector<unsigned char>;
 
 Bytes smallDds()
@@ -136,6 +139,47 @@ TEST_F(TextureCacheTest, EvictionDeletesTheGlTexture)
     EXPECT_FALSE(glIsTexture(id));
     EXPECT_EQ(0u, cache->memSize());
 }
+
+struct DecodeCase {
+    const char* what;
+    ProcessingMode mode;
+};
+
+class TextureDecodeTest : public testing::TextureCacheTest, public ::testing::WithParamInterface<DecodeCase> {};
+
+// A GPU without S3TC: the DXT levels are decoded where the bytes are processed (not in the upload),
+// the raw file is let go then, and the budget counts the decoded bytes.
+TEST_P(TextureDecodeTest, DxtIsDecodedBeforeUploadAndCountedDecoded)
+{
+    GlCapabilities phone;
+    phone.s3tc = false;
+    remake(GetParam().mode, phone);
+    Bytes image;
+    for (int i = 0; i < 16 * 16; ++i)
+        image.insert(image.end(), {static_cast<unsigned char>(i), 200, static_cast<unsigned char>(255 - i), 255});
+    const Bytes file = DdsWriter::Encode(DdsWriter::Dxt5, 16, 16, {image});
+    queue.addFile("a.dds", file);
+    Texture* a = cache->request("a.dds");
+    frame();
+    // RGBA8 levels of 16, 8, 4, 2 and 1 texels square.
+    const unsigned int decoded = 4 * (256 + 64 + 16 + 4 + 1);
+    EXPECT_EQ(decoded, a->size()) << "decoded and held, the raw file let go";
+    EXPECT_EQ(0u, queue.requests()) << "the raw file went back to the queue";
+    ASSERT_NE(0u, a->texId());
+    EXPECT_EQ(decoded, a->size()) << "the bytes the GPU holds";
+    EXPECT_EQ(decoded, cache->memSize());
+    EXPECT_EQ(16u, a->width());
+
+    drawer->draw(a->texId());
+    const Rgba drawn = GlTestContext::readPixel(34, 34); // texel (8, 8): i = 136
+    EXPECT_PRED3(testing::near, (Rgba{136, 200, 119, 255}), drawn, 12);
+    EXPECT_EQ("", log.text());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TextureDecodeTest,
+                         ::testing::Values(DecodeCase{"worker", ProcessingMode::WorkerThread},
+                                           DecodeCase{"slices", ProcessingMode::RenderThreadSlices}),
+                         [](const ::testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.what); });
 
 } // namespace
 } // namespace tamov

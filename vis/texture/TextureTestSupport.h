@@ -90,14 +90,25 @@ protected:
 
     // A frame step and the processor's once-per-frame requests; then waits until the worker has
     // processed everything that can be processed, so that tests need not guess at timing.
+    // Without a worker, the processor's slices run here.
     void frame()
     {
         cache->incFrame();
         processor->sort();
         for (int i = 0; i < 10000 && processor->hasPendingWork(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!processor->processFor(std::chrono::seconds(1)))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             processor->sort();
         }
+    }
+
+    // A fresh processor working in mode, and a cache on it for a context with capabilities.
+    void remake(ProcessingMode mode, const GlCapabilities& capabilities)
+    {
+        cache.reset();
+        processor = std::make_unique<ResourceProcessor>(&queue, log, mode);
+        cache = std::make_unique<TextureCache>(processor.get(), log);
+        cache->setCapabilities(capabilities);
     }
 
     // A file texture, asked for once per frame until it is uploaded or let go of its bytes.

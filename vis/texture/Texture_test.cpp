@@ -207,11 +207,11 @@ INSTANTIATE_TEST_SUITE_P(Files, TextureRefusalTest,
                                          putWord(f, 92, 0x00FF0000);
                                          putWord(f, 100, 0x000000FF);
                                      }},
-                             // DXT3 is outside the subset.
-                             BadFile{"dxt3",
+                             // DXT2 (premultiplied alpha) is outside the subset.
+                             BadFile{"dxt2",
                                      [](Bytes& f) {
                                          putWord(f, 80, 0x4);
-                                         std::memcpy(&f[84], "DXT3", 4);
+                                         std::memcpy(&f[84], "DXT2", 4);
                                      }},
                              // Shorter than its stored levels: nothing may be read past the end.
                              BadFile{"short_levels", [](Bytes& f) { f.resize(f.size() - 1); }},
@@ -247,6 +247,36 @@ TEST_F(TextureTest, FromMemoryWithAPixelSizeGlWouldOverreadIsRefused)
               log);
     EXPECT_EQ(0u, t.texId());
     EXPECT_EQ("Skipping bad texture waves.rgba.dds.", log.text());
+}
+
+TEST_F(TextureTest, NoStoredLevelWithinTheLargestTextureIsSkippedWithOneMessage)
+{
+    GlCapabilities small;
+    small.maxTextureSize = 8;
+    remake(ProcessingMode::WorkerThread, small);
+    Texture* t = load("big.dds", DdsWriter::Encode(DdsWriter::Dxt5, 16, 16, {solid(16, 16, {1, 2, 3, 4})}, 1));
+    for (int i = 0; i < 3; ++i) {
+        frame();
+        EXPECT_EQ(0u, t->texId());
+    }
+    EXPECT_EQ("Skipping texture big.dds: none of its levels fits the GPU's largest texture of 8 pixels.\n", log.text());
+    EXPECT_EQ(0u, t->size());
+}
+
+TEST_F(TextureTest, WithoutNpotMipMapsANpotTextureClampsAndStillDraws)
+{
+    GlCapabilities webgl1;
+    webgl1.npotMipmaps = false;
+    remake(ProcessingMode::WorkerThread, webgl1);
+    const Rgba colour{40, 160, 80, 255};
+    Texture* t = load("npot.dds", DdsWriter::Encode(DdsWriter::Rgba32, 12, 6, {solid(12, 6, colour)}));
+    ASSERT_NE(0u, t->texId());
+    EXPECT_EQ(GL_LINEAR, parameter(GL_TEXTURE_2D, t->texId(), GL_TEXTURE_MIN_FILTER));
+    EXPECT_EQ(GL_CLAMP_TO_EDGE, parameter(GL_TEXTURE_2D, t->texId(), GL_TEXTURE_WRAP_S));
+    EXPECT_EQ(GL_CLAMP_TO_EDGE, parameter(GL_TEXTURE_2D, t->texId(), GL_TEXTURE_WRAP_T));
+    EXPECT_EQ(12u * 6 * 4, t->size()) << "level 0 alone";
+    drawer->draw(t->texId());
+    EXPECT_EQ(colour, GlTestContext::readPixel(32, 32));
 }
 
 } // namespace
