@@ -229,9 +229,10 @@ describe('a phone (chromium: 390 x 844 CSS pixels at 3 device pixels each, touch
       return canvas.width / canvas.clientWidth;
     });
     assert.ok(density > 2 && density <= PHONE.deviceScaleFactor, `${density} device pixels per CSS pixel`);
+    // Below the town hall's annotation, whose content takes touches for itself.
     const gestures = {
       'one finger orbits': [[[120, 500], [300, 560]]],
-      'two fingers pinch': [[[180, 420], [60, 420]], [[210, 420], [330, 420]]],
+      'two fingers pinch': [[[180, 650], [60, 650]], [[210, 650], [330, 650]]],
     };
     for (const [name, fingers] of Object.entries(gestures)) {
       await page.evaluate(() => document.getElementById('viewer').resetCamera());
