@@ -195,7 +195,8 @@ for (const engine of ENGINES) for (const hosting of HOSTINGS) describe(`the demo
     await page.mouse.click(640, 360);
     await annotation.waitFor({ state: 'attached', timeout: 10000 });
     assert.match(await annotation.textContent(), /Cathedral/);
-    assert.equal(await annotation.evaluate((e) => e.getAttribute('part')), 'annotation', 'a page styles it with ::part(annotation)');
+    assert.ok((await annotation.evaluate((e) => e.getAttribute('part'))).split(' ').includes('annotation'),
+      'a page styles it with ::part(annotation)');
     await settle();
     const selected = await picture();
     assert.ok(changedShare(before, selected, [0.48, 0.46, 0.52, 0.54], 8) > 0.05, 'the marker is highlighted');
