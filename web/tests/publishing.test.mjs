@@ -103,13 +103,20 @@ for (const engine of ENGINES) describe(`the package on a site of its own, its fi
     if (site) rmSync(site, { recursive: true, force: true });
   });
 
-  for (const [kind, page] of [['an application bundled with esbuild', 'bundled-app.html'], ['the classic script with data-base-url', 'classic-page.html']]) {
+  const PAGES = [
+    { kind: 'an application bundled with esbuild', page: 'bundled-app.html', gpu: null },
+    { kind: 'the classic script with data-base-url', page: 'classic-page.html', gpu: null },
+    { kind: 'the classic script on a GPU without S3TC', page: 'classic-page.html', gpu: phoneGpu },
+  ];
+  for (const { kind, page, gpu } of PAGES) {
     test(`${kind} loads the scenario and leaves the page's DOMPurify alone`, { timeout: 90000 }, async () => {
       const { page: tab, problems } = await openPage(browser);
+      if (gpu) await tab.addInitScript(gpu);
       const query = `?base=${encodeURIComponent(serverUrl(files))}&scenario=${encodeURIComponent(serverUrl(files) + 'scenarios/demo/')}`;
       const seen = await openApp(tab, browser.url(page + query));
       assert.deepEqual({ build: seen.build, purify: seen.purify }, { build: 'single', purify: { pagesOwn: true } });
       assert.ok(seen.layers > 0);
+      assert.equal(seen.log.filter((line) => /S3TC/.test(line)).length, gpu ? 1 : 0, JSON.stringify(seen.log));
       // A flight's caption: scenario HTML sanitised by the package's own DOMPurify.
       await tab.evaluate(() => {
         // The first call selects the sequence, paused; the second plays it.
