@@ -243,17 +243,20 @@ bool Mesh::hasVertexData(VertexAttributes attribute) const
     return Components(attribute) != 0 && (m_pattern & (1u << attribute)) != 0;
 }
 
+unsigned int Mesh::indexBytes() const
+{
+    switch (m_indexType) {
+    case GL_UNSIGNED_BYTE: return 1;
+    case GL_UNSIGNED_SHORT: return 2;
+    case GL_UNSIGNED_INT: return 4;
+    default: return 0;
+    }
+}
+
 std::size_t Mesh::memSize() const
 {
-    std::size_t indexBytes = 0;
-    switch (m_indexType) {
-    case GL_UNSIGNED_BYTE: indexBytes = 1; break;
-    case GL_UNSIGNED_SHORT: indexBytes = 2; break;
-    case GL_UNSIGNED_INT: indexBytes = 4; break;
-    default: break;
-    }
     return static_cast<std::size_t>(m_vertexCount) * getVtxSize() * sizeof(float) +
-           static_cast<std::size_t>(m_triCount) * 3 * indexBytes;
+           static_cast<std::size_t>(m_triCount) * 3 * indexBytes();
 }
 
 void Mesh::optimize(const std::vector<FeatureInfo>* features)
@@ -484,7 +487,7 @@ void Mesh::setup() const
 
 void Mesh::drawTriangles(int first, int count) const
 {
-    const int indexBytes = m_indexType == GL_UNSIGNED_INT ? 4 : m_indexType == GL_UNSIGNED_SHORT ? 2 : 1;
+    const std::uintptr_t indexBytes = this->indexBytes();
     if (m_pieces.empty()) {
         glDrawElements(GL_TRIANGLES, count, m_indexType,
                        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first) * indexBytes));

@@ -103,6 +103,8 @@ public:
     bool hasVertexData(VertexAttributes attribute) const;
     int getVtxSize() const { return VertexSize(m_pattern); }
     GLenum getIndexType() const { return m_indexType; }
+    /// Bytes per index of getIndexType(); 0 for a mesh without indices.
+    unsigned int indexBytes() const;
     bool gpuResident() const { return m_vertexBuffer != 0; }
     const std::vector<Range>& ranges() const { return m_ranges; }
     /// Runs drawn with their own vertex window; empty unless 32-bit indices had to be split.

@@ -46,20 +46,6 @@ const char* const Shader::PreludeHighMedium = "#ifdef GL_ES\n" TAMO_GLES_HIGH_PR
 const char* const Shader::FragmentWithoutHighp = "#define HIGHP_IS_MEDIUMP 1\n";
 const char* const Shader::VertexBesideFragmentWithoutHighp = "#define SHAREDP_IS_MEDIUMP 1\n";
 
-namespace {
-
-int indexBytes(GLenum type)
-{
-    switch (type) {
-    case GL_UNSIGNED_BYTE: return 1;
-    case GL_UNSIGNED_SHORT: return 2;
-    case GL_UNSIGNED_INT: return 4;
-    default: return 0;
-    }
-}
-
-} // namespace
-
 GLuint Shader::TextureName(const Texture* texture)
 {
     return texture ? const_cast<Texture*>(texture)->texId() : 0;
@@ -115,7 +101,7 @@ void Shader::drawElements(const Mesh& mesh, int first, int count) const
         glDrawArrays(GL_TRIANGLES, first, count);
         return;
     }
-    if (indexBytes(mesh.getIndexType()) == 0)
+    if (mesh.indexBytes() == 0)
         return;
     mesh.drawTriangles(first, count);
 }
