@@ -87,6 +87,8 @@ TEST(ScenarioFormat, TheFullDescriptionReadsAsDescribed)
     EXPECT_STREQ(info.getLayerLabel("Buildings"), "City buildings");
     EXPECT_STREQ(info.getLayerLabel("Trees"), "Trees"); // no label: the name
     EXPECT_TRUE(info.getWatermarkVisibilityOverride());
+    EXPECT_EQ(info.getCredits(), (std::vector<Credit>{{"Buildings \u00a9 OpenStreetMap contributors",
+                                                       "https://www.openstreetmap.org/copyright"}}));
 
     // "tiling": 2 rows, 3 columns; "Ground" on five tiles, "Buildings" on two, its short array
     // leaving the last tile empty.

@@ -2,8 +2,10 @@
 
 #include "core/base/Logger.h"
 #include "core/base/Utf8.h"
+#include "core/scenario/OverlayLimits.h"
 #include "core/scenario/ScenarioJson.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -48,6 +50,14 @@ bool readVec3(const JsonNode* object, glm::vec3& out)
 std::int64_t versionOf(const JsonNode& document)
 {
     return int64Or(member(document, "version"), 0);
+}
+
+bool isBlank(const std::string& text)
+{
+    for (const char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            return false;
+    return true;
 }
 
 /// The revision names a folder inside "data/"; anything that could name another place is refused.
@@ -277,6 +287,37 @@ void ScenarioInfo::setWatermark(const Watermark& watermark)
 {
     if (JsonNode* watermarks = arrayMember(m_document, "watermarks"))
         watermark.writeToNode(watermarks->append());
+}
+
+std::vector<Credit> ScenarioInfo::getCredits() const
+{
+    std::vector<Credit> credits;
+    const JsonNode* list = member(m_document, "credits");
+    for (unsigned int i = 0; list && credits.size() < CreditLimits::MaxCredits; ++i) {
+        const JsonNode* entry = element(*list, i);
+        if (!entry)
+            break;
+        const char* text = stringOr(member(*entry, "text"), "");
+        Credit credit{cappedContent(text, CreditLimits::MaxTextBytes), stringOr(member(*entry, "link"), "")};
+        if (isBlank(credit.text))
+            continue;
+        if (!isWebLink(credit.link))
+            credit.link.clear();
+        credits.push_back(std::move(credit));
+    }
+    return credits;
+}
+
+void ScenarioInfo::setCredits(const std::vector<Credit>& credits)
+{
+    m_document["credits"] = JsonNode();
+    JsonNode* list = arrayMember(m_document, "credits");
+    for (const Credit& credit : credits) {
+        JsonNode& entry = list->append();
+        setString(entry, "text", credit.text.c_str());
+        if (!credit.link.empty())
+            setString(entry, "link", credit.link.c_str());
+    }
 }
 
 } // namespace tamov

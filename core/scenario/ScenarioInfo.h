@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json/JsonNode.h"
+#include "core/scenario/Credit.h"
 #include "core/scenario/Watermark.h"
 
 #include <glm/vec3.hpp>
@@ -68,6 +69,9 @@ public:
     JsonNode& getShowMotionInfo();
     /// Appends the active watermarks to out (not cleared); false only without "watermarks".
     bool getWatermarks(std::vector<Watermark>& out);
+    /// The usable entries of "credits", in order, within CreditLimits: an entry needs a text that
+    /// is not blank; a link that is no web address (isWebLink) is dropped, its text kept.
+    std::vector<Credit> getCredits() const;
 
     void setCS(const char* cs);
     void setRevGuid(const char* revGuid);
@@ -78,6 +82,8 @@ public:
     void setLayerLabel(const char* name, const char* label);
     /// Appends a watermark record; never replaces one.
     void setWatermark(const Watermark& watermark);
+    /// Replaces "credits"; none removes the member's entries.
+    void setCredits(const std::vector<Credit>& credits);
 
 private:
     bool writeFile(const char* path);

@@ -321,6 +321,48 @@ TEST_F(ScenarioInfoTest, GetWatermarksKeepsActiveOnes)
     EXPECT_FALSE(out[2].active);
 }
 
+struct CreditCase {
+    const char* credits; // the value of "credits"
+    std::vector<Credit> expected;
+    const char* comment;
+};
+
+TEST_F(ScenarioInfoTest, CreditsKeepWhatCanBeShown)
+{
+    const std::string longText(400, 'a');
+    const CreditCase cases[] = {
+        {"null", {}, "none"},
+        {R"({"text": "x"})", {}, "an object is no list"},
+        {R"([{"text": "OSM", "link": "https://www.openstreetmap.org/copyright"}, {"text": "Ortho"}])",
+         {{"OSM", "https://www.openstreetmap.org/copyright"}, {"Ortho", ""}},
+         "text with and without a link"},
+        {R"([{"text": "  "}, {"link": "https://a.example"}, {"text": 5}, "plain", null, {"text": "kept"}])",
+         {{"kept", ""}},
+         "entries without a usable text are skipped"},
+        {R"j([{"text": "a", "link": "javascript:alert(1)"}, {"text": "b", "link": "HTTP://b.example/x"},
+             {"text": "c", "link": "https:///nohost"}, {"text": "d", "link": "https://d.example/a b"},
+             {"text": "e", "link": "data:text/html,x"}, {"text": "f", "link": 7}])j",
+         {{"a", ""}, {"b", "HTTP://b.example/x"}, {"c", ""}, {"d", ""}, {"e", ""}, {"f", ""}},
+         "only web addresses stay as links"},
+    };
+    for (const CreditCase& c : cases) {
+        SCOPED_TRACE(c.comment);
+        ASSERT_TRUE(readText(std::string(R"({"credits": )") + c.credits + "}"));
+        EXPECT_EQ(info.getCredits(), c.expected);
+    }
+
+    // Bounds: a long text is cut at a character boundary, a long link dropped, extra entries ignored.
+    std::string list = R"([{"text": ")" + longText + "\u00e9" + R"(", "link": "https://x.example/)" +
+                       std::string(CreditLimits::MaxLinkBytes, 'p') + R"("})";
+    for (std::size_t i = 0; i < CreditLimits::MaxCredits + 4; ++i)
+        list += R"(, {"text": "n"})";
+    ASSERT_TRUE(readText(R"({"credits": )" + list + "]}"));
+    const std::vector<Credit> bounded = info.getCredits();
+    ASSERT_EQ(bounded.size(), CreditLimits::MaxCredits);
+    EXPECT_EQ(bounded[0].text, std::string(CreditLimits::MaxTextBytes, 'a'));
+    EXPECT_EQ(bounded[0].link, "");
+}
+
 TEST_F(ScenarioInfoTest, WriteThenReadKeepsEverything)
 {
     ASSERT_TRUE(readText(R"({"version": 1, "tiling": {"size": 100, "min": {"x": 0, "y": 0}},
@@ -339,6 +381,9 @@ TEST_F(ScenarioInfoTest, WriteThenReadKeepsEverything)
     second.name = "b";
     info.setWatermark(first);
     info.setWatermark(second); // appends; never replaces the first
+    const std::vector<Credit> credits = {{"© OpenStreetMap contributors", "https://www.openstreetmap.org/copyright"},
+                                         {"Orthophoto: City survey", ""}};
+    info.setCredits(credits);
 
     const std::string path = tempPath("scenario_roundtrip.json");
     ASSERT_TRUE(info.write(path.c_str()));
@@ -366,6 +411,7 @@ TEST_F(ScenarioInfoTest, WriteThenReadKeepsEverything)
     EXPECT_EQ(watermarks[1].name, "b");
     EXPECT_EQ(watermarks[1].anchor, WatermarkInfoEnums::BottomRight);
     EXPECT_EQ(watermarks[1].originalSize, glm::vec2(64.0f, 32.0f));
+    EXPECT_EQ(back.getCredits(), credits);
 
     // Members the description does not interpret are written back unchanged.
     const JsonNode written = parseFile(path);
