@@ -36,9 +36,10 @@ Dataset openVector(const std::string& path, std::string& error)
     CPLErrorReset();
     Dataset d(static_cast<GDALDataset*>(
         GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr)));
-    if (!d || d->GetLayerCount() == 0)
-        error = path + ": " + GdalError(d ? "no layer with features" : "not a vector file that GDAL reads");
-    return error.empty() ? std::move(d) : nullptr;
+    if (d && d->GetLayerCount() > 0)
+        return d;
+    error = path + ": " + GdalError(d ? "no layer with features" : "not a vector file that GDAL reads");
+    return nullptr;
 }
 
 // The layers to read: for OpenStreetMap its polygons or its points, otherwise every layer.
