@@ -1,5 +1,6 @@
 #include "ImportOptions.h"
 
+#include "Credits.h"
 #include "Geo.h"
 
 #include <ogr_spatialref.h>
@@ -16,7 +17,7 @@ const char* const ImportUsage =
     "              [--poi FILE...]...\n"
     "              [--model FILE --at lat,lon[,height[,heading]]]... [--flight FILE]\n"
     "              [--area lat0,lon0,lat1,lon1] [--tile-size METRES] [--name TEXT] [--crs CRS]\n"
-    "              [--nodata VALUE]\n"
+    "              [--nodata VALUE] [--credit TEXT]...\n"
     "              [--bands R,G,B] [--jobs N] [--prepare | --part I/N | --finish]\n"
     "              [--resume] [--overwrite] [--quiet]\n"
     "Turns geodata into a scenario folder that the viewer opens. At least one of --dem, --imagery,\n"
@@ -38,6 +39,10 @@ const char* const ImportUsage =
     "  --area ...        clip to this box (degrees); default the extent of the rasters (or vectors)\n"
     "  --tile-size M     edge of a tile in metres (default 500)\n"
     "  --name TEXT       the scenario's name in its metadata\n"
+    "  --credit TEXT     a credit the view shows in its corner (repeatable); a last word that is a web\n"
+    "                    address becomes its link: --credit \"Heights: State survey https://survey.example\"\n"
+    "                    Written first, then OpenStreetMap's for OpenStreetMap inputs and the copyright\n"
+    "                    that rasters carry; each once, at most 16\n"
     "  --crs CRS         coordinate system of inputs that carry none: EPSG:N, WKT, a PROJ string or a\n"
     "                    .prj file; FILE@CRS (for any input) gives one file its system, whatever it says\n"
     "  --nodata VALUE    the no-data value of rasters whose bands have no no-data tag (e.g. -9999)\n"
@@ -92,7 +97,7 @@ bool ParseImportArguments(const std::vector<std::string>& args, ImportOptions& o
         const bool takesValue = a == "--dem" || a == "--imagery" || a == "--buildings" || a == "--poi" ||
                                 a == "--model" || a == "--at" || a == "--flight" || a == "--area" ||
                                 a == "--tile-size" || a == "--name" || a == "--crs" || a == "--jobs" || a == "--part" ||
-                                a == "--bands" || a == "--nodata";
+                                a == "--bands" || a == "--nodata" || a == "--credit";
         if (takesValue) {
             if (i + 1 >= args.size() || args[i + 1].empty()) {
                 error = a + " needs a value";
@@ -147,7 +152,13 @@ bool ParseImportArguments(const std::vector<std::string>& args, ImportOptions& o
                 options.tileSize = size;
             } else if (a == "--name")
                 options.name = v;
-            else if (a == "--crs") {
+            else if (a == "--credit") {
+                options.credits.push_back(CreditOf(v));
+                if (options.credits.back().text.empty()) {
+                    error = "--credit needs a text to show, not only white space";
+                    return false;
+                }
+            } else if (a == "--crs") {
                 if (!ReferenceSystem(v)) {
                     error = "--crs " + UnknownSystem(v);
                     return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/scenario/Credit.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -32,6 +34,8 @@ struct ImportOptions {
     std::vector<double> area;
     double tileSize = 500.0;
     std::string name;
+    /// --credit, in the order given: credits the scenario shows before those of its inputs.
+    std::vector<Credit> credits;
     /// The CRS of inputs that carry none (anything GDAL/PROJ reads); empty when not given.
     std::string crs;
     /// --nodata: the no-data value of raster bands that carry no no-data tag.

@@ -1,6 +1,7 @@
 // The import's small parts: command line, attribute parsing, roof triangulation, text escaping.
 
 #include "ImportOptions.h"
+#include "ImportTestSupport.h"
 #include "Polygon.h"
 #include "TileScenes.h"
 #include "Vectors.h"
@@ -48,11 +49,11 @@ TEST(ImportOptionsTest, ReadsEveryOption)
     ImportOptions o;
     std::string error;
     ASSERT_TRUE(ParseImportArguments(
-        {"out",    "--dem",  "a.tif",         "--dem",       "b.hgt",         "--imagery",   "i.tif",
-         "j.tif",  "k.tif",  "--buildings",   "b.geojson",   "--poi",         "p.osm",       "--model",
-         "m.glb",  "--at",   "47.1,9.5,2,90", "--area",      "47,9,47.2,9.6", "--tile-size", "250",
-         "--name", "Vaduz",  "--crs",         "EPSG:32632",  "--bands",       "3,2,1",       "--jobs",
-         "2",      "--part", "2/3",           "--overwrite", "--nodata",      "-9999",       "--quiet"},
+        {"out",           "--dem",       "a.tif",         "--dem",       "b.hgt", "--imagery", "i.tif", "j.tif",
+         "k.tif",         "--buildings", "b.geojson",     "--poi",       "p.osm", "--model",   "m.glb", "--at",
+         "47.1,9.5,2,90", "--area",      "47,9,47.2,9.6", "--tile-size", "250",   "--name",    "Vaduz", "--crs",
+         "EPSG:32632",    "--bands",     "3,2,1",         "--jobs",      "2",     "--part",    "2/3",   "--overwrite",
+         "--nodata",      "-9999",       "--quiet",       "--credit",    "B",     "--credit",  "A"},
         o, error))
         << error;
     EXPECT_EQ(o.folder, "out");
@@ -69,6 +70,41 @@ TEST(ImportOptionsTest, ReadsEveryOption)
     EXPECT_TRUE(o.hasNoData);
     EXPECT_EQ(o.noData, -9999.0);
     EXPECT_TRUE(o.quiet);
+    EXPECT_EQ(o.credits, (std::vector<Credit>{{"B", ""}, {"A", ""}})) << "in the order given";
+}
+
+TEST(ImportOptionsTest, CreditTextAndItsLink)
+{
+    struct Case {
+        const char* value;
+        Credit credit; // no text: refused
+    } cases[] = {
+        {"  Orthophoto: City survey office\t", {"Orthophoto: City survey office", ""}},
+        {"Heights: State survey  https://survey.example/licence ",
+         {"Heights: State survey", "https://survey.example/licence"}},
+        {"Heights: State survey HTTP://survey.example", {"Heights: State survey", "HTTP://survey.example"}},
+        {"https://survey.example", {"https://survey.example", "https://survey.example"}}, // shown as itself
+        // Last words that are no web address stay text.
+        {"Data: survey.example", {"Data: survey.example", ""}},
+        {"Data: ftp://survey.example", {"Data: ftp://survey.example", ""}},
+        {"Data: https://", {"Data: https://", ""}},
+        {"https://survey.example (licence)", {"https://survey.example (licence)", ""}},
+        {" \t ", {"", ""}},
+    };
+    for (const Case& c : cases) {
+        ImportOptions o;
+        std::string error;
+        const bool read = ParseImportArguments({"out", "--dem", "a.tif", "--credit", c.value}, o, error);
+        if (c.credit.text.empty()) {
+            EXPECT_FALSE(read) << "\"" << c.value << "\"";
+            EXPECT_EQ(error, "--credit needs a text to show, not only white space");
+            continue;
+        }
+        ASSERT_TRUE(read) << c.value << ": " << error;
+        ASSERT_EQ(o.credits.size(), 1u) << c.value;
+        EXPECT_EQ(o.credits[0].text, c.credit.text) << c.value;
+        EXPECT_EQ(o.credits[0].link, c.credit.link) << c.value;
+    }
 }
 
 TEST(BuildingHeightTest, AttributesInOrder)

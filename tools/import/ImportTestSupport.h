@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json/JsonNode.h"
+#include "core/scenario/Credit.h"
 
 #include <gdal.h>
 #include <ogr_spatialref.h>
@@ -8,9 +9,20 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+namespace tamov {
+
+/// A credit in a test's message: its text and link rather than its bytes.
+inline void PrintTo(const Credit& credit, std::ostream* out)
+{
+    *out << '"' << credit.text << "\" <" << credit.link << '>';
+}
+
+} // namespace tamov
 
 namespace tamov::import::testing {
 
