@@ -1,6 +1,7 @@
 #include "ImportScenario.h"
 
 #include "CityJson.h"
+#include "Credits.h"
 #include "Flight.h"
 #include "FolderLock.h"
 #include "GapFill.h"
@@ -120,6 +121,9 @@ std::string revision(const ImportOptions& o, const std::vector<const std::vector
     add(std::to_string(o.tileSize) + o.crs + o.name);
     if (o.hasNoData)
         add("nodata " + std::to_string(o.noData));
+    // Credits change no data, but parts of one scenario must agree on them.
+    for (const Credit& c : o.credits)
+        add("credit " + c.text + '\t' + c.link);
     for (int b : o.bands)
         add(std::to_string(b));
     const std::uint64_t a = fnv(files, key.data(), key.size());
@@ -190,7 +194,23 @@ struct Plan {
     std::vector<std::string> caps;
     double rasterBytes = 0;
     int modelTexturesMissing = 0;
+    CreditList credits;
 };
+
+// The credits in the order the scenario shows them: those given, OpenStreetMap's, then each
+// raster's copyright. Every run finds the same, parts and the finish too.
+void collectCredits(const ImportOptions& o, Plan& plan)
+{
+    for (const Credit& c : o.credits)
+        plan.credits.add(c);
+    for (const auto* inputs : {&plan.buildingFiles, &plan.poiFiles})
+        for (const InputFile& input : *inputs)
+            if (IsOpenStreetMap(input.path))
+                plan.credits.add(OpenStreetMapCredit());
+    for (const auto* rasters : {&plan.dems, &plan.imagery})
+        for (const Raster& r : *rasters)
+            plan.credits.add(Credit{r.copyright(), ""});
+}
 
 bool openInputs(const ImportOptions& o, Plan& plan, std::string& error)
 {
@@ -219,6 +239,7 @@ bool openInputs(const ImportOptions& o, Plan& plan, std::string& error)
         }
     }
     Raster::ShareStretch(plan.imagery);
+    collectCredits(o, plan);
     GeoBox extent;
     for (const auto* rasters : {&plan.dems, &plan.imagery})
         for (const Raster& r : *rasters)
@@ -606,6 +627,11 @@ bool writeScenario(const ImportOptions& o, const Plan& plan, const std::string& 
     }
     tiling.writeToNode(info.getTiling());
     flights.writeToNode(info.getShowMotionInfo());
+    summary.credits = plan.credits.credits();
+    summary.creditsLeftOut = plan.credits.leftOut();
+    // Descriptions without credits stay as they were.
+    if (!summary.credits.empty())
+        info.setCredits(summary.credits);
     out.adopt("scenario.json", info.write((out.root() / "scenario.json").string().c_str()));
     if (out.failed())
         return false;
@@ -1026,6 +1052,25 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
     return true;
 }
 
+namespace {
+
+// The credits written, on one line, and a warning when the limit left some out.
+std::string creditLines(const ImportSummary& s)
+{
+    std::string lines;
+    for (const Credit& c : s.credits)
+        lines += (lines.empty() ? "  credits: " : "; ") + c.text + (c.link.empty() ? "" : " <" + c.link + ">");
+    if (!lines.empty())
+        lines += "\n";
+    if (s.creditsLeftOut > 0)
+        lines += "  warning: " + std::to_string(s.creditsLeftOut) +
+                 " of the credits left out: a scenario shows at most " + std::to_string(CreditLimits::MaxCredits) +
+                 "\n";
+    return lines;
+}
+
+} // namespace
+
 std::string FormatSummary(const std::string& folder, const ImportSummary& s)
 {
     char line[1024];
@@ -1040,6 +1085,7 @@ std::string FormatSummary(const std::string& folder, const ImportSummary& s)
         caps += "  " + std::to_string(s.tilesResumed) + " tiles taken from the stopped run\n";
     for (const std::string& cap : s.caps)
         caps += "  limited: " + cap + "\n";
+    caps += creditLines(s);
     std::snprintf(line, sizeof line,
                   "import: wrote %s in %.2f s: %llu files, %.1f MB\n"
                   "  %s, %d x %d tiles of %.0f m, %d tile files\n"

@@ -36,6 +36,9 @@ struct ImportSummary {
     float highest = 0;
     int models = 0;
     int modelTexturesMissing = 0;
+    /// The credits written into the description, and how many more the limit left out.
+    std::vector<Credit> credits;
+    std::size_t creditsLeftOut = 0;
     std::uint64_t files = 0;
     std::uint64_t bytes = 0;
     /// Bytes of raster windows read (cells x bytes per cell of the sources).

@@ -779,6 +779,86 @@ TEST(ImportScenarioTest, BuildingPartsStandInsteadOfTheirOutline)
     EXPECT_LT(highest - lowest, 6.0f) << "4 m of bridge";
 }
 
+// The credits that the description of an imported scenario carries.
+std::vector<Credit> creditsOf(const std::string& folder)
+{
+    ScenarioInfo info;
+    const std::string description = read(fs::path(folder) / "scenario.json");
+    EXPECT_TRUE(info.read(description.data(), static_cast<unsigned int>(description.size()), Logger::Standard()));
+    return info.getCredits();
+}
+
+TEST(ImportScenarioTest, CreditsGivenThenOpenStreetMapsThenTheRasters)
+{
+    TempFolder work;
+    // An elevation model with GeoTIFF's copyright tag, imagery with a "Copyright" item, and a
+    // named point in OpenStreetMap's format, all in slope()'s area.
+    testing::RasterFile dem = slopeFile();
+    dem.metadata = {{"TIFFTAG_COPYRIGHT", "  Heights \xc2\xa9 State survey \n"}};
+    ASSERT_TRUE(dem.write(work / "dem.tif", std::vector<double>(40 * 40, 100.0)));
+    testing::RasterFile photo = slopeFile();
+    photo.type = GDT_Byte;
+    photo.metadata = {{"Copyright", "Imagery: City survey office"}};
+    ASSERT_TRUE(photo.write(work / "photo.tif", std::vector<double>(40 * 40, 120.0)));
+    double lon = 0, lat = 0;
+    middleOfSlope(lon, lat);
+    std::ofstream osm(work / "places.osm");
+    osm.precision(10);
+    osm << R"(<?xml version="1.0" encoding="UTF-8"?><osm version="0.6"><node id="1" lat=")" << lat << R"(" lon=")"
+        << lon << R"("><tag k="name" v="Fountain"/></node></osm>)";
+    osm.close();
+
+    const Credit survey{"Survey office", "https://survey.example/licence"};
+    const Credit openStreetMap{"\xc2\xa9 OpenStreetMap contributors", "https://www.openstreetmap.org/copyright"};
+    ImportOptions o;
+    std::string error;
+    // The same credit given twice is written once.
+    ASSERT_TRUE(ParseImportArguments({work / "out", "--dem", work / "dem.tif", "--imagery", work / "photo.tif", "--poi",
+                                      work / "places.osm", "--tile-size", "250", "--quiet", "--credit",
+                                      survey.text + " " + survey.link, "--credit", survey.text + "  " + survey.link},
+                                     o, error))
+        << error;
+    const std::vector<Credit> expected = {
+        survey, openStreetMap, {"Heights \xc2\xa9 State survey", ""}, {"Imagery: City survey office", ""}};
+    ImportSummary summary;
+    ASSERT_TRUE(ImportScenario(o, summary, error)) << error;
+    EXPECT_EQ(summary.places, 1);
+    EXPECT_EQ(creditsOf(o.folder), expected);
+    const std::string closing = FormatSummary(o.folder, summary);
+    EXPECT_NE(closing.find("credits: Survey office <https://survey.example/licence>; \xc2\xa9 OpenStreetMap"),
+              std::string::npos)
+        << closing;
+    EXPECT_EQ(closing.find("warning"), std::string::npos) << closing;
+
+    // Parts and their finish write the same; a part with other credits is not of this scenario.
+    ImportOptions part = o;
+    part.folder = work / "parted";
+    part.parts = 2;
+    part.part = 1;
+    ASSERT_TRUE(ImportScenario(part, summary, error)) << error;
+    part.part = 2;
+    part.credits.push_back({"Other", ""});
+    ASSERT_TRUE(ImportScenario(part, summary, error)) << error;
+    ImportOptions finish = o;
+    finish.folder = part.folder;
+    finish.finish = true;
+    EXPECT_FALSE(ImportScenario(finish, summary, error));
+    EXPECT_NE(error.find("part 2 of 2 was made from other inputs or options"), std::string::npos) << error;
+    part.credits = o.credits;
+    ASSERT_TRUE(ImportScenario(part, summary, error)) << error;
+    ASSERT_TRUE(ImportScenario(finish, summary, error)) << error;
+    EXPECT_EQ(creditsOf(finish.folder), expected);
+
+    // Beyond the limit the first credits stay, the rest are named in one warning.
+    ImportOptions many = options(work / "many", {work / "dem.tif"});
+    for (std::size_t k = 1; k <= CreditLimits::MaxCredits; ++k)
+        many.credits.push_back({"Credit " + std::to_string(k), ""});
+    ASSERT_TRUE(ImportScenario(many, summary, error)) << error;
+    EXPECT_EQ(creditsOf(many.folder), many.credits) << "the elevation model's left out";
+    EXPECT_NE(FormatSummary(many.folder, summary).find("\n  warning: 1 of the credits left out"), std::string::npos)
+        << FormatSummary(many.folder, summary);
+}
+
 TEST(ImportScenarioTest, CityJsonSolidsStandOnTheGround)
 {
     TempFolder work;

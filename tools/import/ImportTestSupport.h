@@ -12,6 +12,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tamov {
@@ -65,6 +66,8 @@ struct RasterFile {
     double noData = -9999.0;
     /// Georeferenced by control points at the corners and the centre (from geo) instead of geo.
     bool controlPoints = false;
+    /// Items (name, value) of the dataset's metadata, such as "TIFFTAG_COPYRIGHT".
+    std::vector<std::pair<std::string, std::string>> metadata;
 
     /// Writes band 1 of cells, rows first from the north.
     bool write(const std::string& path, const std::vector<double>& cells) const
@@ -111,6 +114,8 @@ struct RasterFile {
             GDALSetRasterUnitType(band, unit.c_str());
         if (tagNoData)
             GDALSetRasterNoDataValue(band, noData);
+        for (const auto& [name, value] : metadata)
+            GDALSetMetadataItem(d, name.c_str(), value.c_str(), nullptr);
         const bool ok = GDALRasterIO(band, GF_Write, 0, 0, width, height, const_cast<double*>(cells.data()), width,
                                      height, GDT_Float64, 0, 0) == CE_None;
         GDALClose(d);

@@ -97,6 +97,15 @@ Dataset windowOver(void* memory, int width, int height, int bands, GDALDataType 
     return d;
 }
 
+std::string copyrightOf(GDALDataset& d)
+{
+    if (const char* tag = d.GetMetadataItem("TIFFTAG_COPYRIGHT"))
+        return tag;
+    // Other formats name it as they like; the search ignores case.
+    const char* item = CSLFetchNameValue(d.GetMetadata(), "COPYRIGHT");
+    return item ? item : "";
+}
+
 } // namespace
 
 bool Raster::open(const std::string& path, const RasterSettings& settings, std::string& error)
@@ -209,6 +218,7 @@ bool Raster::open(const std::string& path, const RasterSettings& settings, std::
     m_heightOffset = (hasOffset && std::isfinite(offset) ? offset : 0.0) * metres;
     m_hasNoData = settings.hasNoData;
     m_noData = settings.noData;
+    m_copyright = copyrightOf(*ds);
 
     static std::atomic<std::uint64_t> ids{0};
     m_id = ++ids;

@@ -71,6 +71,9 @@ public:
 
     /// Bytes the raster holds per pixel and band summed, for the throughput figure.
     double bytesPerPixel() const { return m_bytesPerPixel; }
+    /// The owner's notice that the file's metadata carries: GeoTIFF's copyright tag, else an item
+    /// named "copyright" in any case; as written, empty when none.
+    const std::string& copyright() const { return m_copyright; }
 
 private:
     // The dataset and transformer of the calling thread for the overview that suits pixel metres.
@@ -89,6 +92,7 @@ private:
     double m_heightScale = 1;
     double m_heightOffset = 0;
     std::string m_unknownUnit;
+    std::string m_copyright;
     bool m_hasNoData = false;
     double m_noData = 0;
     std::vector<std::pair<double, double>> m_range;

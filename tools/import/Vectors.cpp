@@ -334,6 +334,13 @@ void SetProximities(std::vector<Place>& places)
     }
 }
 
+bool IsOpenStreetMap(const std::string& path)
+{
+    InitGdal();
+    const char* const osm[] = {"OSM", nullptr};
+    return GDALIdentifyDriverEx(path.c_str(), GDAL_OF_VECTOR, osm, nullptr) != nullptr;
+}
+
 bool VectorExtent(const std::string& path, bool buildings, const SourceSystem& system, GeoBox& extent,
                   std::string& error)
 {

@@ -50,6 +50,9 @@ struct VectorStats {
     int skipped = 0;
 };
 
+/// Whether GDAL reads path as OpenStreetMap data; it looks at the file's start only.
+bool IsOpenStreetMap(const std::string& path);
+
 /// Opens a vector file and measures the extent of its buildings (or points). False with a message
 /// naming the file when it cannot be opened, has no layer, or no coordinate system.
 bool VectorExtent(const std::string& path, bool buildings, const SourceSystem& system, GeoBox& extent,
