@@ -21,7 +21,7 @@ Resource* ServerRRQ::request(const char* name)
     // An empty URL (a refused name, or one that does not fit) is never requested: the resource fails.
     if (acceptScenarioName(name, m_log))
         resolve(name, url, UrlBufferSize);
-    return track(new ServerRes(m_host.get(), url, arrivals()));
+    return track(new ServerRes(m_host.get(), url, arrivals(), m_failures));
 }
 
 } // namespace tamov

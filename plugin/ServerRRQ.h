@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/resource/ResourceRequestQueue.h"
+#include "plugin/FailedDownloads.h"
 
 #include <memory>
 
@@ -28,10 +29,13 @@ public:
     ~ServerRRQ() override;
 
     Resource* request(const char* name) override;
+    /// Where the queue's resources note the downloads that failed.
+    const std::shared_ptr<FailedDownloads>& failures() const { return m_failures; }
 
 private:
     std::shared_ptr<host::BrowserHost> m_host;
     Logger& m_log;
+    std::shared_ptr<FailedDownloads> m_failures = std::make_shared<FailedDownloads>();
 };
 
 } // namespace tamov

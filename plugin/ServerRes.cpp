@@ -1,6 +1,7 @@
 #include "plugin/ServerRes.h"
 
 #include "core/resource/ArrivalSignal.h"
+#include "plugin/FailedDownloads.h"
 #include "plugin/GuardedCallback.h"
 #include "plugin/host/BrowserHost.h"
 
@@ -9,8 +10,9 @@
 
 namespace tamov {
 
-ServerRes::ServerRes(host::BrowserHost* host, std::string url, std::shared_ptr<ArrivalSignal> arrivals)
-    : m_url(std::move(url)), m_guard(std::make_shared<GuardedCallback>(this))
+ServerRes::ServerRes(host::BrowserHost* host, std::string url, std::shared_ptr<ArrivalSignal> arrivals,
+                     std::shared_ptr<FailedDownloads> failures)
+    : m_url(std::move(url)), m_guard(std::make_shared<GuardedCallback>(this)), m_failures(std::move(failures))
 {
     // An empty URL would be resolved against the page and fetch the page itself.
     if (!host || m_url.empty()) {
@@ -57,6 +59,8 @@ void ServerRes::complete(const host::HttpResult& result)
                         result.body->size() <= std::numeric_limits<std::uint32_t>::max();
     if (!usable) {
         setState(Invalid);
+        if (m_failures)
+            m_failures->add(m_url);
         return;
     }
     m_data = result.body;

@@ -262,6 +262,7 @@ bool TamoViewerWeb::onWindowRefresh(const host::RefreshEvent&, PluginWindow& win
             }
             again = frame.wantsNextFrame;
             reportProgress(*ctx, frame);
+            reportView(*ctx);
             if (frame.resourceWorkWaiting)
                 scheduleResourceWork(*ctx, window);
         }
@@ -351,27 +352,36 @@ void TamoViewerWeb::invalidate()
 
 void TamoViewerWeb::loadLocalScenario(const std::string& path)
 {
-    loadScenario(std::make_unique<FileSysRRQ>(path.c_str(), *m_log));
+    loadScenario(std::make_unique<FileSysRRQ>(path.c_str(), *m_log), path, nullptr);
 }
 
 void TamoViewerWeb::loadRemoteScenario(const std::string& url)
 {
-    loadScenario(std::make_unique<ServerRRQ>(url.c_str(), host(), *m_log));
+    auto queue = std::make_unique<ServerRRQ>(url.c_str(), host(), *m_log);
+    std::shared_ptr<FailedDownloads> failures = queue->failures();
+    loadScenario(std::move(queue), url, std::move(failures));
 }
 
 void TamoViewerWeb::dropScenario(WindowContext& ctx)
 {
     m_log->error("Out of memory: the scenario was dropped.\n");
+    endFlight(ctx, false);
+    fire("onerror", {"out-of-memory", "Out of memory: the scenario was dropped.", ctx.scenarioUrl});
     releaseScenario(ctx);
 }
 
-void TamoViewerWeb::loadScenario(std::unique_ptr<ResourceRequestQueue> queue)
+void TamoViewerWeb::loadScenario(std::unique_ptr<ResourceRequestQueue> queue, const std::string& address,
+                                 std::shared_ptr<FailedDownloads> failures)
 {
     WindowContext* ctx = findContext(window());
     // The manager makes GL objects from its construction on.
     if (!ctx || !makeCurrent(*ctx))
         return;
+    endFlight(*ctx, false);
     releaseScenario(*ctx);
+    ctx->scenarioUrl = address;
+    ctx->failedDownloads = std::move(failures);
+    ctx->descriptionReported = false;
     try {
         startLoading(*ctx, std::move(queue));
     } catch (const std::bad_alloc&) {

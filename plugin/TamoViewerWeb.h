@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/scenario/Credit.h"
+#include "core/scenario/GeoPose.h"
 #include "plugin/WindowContext.h"
 #include "plugin/host/GraphicsContext.h"
 #include "plugin/host/PluginCore.h"
+#include "plugin/host/ScriptValue.h"
 #include "vis/scenario/FrameResult.h"
 
 #include <cstdint>
@@ -89,6 +92,47 @@ public:
     /// A wheel turn as if it came from the current window; true when handled.
     bool scrollCurrentWindow(std::int32_t x, std::int32_t y, double dx, double dy);
 
+    // The application interface: the camera on the globe, flights, picking, flights' playing,
+    // credits. Each answers its neutral value without a scenario.
+
+    /// flyTo's answers besides a flight's number (above 0).
+    static constexpr std::int64_t NoFlight = -1;
+    static constexpr std::int64_t ArrivedAtOnce = 0;
+
+    /// What a pick found: the feature and its layer, and where the ray meets the terrain.
+    struct Pick {
+        /// None (isValid() false) where the ground of no feature or nothing was hit.
+        FeatureInfo feature;
+        /// The name of the feature's layer; empty without a feature or outside the tiling.
+        std::string layer;
+        bool ground = false;
+        double lat = 0.0;
+        double lon = 0.0;
+        double height = 0.0;
+        double x = 0.0;
+        double y = 0.0;
+    };
+
+    /// The camera's pose and scene eye; false before a scenario with a coordinate system.
+    bool geoCamera(GeoPose& pose, glm::dvec3& eye);
+    /// Flies to target, whose NaN height, heading or pitch keep the camera's, in seconds (NaN:
+    /// by distance; 0 or less: at once). Answers the flight's number, whose end the page hears
+    /// as "_flightend" (number, arrived); ArrivedAtOnce; or NoFlight without a scenario with a
+    /// coordinate system or for a place that is not on the globe. Ends a flight under way.
+    std::int64_t flyTo(const GeoPose& target, double seconds);
+    /// The terrain's height at (lat, lon); false outside the height field.
+    bool heightAt(double lat, double lon, double& height);
+    /// What lies under the area's pixel (x, y), leaving the selection as it is; false without a
+    /// scenario or outside the area.
+    bool pickAt(std::int32_t x, std::int32_t y, Pick& pick);
+    /// Plays sequence index: on from where it stands when it is the selected one, from its start
+    /// otherwise (or when it had ended). False for an index without a sequence.
+    bool play(unsigned int index);
+    /// Pauses the selected flight where it stands.
+    void pause();
+    /// The scenario's credits; none before its description has loaded.
+    std::vector<Credit> credits();
+
     // For the host's tools and tests.
 
     /// The context of window; null when it has none.
@@ -128,7 +172,10 @@ private:
     static void releaseScenario(WindowContext& ctx);
     /// After an allocation failed while loading: reports it and lets go of the scenario.
     void dropScenario(WindowContext& ctx);
-    void loadScenario(std::unique_ptr<ResourceRequestQueue> queue);
+    /// address: the scenario's folder as the page named it; failures: where its downloads note
+    /// what failed (null for local files).
+    void loadScenario(std::unique_ptr<ResourceRequestQueue> queue, const std::string& address,
+                      std::shared_ptr<FailedDownloads> failures);
     void startLoading(WindowContext& ctx, std::unique_ptr<ResourceRequestQueue> queue);
     /// Tells the page of changed loading counts and of a view that has become complete.
     void reportProgress(WindowContext& ctx, const FrameResult& frame);
@@ -139,6 +186,14 @@ private:
     void drawNoGraphicsText(host::PluginWindow& window);
     /// "onscenarioloaded" to the page, after the current frame.
     void scenarioLoaded();
+    /// Tells the page, after a frame, of the camera, the flights and what failed to load.
+    void reportView(WindowContext& ctx);
+    void reportFailures(WindowContext& ctx);
+    /// Ends the page's flight under way, if any, telling the page whether it arrived.
+    void endFlight(WindowContext& ctx, bool arrived);
+    /// The pick of (x, y) in ctx's window; select also makes the feature the annotations' selection.
+    bool pick(WindowContext& ctx, std::int32_t x, std::int32_t y, bool select, Pick& pick);
+    void fire(const std::string& name, std::vector<host::ScriptValue> args);
 
     static void stopAnimation(WindowContext& ctx);
     void addSample(std::int32_t x, std::int32_t y);
@@ -159,6 +214,7 @@ private:
     std::int32_t m_pressX = 0;
     std::int32_t m_pressY = 0;
     std::deque<PointerSample> m_samples;
+    std::int64_t m_lastFlightId = 0;
 };
 
 } // namespace tamov

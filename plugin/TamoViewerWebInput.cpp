@@ -20,6 +20,7 @@ namespace {
 
 using host::MouseButton;
 using host::PluginWindow;
+using host::ScriptValue;
 
 // The navigation animators' half-life after a throw or a key release, in seconds.
 constexpr float ThrowHalflife = 0.1f;
@@ -185,13 +186,19 @@ bool TamoViewerWeb::onMouseUp(const host::MouseUpEvent& event, PluginWindow& win
                        std::llabs(std::int64_t(event.x) - m_pressX) < 3 &&
                        std::llabs(std::int64_t(event.y) - m_pressY) < 3;
     if (click) {
-        FeatureInfo info;
-        const bool inside = m_lastX >= 0 && m_lastY >= 0 && std::uint32_t(m_lastX) < window.width() &&
-                            std::uint32_t(m_lastY) < window.height();
-        // The pick draws: in this window's context.
-        if (inside && makeCurrent(*ctx))
-            manager.pickAt(std::uint32_t(m_lastX), std::uint32_t(m_lastY), window.width(), window.height(), info);
-        ctx->lastPick = info;
+        Pick picked;
+        const bool inside = pick(*ctx, m_lastX, m_lastY, true, picked);
+        ctx->lastPick = picked.feature;
+        if (inside) {
+            const auto orNull = [](bool known, double value) { return known ? ScriptValue(value) : ScriptValue(); };
+            const bool feature = picked.feature.isValid();
+            fire("onpick", {orNull(feature, picked.feature.classID),
+                            orNull(feature, static_cast<double>(picked.feature.featureID)),
+                            feature && !picked.layer.empty() ? ScriptValue(picked.layer) : ScriptValue(),
+                            orNull(picked.ground, picked.lat), orNull(picked.ground, picked.lon),
+                            orNull(picked.ground, picked.height), orNull(picked.ground, picked.x),
+                            orNull(picked.ground, picked.y)});
+        }
     } else {
         addSample(event.x, event.y);
         float vx = 0.0f, vy = 0.0f;

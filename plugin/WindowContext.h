@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/camera/FlyToAnimator.h"
 #include "core/camera/LiftAnimator.h"
 #include "core/camera/OrbitAnimator.h"
 #include "core/camera/PanAnimator.h"
+#include "plugin/FailedDownloads.h"
 #include "plugin/HtmlOverlayWeb.h"
+#include "plugin/ViewEvents.h"
 #include "plugin/ViewProgress.h"
 #include "plugin/host/GraphicsContext.h"
 #include "vis/render/FeatureInfo.h"
@@ -12,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tamov {
@@ -43,6 +47,16 @@ struct WindowContext {
     LiftAnimator lift{0.0f, 0.1f};
     PanAnimator pan{0.0f, 0.0f, 0.1f};
 
+    /// The page's flight (flyTo) and its number while it is under way; 0 when none is.
+    FlyToAnimator flight;
+    std::int64_t flightId = 0;
+    /// What the page has been told of the camera and of the flights.
+    ViewEvents viewEvents;
+    /// The downloads of the scenario that failed (a remote scenario only), and its address.
+    std::shared_ptr<FailedDownloads> failedDownloads;
+    std::string scenarioUrl;
+    /// Whether the page has been told how the reading of the scenario's description ended.
+    bool descriptionReported = false;
     /// The feature the last click picked (none: all bits set); empty before the first click.
     std::optional<FeatureInfo> lastPick;
     /// What the page has been told of this scenario's loading and of its view.

@@ -272,6 +272,19 @@ void Camera::zoomTo(float x, float y, float factor)
     zoom(distance);
 }
 
+bool Camera::rayThrough(float x, float y, glm::vec3& direction) const
+{
+    const float determinant = glm::determinant(m_viewProj);
+    if (determinant == 0.0f || !std::isfinite(determinant))
+        return false;
+    glm::vec4 p = glm::inverse(m_viewProj) * glm::vec4(x, y, 1.0f, 1.0f);
+    if (p.w == 0.0f || !finite(p))
+        return false;
+    p /= p.w;
+    direction = glm::vec3(p) - m_eye;
+    return finite(glm::vec4(direction, 0.0f)) && direction != glm::vec3(0.0f);
+}
+
 void Camera::setOrientation(float angle, const glm::vec3& dir)
 {
     m_lookAt = m_eye + rotateAbout(dir, normalizeOr(m_up, kZ), angle);

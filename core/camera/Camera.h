@@ -68,6 +68,11 @@ public:
     /// Turns towards the ground under the screen point (x, y) in normalised device coordinates and
     /// covers factor of the way to it; moves 10 units ahead when the point shows no ground.
     void zoomTo(float x, float y, float factor);
+    /// The direction from the eye through the screen point (x, y) in normalised device
+    /// coordinates, not normalised; false when the matrices give none.
+    bool rayThrough(float x, float y, glm::vec3& direction) const;
+    /// The near clipping distance: the least height above the terrain under terrain lock.
+    float nearDistance() const { return m_zNear; }
     /// Looks along dir turned by angle about up.
     void setOrientation(float angle, const glm::vec3& dir);
     /// Slides the look-at along the view ray onto the terrain or the plane z = 0; false when the

@@ -242,6 +242,8 @@ bool WriteDemoScenario(const std::string& folder, const DemoOptions& options, De
                                 glm::vec2(0.18f, 0.09f), glm::vec2(0.015f, 0.02f), glm::vec2(256.0f, 128.0f)));
     info.setWatermark(Watermark("Demo data", true, "watermarks/demo", WatermarkInfoEnums::BottomRight, 0.7f,
                                 glm::vec2(0.16f, 0.04f), glm::vec2(0.015f, 0.02f), glm::vec2(256.0f, 64.0f)));
+    // Made up here, owed to no one; shown as a real scenario shows its sources.
+    info.setCredits({{"Sample city: synthetic terrain, imagery and buildings", ""}});
     info.setWatermark(Watermark("Draft", false, "watermarks/draft", WatermarkInfoEnums::MiddleCenter, 0.5f,
                                 glm::vec2(0.3f, 0.15f), glm::vec2(0.0f, 0.0f), glm::vec2(256.0f, 128.0f)));
     TileManager tiling(DemoWorld::TileSize, glm::vec2(0.0f), glm::vec2(world.extent()), Logger::Standard());

@@ -124,6 +124,7 @@ TEST_F(DemoScenarioTest, DescriptionIsVersionTwoInANorthernUtmZone)
     EXPECT_NEAR(5334000.0f, origin.y, 100000.0f);
     EXPECT_EQ(1, info.getTerrainLock());
     EXPECT_TRUE(info.getWatermarkVisibilityOverride());
+    EXPECT_EQ(info.getCredits().size(), 1u) << "the page shows where the data comes from";
     ASSERT_TRUE(info.getRevGuid());
     EXPECT_TRUE(fs::is_directory(root + "/data/" + info.getRevGuid())) << "the data lies in data/<revGuid>/";
     EXPECT_TRUE(fs::exists(root + "/metadata.json"));

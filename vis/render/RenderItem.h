@@ -21,6 +21,8 @@ struct RenderItem {
     glm::vec4 color{0.0f};       ///< RGBA
     glm::mat4 model{1.0f};       ///< column-major model matrix
     FeatureInfo feature;         ///< none by default
+    /// Index of the tiling's layer whose tile the item belongs to; -1 for anything else (models).
+    std::int16_t layer = -1;
 
     /// With a texture: the texture has no alpha. Without: colour alpha above 0.95, compared in
     /// double so that an alpha of 0.95f (just below 0.95) is translucent.

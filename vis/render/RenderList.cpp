@@ -42,6 +42,12 @@ void RenderList::sort()
     std::sort(m_items.begin(), m_items.end(), drawsBefore);
 }
 
+void RenderList::setLayerFrom(unsigned int first, std::int16_t layer)
+{
+    for (std::size_t i = first; i < m_items.size(); ++i)
+        m_items[i].layer = layer;
+}
+
 void RenderList::clear()
 {
     m_items.clear();

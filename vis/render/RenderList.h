@@ -14,6 +14,8 @@ public:
 
     /// Appends a copy.
     void add(const RenderItem& item);
+    /// Marks the items from index first on as belonging to layer.
+    void setLayerFrom(unsigned int first, std::int16_t layer);
     /// Ascending by (texture identity, colour r, g, b, a, mesh identity); not stable.
     void sort();
     /// Empties the items and clears the incomplete flag.

@@ -265,7 +265,8 @@ void SceneManager::drawMainPass()
         m_watermarkRenderer.draw();
 }
 
-void SceneManager::drawIds(const RenderList& list, std::vector<FeatureInfo>& pickList, const glm::mat4& matrix) const
+void SceneManager::drawIds(const RenderList& list, std::vector<FeatureInfo>& pickList,
+                           std::vector<std::int16_t>& layers, const glm::mat4& matrix) const
 {
     const IdShader* shader = nullptr;
     const Mesh* lastMesh = nullptr;
@@ -283,6 +284,7 @@ void SceneManager::drawIds(const RenderList& list, std::vector<FeatureInfo>& pic
             mesh->setup();
         lastMesh = mesh;
         shader->draw(mesh, &item.feature, &pickList);
+        layers.resize(pickList.size(), item.layer);
     }
     if (shader)
         shader->unbind();
@@ -291,7 +293,15 @@ void SceneManager::drawIds(const RenderList& list, std::vector<FeatureInfo>& pic
 void SceneManager::pickAt(unsigned int x, unsigned int y, unsigned int width, unsigned int height,
                           FeatureInfo& out) const
 {
+    int layer = -1;
+    pickAt(x, y, width, height, out, layer);
+}
+
+void SceneManager::pickAt(unsigned int x, unsigned int y, unsigned int width, unsigned int height, FeatureInfo& out,
+                          int& layer) const
+{
     std::vector<FeatureInfo> pickList;
+    std::vector<std::int16_t> layers;
 
     GLfloat clearColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
@@ -311,16 +321,19 @@ void SceneManager::pickAt(unsigned int x, unsigned int y, unsigned int width, un
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     const glm::mat4& matrix = m_perspectiveCamera->getViewProj();
-    drawIds(*m_groundList, pickList, matrix);
-    drawIds(*m_mainList, pickList, matrix);
+    drawIds(*m_groundList, pickList, layers, matrix);
+    drawIds(*m_mainList, pickList, layers, matrix);
 
     glFlush();
     unsigned char pixel[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     const std::uint32_t n = pixel[0] | (pixel[1] << 8) | (pixel[2] << 16) |
                             (static_cast<std::uint32_t>(pixel[3]) << 24);
-    if (n < pickList.size())
+    layer = -1;
+    if (n < pickList.size()) {
         out = pickList[n];
+        layer = layers[n];
+    }
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindTexture(GL_TEXTURE_2D, 0);

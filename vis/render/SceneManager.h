@@ -84,6 +84,9 @@ public:
     /// out is left unchanged when no feature is there. Afterwards the viewport is the window's
     /// (setViewportSize), or width x height when none was given.
     void pickAt(unsigned int x, unsigned int y, unsigned int width, unsigned int height, FeatureInfo& out) const;
+    /// As pickAt; layer receives the picked item's tiling layer (RenderItem::layer), or -1.
+    void pickAt(unsigned int x, unsigned int y, unsigned int width, unsigned int height, FeatureInfo& out,
+                int& layer) const;
     /// Whether any list was flagged incomplete.
     bool isIncomplete() const;
     /// Empties the three lists and clears the sky renderer.
@@ -103,7 +106,9 @@ private:
     /// The viewport over the whole window, when its size is known; else the fallback's.
     void restoreViewport(unsigned int fallbackWidth, unsigned int fallbackHeight) const;
     void draw(const RenderList& list, bool opaque) const;
-    void drawIds(const RenderList& list, std::vector<FeatureInfo>& pickList, const glm::mat4& matrix) const;
+    /// Draws the items' feature IDs; layers receives the layer of every entry pickList gains.
+    void drawIds(const RenderList& list, std::vector<FeatureInfo>& pickList, std::vector<std::int16_t>& layers,
+                 const glm::mat4& matrix) const;
 
     std::unique_ptr<RenderList> m_mainList;
     std::unique_ptr<RenderList> m_groundList;

@@ -18,7 +18,14 @@ void FeaturePicker::enablePicking(bool on)
 void FeaturePicker::pickAt(unsigned int x, unsigned int y, unsigned int width, unsigned int height,
                            FeatureInfo& info) const
 {
-    m_scene.pickAt(x, y, width, height, info);
+    int layer = -1;
+    pickAt(x, y, width, height, info, layer);
+}
+
+void FeaturePicker::pickAt(unsigned int x, unsigned int y, unsigned int width, unsigned int height, FeatureInfo& info,
+                           int& layer) const
+{
+    m_scene.pickAt(x, y, width, height, info, layer);
     if (info == m_annotations.highlighted())
         m_annotations.select(FeatureInfo());
     else

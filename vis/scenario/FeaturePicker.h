@@ -18,6 +18,9 @@ public:
     /// info receives the feature at window pixel (x, y) (y grows downwards) of a width x height
     /// window, or keeps its value when there is none.
     void pickAt(unsigned int x, unsigned int y, unsigned int width, unsigned int height, FeatureInfo& info) const;
+    /// As pickAt; layer receives the tiling layer of the feature, or -1.
+    void pickAt(unsigned int x, unsigned int y, unsigned int width, unsigned int height, FeatureInfo& info,
+                int& layer) const;
     /// The feature the material shaders tint.
     void highlightFeature(const FeatureInfo& feature) const;
 

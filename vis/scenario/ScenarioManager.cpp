@@ -20,6 +20,7 @@
 #include "vis/texture/TextureCache.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tamov {
 
@@ -94,6 +95,7 @@ void ScenarioManager::loadScenario()
         m_queue->setSubDir("");
     m_scenarioInfoHandler = std::make_unique<ScenarioInfoHandler>(m_queue);
     m_loadState = LoadState::DescriptionPending;
+    m_descriptionOutcome = DescriptionOutcome::Unread;
     m_callbacks.startLoading();
 }
 
@@ -142,6 +144,7 @@ void ScenarioManager::adopt(ScenarioInfoResult result)
 {
     report(result.messages, m_log);
     using Outcome = DescriptionOutcome;
+    m_descriptionOutcome = result.outcome;
     if (result.outcome != Outcome::Unread)
         *m_scenarioInfo = std::move(result.info);
     if (result.outcome == Outcome::Abandoned)
@@ -446,6 +449,39 @@ void ScenarioManager::pickAt(unsigned int x, unsigned int y, unsigned int width,
                              FeatureInfo& info) const
 {
     m_picker->pickAt(x, y, width, height, info);
+}
+
+void ScenarioManager::pickAt(unsigned int x, unsigned int y, unsigned int width, unsigned int height, FeatureInfo& info,
+                             int& layer) const
+{
+    m_picker->pickAt(x, y, width, height, info, layer);
+}
+
+void ScenarioManager::featureAt(unsigned int x, unsigned int y, unsigned int width, unsigned int height,
+                                FeatureInfo& info, int& layer) const
+{
+    m_sceneManager->pickAt(x, y, width, height, info, layer);
+}
+
+std::string ScenarioManager::layerKey(int index) const
+{
+    if (!m_tileManager || index < 0 || static_cast<unsigned int>(index) >= m_tileManager->layers())
+        return std::string();
+    return m_tileManager->layer(static_cast<unsigned int>(index))->name();
+}
+
+bool ScenarioManager::terrainHeightAt(double x, double y, double& height) const
+{
+    const HeightField& field = *m_heightField;
+    if (!field.valid() || !std::isfinite(x) || !std::isfinite(y))
+        return false;
+    // The grid's points run from the scene origin; between them the field interpolates.
+    const double width = double(field.cellSizeX()) * (field.size() - 1);
+    const double depth = double(field.cellSizeY()) * (field.size() - 1);
+    if (x < 0.0 || y < 0.0 || x > width || y > depth)
+        return false;
+    height = field.query(static_cast<float>(x), static_cast<float>(y));
+    return true;
 }
 
 void ScenarioManager::highlightFeature(const FeatureInfo& feature) const

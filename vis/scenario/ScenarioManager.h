@@ -9,6 +9,7 @@
 #include "vis/scenario/FeaturePicker.h"
 #include "vis/scenario/PlacedModels.h"
 #include "vis/scenario/ScenarioCallbacks.h"
+#include "vis/scenario/ScenarioInfoHandler.h"
 #include "vis/scenario/TileStreamer.h"
 #include "vis/scenario/WatermarkOverlay.h"
 
@@ -99,6 +100,8 @@ public:
     /// Index of the first sequence marked for auto-play, or NoAutoPlay.
     unsigned int autoPlaySequence() const;
     LoadState loadState() const { return m_loadState; }
+    /// How the reading of the last description ended; Unread while none has.
+    DescriptionOutcome descriptionOutcome() const { return m_descriptionOutcome; }
 
     // Frames.
 
@@ -179,6 +182,17 @@ public:
     /// the highlighted feature again clears the selection. info receives the feature, or keeps its
     /// value when there is none.
     void pickAt(unsigned int x, unsigned int y, unsigned int width, unsigned int height, FeatureInfo& info) const;
+    /// As pickAt; layer receives the index of the tiling layer the feature was drawn for, or -1.
+    void pickAt(unsigned int x, unsigned int y, unsigned int width, unsigned int height, FeatureInfo& info,
+                int& layer) const;
+    /// The feature under window pixel (x, y) and its layer as pickAt finds them, leaving the
+    /// selection as it is.
+    void featureAt(unsigned int x, unsigned int y, unsigned int width, unsigned int height, FeatureInfo& info,
+                   int& layer) const;
+    /// The name of the tiling's layer index ("Buildings"); empty for an index without a layer.
+    std::string layerKey(int index) const;
+    /// Height of the terrain at scene (x, y); false without a height field or outside it.
+    bool terrainHeightAt(double x, double y, double& height) const;
     void highlightFeature(const FeatureInfo& feature) const;
 
     // Geo-referencing through the description's UTM zone and origin.
@@ -189,6 +203,8 @@ public:
     void latLon2scene(double lat, double lon, float& x, float& y) const;
     /// True when the result is a valid latitude and longitude (the inputs, without a coordinate system).
     bool scene2latLon(double& lat, double& lon, double x, double y) const;
+    /// The coordinate system of the loaded description; invalid without one.
+    const GeoReference& geoReference() const { return m_geoReference; }
     /// Moves the eye to (lat, lon) at scene height; nothing without a coordinate system.
     void setCameraPositionLL(double lat, double lon, double height);
 
@@ -244,6 +260,7 @@ private:
     unsigned int m_viewportWidth = 0;
     unsigned int m_viewportHeight = 0;
     LoadState m_loadState = LoadState::Idle;
+    DescriptionOutcome m_descriptionOutcome = DescriptionOutcome::Unread;
 
     // The fixed textures as requested (owned by the texture cache), to pin them again every frame.
     GuardedPtr<Texture> m_skyTexture;

@@ -98,9 +98,11 @@ void TileStreamer::stream(TileManager& tiles, const Camera& camera, const std::v
     scene.setDrawBackground(groundLayer && !groundLayer->alwaysDraw && groundLayer->visible);
 }
 
-void TileStreamer::appendScene(const char* name, RenderList& list, const glm::mat4& model)
+void TileStreamer::appendScene(const char* name, RenderList& list, const glm::mat4& model, int layer)
 {
+    const unsigned int before = list.count();
     m_scenes.request(name)->appendTo(&list, model);
+    list.setLayerFrom(before, static_cast<std::int16_t>(layer));
 }
 
 void TileStreamer::appendAlwaysDrawnLayers(TileManager& tiles, const Camera& camera, const Layer* groundLayer,
@@ -119,7 +121,7 @@ void TileStreamer::appendAlwaysDrawnLayers(TileManager& tiles, const Camera& cam
             if (!tiles.isVisible(&camera, query[q].row, query[q].col, layer))
                 continue;
             tileName(m_nameScratch, layer->name(), query[q].row, query[q].col, ".sff");
-            appendScene(m_nameScratch.c_str(), mainList, identity());
+            appendScene(m_nameScratch.c_str(), mainList, identity(), static_cast<int>(i));
         }
     }
 }
@@ -151,9 +153,9 @@ void TileStreamer::appendNearestTiles(TileManager& tiles, const Camera& camera, 
                 continue;
             tileName(m_nameScratch, layer->name(), row, col, ".sff");
             if (layer == groundLayer)
-                appendGroundTile(tiles, row, col, groundList);
+                appendGroundTile(tiles, row, col, static_cast<int>(i), groundList);
             else
-                appendScene(m_nameScratch.c_str(), mainList, identity());
+                appendScene(m_nameScratch.c_str(), mainList, identity(), static_cast<int>(i));
             if (layer == poiLayer) {
                 tileName(m_nameScratch, layer->name(), row, col, ".json");
                 m_annotations.show(m_nameScratch.c_str());
@@ -162,12 +164,13 @@ void TileStreamer::appendNearestTiles(TileManager& tiles, const Camera& camera, 
     }
 }
 
-void TileStreamer::appendGroundTile(const TileManager& tiles, unsigned int row, unsigned int col,
+void TileStreamer::appendGroundTile(const TileManager& tiles, unsigned int row, unsigned int col, int layer,
                                     RenderList& groundList)
 {
     const unsigned int before = groundList.count();
     Scene* ground = m_scenes.request(m_nameScratch.c_str());
     ground->appendTo(&groundList, identity());
+    groundList.setLayerFrom(before, static_cast<std::int16_t>(layer));
     const glm::vec2 tileMin = glm::vec2(tiles.min()) + glm::vec2(float(col), float(row)) * tiles.tileSize();
     if (groundList.count() > before && ground->fills(tileMin, tileMin + tiles.tileSize()))
         m_groundFilled.push_back(row * tiles.cols() + col);

@@ -41,7 +41,8 @@ public:
     void stream(TileManager& tiles, const Camera& camera, const std::vector<PlacedModel>& models,
                 const TerrainChunks* terrain, Texture* terrainTexture, SceneManager& scene);
     /// Requests the scene file name and appends it to list with the model matrix.
-    void appendScene(const char* name, RenderList& list, const glm::mat4& model);
+    /// layer: the tiling layer the scene is a tile of (RenderItem::layer); -1 for none.
+    void appendScene(const char* name, RenderList& list, const glm::mat4& model, int layer = -1);
 
 private:
     void appendAlwaysDrawnLayers(TileManager& tiles, const Camera& camera, const Layer* groundLayer,
@@ -50,7 +51,8 @@ private:
     void appendNearestTiles(TileManager& tiles, const Camera& camera, const Layer* groundLayer, const Layer* poiLayer,
                             RenderList& mainList, RenderList& groundList);
     /// The ground scene named by the name being built, remembering the tile when it fills it.
-    void appendGroundTile(const TileManager& tiles, unsigned int row, unsigned int col, RenderList& groundList);
+    void appendGroundTile(const TileManager& tiles, unsigned int row, unsigned int col, int layer,
+                          RenderList& groundList);
     /// The terrain chunks in view, except those under ground tiles of this frame that fill their tiles.
     void appendTerrain(const TileManager& tiles, const Camera& camera, const TerrainChunks* terrain,
                        Texture* terrainTexture, RenderList& terrainList);

@@ -29,5 +29,12 @@ EMSCRIPTEN_BINDINGS(tamo_web_viewer)
         .function("cameraView", &WebViewer::cameraView)
         .function("latLonToScene", &WebViewer::latLonToScene)
         .function("sceneToLatLon", &WebViewer::sceneToLatLon)
+        .function("getCamera", &WebViewer::getCamera)
+        .function("flyTo", &WebViewer::flyTo)
+        .function("heightAt", &WebViewer::heightAt)
+        .function("pickAt", &WebViewer::pickAt)
+        .function("play", &WebViewer::play)
+        .function("pause", &WebViewer::pause)
+        .function("credits", &WebViewer::credits)
         .function("completeDownload", &WebViewer::completeDownload);
 }

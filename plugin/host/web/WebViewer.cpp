@@ -228,6 +228,92 @@ val WebViewer::sceneToLatLon(double x, double y)
     return pairOrNull(lat, lon);
 }
 
+val WebViewer::getCamera()
+{
+    GeoPose pose;
+    glm::dvec3 eye;
+    if (!m_plugin->graphicsReady() || !m_plugin->geoCamera(pose, eye))
+        return val::null();
+    val camera = val::object();
+    camera.set("lat", pose.lat);
+    camera.set("lon", pose.lon);
+    camera.set("height", pose.height);
+    camera.set("heading", pose.heading);
+    camera.set("pitch", pose.pitch);
+    camera.set("x", eye.x);
+    camera.set("y", eye.y);
+    camera.set("z", eye.z);
+    return camera;
+}
+
+double WebViewer::flyTo(double lat, double lon, double height, double heading, double pitch, double seconds)
+{
+    if (!m_plugin->graphicsReady())
+        return static_cast<double>(TamoViewerWeb::NoFlight);
+    return static_cast<double>(m_plugin->flyTo(GeoPose{lat, lon, height, heading, pitch}, seconds));
+}
+
+val WebViewer::heightAt(double lat, double lon)
+{
+    double height = 0.0;
+    if (!m_plugin->graphicsReady() || !m_plugin->heightAt(lat, lon, height))
+        return val::null();
+    return val(height);
+}
+
+val WebViewer::pickAt(double x, double y)
+{
+    TamoViewerWeb::Pick pick;
+    if (!m_plugin->graphicsReady() || !std::isfinite(x) || !std::isfinite(y) || std::abs(x) > 1e9 ||
+        std::abs(y) > 1e9 ||
+        !m_plugin->pickAt(static_cast<std::int32_t>(std::floor(x)), static_cast<std::int32_t>(std::floor(y)), pick))
+        return val::null();
+    val result = val::object();
+    if (pick.feature.isValid()) {
+        val feature = val::object();
+        feature.set("classId", static_cast<int>(pick.feature.classID));
+        feature.set("featureId", static_cast<double>(pick.feature.featureID));
+        result.set("feature", feature);
+    } else {
+        result.set("feature", val::null());
+    }
+    result.set("layer", pick.layer.empty() ? val::null() : val(pick.layer));
+    const auto orNull = [&pick](double value) { return pick.ground ? val(value) : val::null(); };
+    result.set("lat", orNull(pick.lat));
+    result.set("lon", orNull(pick.lon));
+    result.set("height", orNull(pick.height));
+    result.set("x", orNull(pick.x));
+    result.set("y", orNull(pick.y));
+    return result;
+}
+
+bool WebViewer::play(double index)
+{
+    if (!m_plugin->graphicsReady() || !(index >= 0.0 && index < 4294967296.0))
+        return false;
+    return m_plugin->play(static_cast<unsigned int>(index));
+}
+
+void WebViewer::pause()
+{
+    if (m_plugin->graphicsReady())
+        m_plugin->pause();
+}
+
+val WebViewer::credits()
+{
+    val list = val::array();
+    if (!m_plugin->graphicsReady())
+        return list;
+    for (const Credit& credit : m_plugin->credits()) {
+        val entry = val::object();
+        entry.set("text", credit.text);
+        entry.set("link", credit.link);
+        list.call<void>("push", entry);
+    }
+    return list;
+}
+
 const ScenarioManager* WebViewer::converterFor(double first, double second)
 {
     if (!std::isfinite(first) || !std::isfinite(second) || !m_plugin->graphicsReady())

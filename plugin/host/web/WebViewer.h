@@ -66,6 +66,21 @@ public:
     emscripten::val latLonToScene(double lat, double lon);
     /// Scene metres to [lat, lon] in degrees; null as above or outside the globe's range.
     emscripten::val sceneToLatLon(double x, double y);
+    /// The camera as {lat, lon, height, heading, pitch, x, y, z}; null before a scenario with a
+    /// coordinate system.
+    emscripten::val getCamera();
+    /// A flight there (NaN height, heading, pitch: the camera's; NaN seconds: by distance): its
+    /// number, 0 when it arrived at once, -1 when there is no flight to make.
+    double flyTo(double lat, double lon, double height, double heading, double pitch, double seconds);
+    /// The terrain's height at (lat, lon); null outside the height field or without a scenario.
+    emscripten::val heightAt(double lat, double lon);
+    /// What lies under the area's pixel (x, y) as {feature: {classId, featureId} | null, layer,
+    /// lat, lon, height, x, y} (null fields for what was not hit); null without a scenario.
+    emscripten::val pickAt(double x, double y);
+    bool play(double index);
+    void pause();
+    /// The scenario's credits as [{text, link}] (link "" when none).
+    emscripten::val credits();
     /// The page's answer to a fetch: body is a Uint8Array, or null on failure.
     void completeDownload(std::uint32_t id, bool success, const emscripten::val& body);
 
