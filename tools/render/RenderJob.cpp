@@ -1,6 +1,8 @@
 #include "RenderJob.h"
 
 #include "FlightExport.h"
+#include "ProgressBar.h"
+#include "VideoEncoder.h"
 
 #include "core/base/File.h"
 #include "core/base/Logger.h"
@@ -206,16 +208,31 @@ private:
                   << ").\n";
             return BadArguments;
         }
-        std::ofstream captions(m_options.framesFolder + "/captions.txt");
-        if (!captions) {
-            m_out << "Cannot write into " << m_options.framesFolder << ".\n";
-            return WriteFailed;
+        const bool pngs = !m_options.framesFolder.empty();
+        std::ofstream captions;
+        if (pngs) {
+            captions.open(m_options.framesFolder + "/captions.txt");
+            if (!captions) {
+                m_out << "Cannot write into " << m_options.framesFolder << ".\n";
+                return WriteFailed;
+            }
         }
         std::unique_ptr<FlightRecorder> flight;
         if (!m_options.flightExport.empty())
             flight = std::make_unique<FlightRecorder>(*m_manager, m_session->queue());
         const double duration = sequence->duration();
         const int count = std::max(1, static_cast<int>(std::ceil(duration * m_options.fps)));
+        VideoEncoder video;
+        std::string error;
+        if (!m_options.video.empty() &&
+            !video.open(m_options.video, m_frame.width(), m_frame.height(), m_options.fps, error)) {
+            m_out << "Cannot make the video: " << error << ".\n";
+            return WriteFailed;
+        }
+        // Frame lines for the PNGs; a bar (on a terminal) for a video, whose frames are many.
+        std::unique_ptr<tools::ProgressBar> progress;
+        if (!pngs)
+            progress = std::make_unique<tools::ProgressBar>("video", static_cast<std::size_t>(count), false);
         int incomplete = 0;
         double slowest = 0.0;
         const auto sequenceStart = Clock::now();
@@ -233,6 +250,14 @@ private:
                 flight->recordFrame(t);
             if (!complete)
                 ++incomplete;
+            if (!m_options.video.empty() && !video.addFrame(m_frame.pixels().data(), error)) {
+                m_out << "Cannot make the video: " << error << ".\n";
+                return WriteFailed;
+            }
+            if (progress)
+                progress->step();
+            if (!pngs)
+                continue;
             char line[160];
             std::snprintf(line, sizeof line, "frame %d (t = %.2f s): %s after %d draws, %.3f s\n", k, t,
                           complete ? "complete" : "TIMED OUT", m_frames - framesBefore, seconds);
@@ -246,8 +271,19 @@ private:
                 return WriteFailed;
             }
         }
-        m_out << "Wrote " << count << " frames of sequence " << index << " (" << duration << " s at " << m_options.fps
-              << " fps) into " << m_options.framesFolder << "; captions in captions.txt.\n";
+        progress.reset();
+        if (pngs)
+            m_out << "Wrote " << count << " frames of sequence " << index << " (" << duration << " s at "
+                  << m_options.fps << " fps) into " << m_options.framesFolder << "; captions in captions.txt.\n";
+        if (!m_options.video.empty()) {
+            if (!video.finish(error)) {
+                m_out << "Cannot make the video: " << error << ".\n";
+                return WriteFailed;
+            }
+            m_out << "Wrote " << m_options.video << ": " << count << " frames of sequence " << index << ", "
+                  << m_frame.width() << " x " << m_frame.height() << " at " << m_options.fps << " fps (" << duration
+                  << " s).\n";
+        }
         if (flight && !flight->write(m_options.flightExport, m_out))
             return WriteFailed;
         const double total = std::chrono::duration<double>(Clock::now() - sequenceStart).count();
@@ -256,7 +292,7 @@ private:
         if (incomplete)
             m_out << incomplete << " frames timed out before their view was complete (limit "
                   << m_options.timeoutSeconds << " s each).\n";
-        return captions.good() ? Rendered : WriteFailed;
+        return !pngs || captions.good() ? Rendered : WriteFailed;
     }
 
     const RenderOptions& m_options;

@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "VideoEncoder.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -68,6 +70,10 @@ const char* RenderUsage()
            "  --sequence N --fps F --frames <folder>\n"
            "                          every frame of show-motion sequence N as numbered PNGs, captions\n"
            "                          with their times in <folder>/captions.txt\n"
+           "  --sequence N --video <file.mp4|file.webm>\n"
+           "                          the sequence as a video: H.264 in MP4 or VP9 in WebM, each frame\n"
+           "                          drawn complete; 30 fps and 1920x1080 unless --fps and --size say\n"
+           "                          otherwise (a video's width and height are even)\n"
            "  --export-flight <folder> with --sequence: also flight.json and flight.bin, the camera and\n"
            "                          meshes of every frame, for the three.js peer of tamo bench --browser\n"
            "  --timeout S             give up waiting for a complete view (of each frame of a sequence) after\n"
@@ -77,6 +83,8 @@ const char* RenderUsage()
 bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& options, std::string& error)
 {
     options = RenderOptions();
+    bool fpsGiven = false;
+    bool sizeGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -106,6 +114,7 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
                 error = "--size wants WxH, each 1 to 8192: " + args[i];
                 return false;
             }
+            sizeGiven = true;
         } else if (arg == "--timeout") {
             if (!parsePositive(value(), options.timeoutSeconds)) {
                 error = "--timeout wants a positive number of seconds: " + args[i];
@@ -116,8 +125,15 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
                 error = "--fps wants a number above 0 and up to 1000: " + args[i];
                 return false;
             }
+            fpsGiven = true;
         } else if (arg == "--frames") {
             options.framesFolder = value();
+        } else if (arg == "--video") {
+            options.video = value();
+            if (!VideoEncoder::ContainerOf(options.video)) {
+                error = "--video writes .mp4 (H.264) or .webm (VP9), not " + options.video;
+                return false;
+            }
         } else if (arg == "--export-flight") {
             options.flightExport = value();
         } else if (arg == "--sequence") {
@@ -150,9 +166,25 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
         error = "no scenario folder";
         return false;
     }
-    if (options.sequence && options.framesFolder.empty()) {
-        error = "--sequence needs --frames <folder>";
+    if (options.sequence && options.framesFolder.empty() && options.video.empty()) {
+        error = "--sequence needs --frames <folder> or --video <file>";
         return false;
+    }
+    if (!options.video.empty()) {
+        if (!options.sequence) {
+            error = "--video needs --sequence N";
+            return false;
+        }
+        if (!fpsGiven)
+            options.fps = 30.0;
+        if (!sizeGiven) {
+            options.width = 1920;
+            options.height = 1080;
+        }
+        if (options.width % 2 || options.height % 2 || options.fps > 240.0) {
+            error = "a video needs an even width and height and at most 240 fps";
+            return false;
+        }
     }
     if (!options.flightExport.empty() && !options.sequence) {
         error = "--export-flight needs --sequence N";

@@ -16,6 +16,9 @@ struct RenderOptions {
     std::optional<unsigned int> sequence; ///< a show-motion sequence to render frame by frame
     double fps = 25.0;
     std::string framesFolder;
+    /// With a sequence: the flight as a video, .mp4 or .webm (then 30 fps and 1920x1080 unless
+    /// --fps and --size say otherwise).
+    std::string video;
     /// With a sequence: also the flight for the browser benchmark's three.js peer into this folder.
     std::string flightExport;
     std::optional<std::vector<float>> camera;  ///< eye x, y, z, look-at x, y, z

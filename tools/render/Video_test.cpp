@@ -1,0 +1,138 @@
+// Videos of a flight: the file a player reads, its pictures against the frames drawn, and bad
+// requests that leave nothing behind.
+#include "RenderJob.h"
+#include "RenderOptions.h"
+#include "VideoReader.h"
+
+#include "DemoTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace tamov::render {
+namespace {
+
+namespace fs = std::filesystem;
+using demo::testing::SmallScenario;
+using demo::testing::TempFolder;
+
+RenderOptions flightOptions(const std::string& video)
+{
+    RenderOptions options;
+    options.scenario = SmallScenario();
+    options.width = 64;
+    options.height = 40;
+    options.sequence = 0u;
+    options.fps = 2;
+    options.video = video;
+    return options;
+}
+
+// Mean absolute difference of the colour channels of a BGRA frame and an RGB(A) PNG.
+double meanDifference(const std::vector<std::uint8_t>& bgra, const fs::path& png)
+{
+    int w = 0, h = 0, n = 0;
+    unsigned char* rgb = stbi_load(png.string().c_str(), &w, &h, &n, 3);
+    if (!rgb || bgra.size() != static_cast<std::size_t>(w) * h * 4) {
+        stbi_image_free(rgb);
+        return 255.0;
+    }
+    double sum = 0.0;
+    for (int i = 0; i < w * h; ++i)
+        for (int c = 0; c < 3; ++c)
+            sum += std::abs(int(bgra[i * 4 + 2 - c]) - int(rgb[i * 3 + c]));
+    stbi_image_free(rgb);
+    return sum / (w * h * 3.0);
+}
+
+TEST(VideoTest, FlightVideosPlayWithTheFramesDrawn)
+{
+    struct Case {
+        const char* extension;
+        const char* codec;
+    };
+    for (const Case c : {Case{".mp4", "h264"}, Case{".webm", "vp9"}}) {
+        SCOPED_TRACE(c.extension);
+        TempFolder folder;
+        const std::string video = (folder.path() / (std::string("flight") + c.extension)).string();
+        RenderOptions options = flightOptions(video);
+        options.framesFolder = folder.path().string();
+        std::ostringstream said, logged;
+        ASSERT_EQ(RunRender(options, said, logged), Rendered) << said.str() << logged.str();
+
+        int pngs = 0;
+        for (const auto& entry : fs::directory_iterator(folder.path()))
+            pngs += entry.path().extension() == ".png";
+        VideoFacts facts;
+        std::string error;
+        ASSERT_TRUE(ReadVideoFacts(video, facts, error)) << error;
+        EXPECT_EQ(facts.codec, c.codec);
+        EXPECT_EQ(facts.width, 64);
+        EXPECT_EQ(facts.height, 40);
+        EXPECT_DOUBLE_EQ(facts.fps, 2.0);
+        EXPECT_EQ(facts.frames, pngs) << "one video frame per drawn frame";
+        EXPECT_NEAR(facts.seconds, pngs / 2.0, 0.51);
+
+        // The pictures are the frames drawn, upright and in their colours (within the codec's loss).
+        for (const int k : {0, pngs / 2, pngs - 1}) {
+            std::vector<std::uint8_t> decoded;
+            ASSERT_TRUE(DecodeVideoFrame(video, k, decoded, error)) << error;
+            char name[32];
+            std::snprintf(name, sizeof name, "frame_%05d.png", k);
+            EXPECT_LT(meanDifference(decoded, folder.path() / name), 10.0) << "frame " << k;
+        }
+    }
+}
+
+TEST(VideoTest, Mp4IndexComesFirstForPlayingWhileDownloading)
+{
+    TempFolder folder;
+    const std::string video = (folder.path() / "flight.mp4").string();
+    std::ostringstream said, logged;
+    ASSERT_EQ(RunRender(flightOptions(video), said, logged), Rendered) << said.str() << logged.str();
+    std::ifstream in(video, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto moov = bytes.find("moov");
+    const auto mdat = bytes.find("mdat");
+    ASSERT_NE(moov, std::string::npos);
+    ASSERT_NE(mdat, std::string::npos);
+    EXPECT_LT(moov, mdat);
+    EXPECT_NE(said.str().find("Wrote " + video + ": "), std::string::npos) << said.str();
+}
+
+TEST(VideoTest, BadRequestsSayWhyAndLeaveNoFile)
+{
+    TempFolder folder;
+    struct Case {
+        std::string video;
+        unsigned int sequence;
+        RenderResult result;
+        const char* said;
+    };
+    const Case cases[] = {
+        {(folder.path() / "a.mp4").string(), 99u, BadArguments, "no show-motion sequence 99"},
+        {(folder.path() / "missing" / "a.mp4").string(), 0u, WriteFailed, "Cannot make the video: cannot write"},
+        {(folder.path() / "odd.webm").string(), 0u, WriteFailed, "even width and height"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        RenderOptions options = flightOptions(c.video);
+        options.sequence = c.sequence;
+        if (c.video.find("odd") != std::string::npos)
+            options.width = 63;
+        std::ostringstream said, logged;
+        EXPECT_EQ(RunRender(options, said, logged), c.result);
+        EXPECT_NE(said.str().find(c.said), std::string::npos) << said.str();
+        EXPECT_FALSE(fs::exists(c.video)) << "nothing half-written";
+    }
+}
+
+} // namespace
+} // namespace tamov::render
