@@ -2,6 +2,7 @@
 
 #include "ImportScenario.h"
 #include "FolderLock.h"
+#include "Geo.h"
 #include "ImportTestSupport.h"
 
 #include "core/base/Logger.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -284,6 +286,80 @@ TEST(ImportScenarioTest, ElevationModelInTilesInAFolder)
     Heights heights;
     ASSERT_TRUE(heights.read(o.folder));
     expectSlope(heights, "four tiles");
+}
+
+TEST(ImportScenarioTest, HeightsAgreeWithGdalInNationalGridsOfOtherDatums)
+{
+    TempFolder work;
+    // National grids whose datums lie about 100 m from WGS84's: a model in each, rolling hills on
+    // a tilt (slopes up to a third: a datum ignored or shifted twice is tens of metres off).
+    struct Case {
+        const char* name;
+        int epsg;
+        double lon, lat; // the model's south-west corner
+    } cases[] = {
+        {"DHDN / Gauss-Kruger zone 4", 31468, 11.50, 48.10},
+        {"OSGB36 / British National Grid", 27700, -1.50, 52.50},
+    };
+    constexpr int Cells = 80;
+    constexpr double Size = 25.0;
+    auto hills = [](double dx, double dy) {
+        return 400.0 + 0.05 * dx + 80.0 * std::sin(dx * 2.0 * M_PI / 2500.0) * std::cos(dy * 2.0 * M_PI / 2800.0);
+    };
+    const auto wgs = Wgs84();
+    int k = 0;
+    for (const Case& c : cases) {
+        OGRSpatialReference grid;
+        ASSERT_EQ(grid.importFromEPSG(c.epsg), OGRERR_NONE) << c.name;
+        grid.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        double x0 = c.lon, y0 = c.lat;
+        ASSERT_TRUE(Transform(*wgs, grid).apply(x0, y0)) << c.name;
+        x0 = std::round(x0);
+        y0 = std::round(y0) + Cells * Size;
+        testing::RasterFile file;
+        file.width = file.height = Cells;
+        const double geo[6] = {x0, Size, 0, y0, 0, -Size};
+        std::copy(geo, geo + 6, file.geo);
+        file.srs = "EPSG:" + std::to_string(c.epsg);
+        std::vector<double> cells(Cells * Cells);
+        for (int r = 0; r < Cells; ++r)
+            for (int col = 0; col < Cells; ++col)
+                cells[r * Cells + col] = static_cast<float>(hills((col + 0.5) * Size, (Cells - r - 0.5) * Size));
+        const std::string dem = work / ("dem" + std::to_string(++k) + ".tif");
+        ASSERT_TRUE(file.write(dem, cells)) << c.name;
+        ImportOptions o = options(work / ("out" + std::to_string(k)), {dem});
+        o.tileSize = 500.0;
+        ImportSummary summary;
+        std::string error;
+        ASSERT_TRUE(ImportScenario(o, summary, error)) << c.name << ": " << error;
+        Heights heights;
+        ASSERT_TRUE(heights.read(o.folder)) << c.name;
+        ASSERT_EQ(summary.cs.rfind("UTM84-", 0), 0u) << c.name;
+        OGRSpatialReference utm;
+        utm.importFromEPSG(32600 + std::stoi(summary.cs.substr(6)));
+        utm.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        Transform toGrid(utm, grid);
+        // Points of the scene where the model lies well inside, through GDAL/PROJ into the grid and
+        // interpolated bilinearly between the model's cell centres.
+        int compared = 0;
+        for (double e = 0; e < summary.cols * summary.tileSize; e += 170.0)
+            for (double n = 0; n < summary.rows * summary.tileSize; n += 170.0) {
+                double x = heights.origin.x + e, y = heights.origin.y + n;
+                ASSERT_TRUE(toGrid.apply(x, y)) << c.name;
+                const double px = (x - x0) / Size - 0.5, py = (y0 - y) / Size - 0.5;
+                if (px < 2 || py < 2 || px > Cells - 3 || py > Cells - 3)
+                    continue;
+                const int i = static_cast<int>(px), j = static_cast<int>(py);
+                const double u = px - i, v = py - j;
+                auto at = [&](int a, int b) { return cells[static_cast<std::size_t>(b) * Cells + a]; };
+                const double expected = (at(i, j) * (1 - u) + at(i + 1, j) * u) * (1 - v) +
+                                        (at(i, j + 1) * (1 - u) + at(i + 1, j + 1) * u) * v;
+                EXPECT_NEAR(heights.at(heights.origin.x + e, heights.origin.y + n), expected, 0.5)
+                    << c.name << ": " << e << " m east, " << n << " m north of the origin";
+                ++compared;
+            }
+        EXPECT_GT(compared, 50) << c.name;
+    }
 }
 
 TEST(ImportScenarioTest, SummaryNamesTheResolutionsAndTheLimitsThatApplied)
