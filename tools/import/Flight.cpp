@@ -8,6 +8,7 @@
 #include <ogr_spatialref.h>
 
 #include <glm/common.hpp>
+#include <glm/geometric.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -112,16 +113,122 @@ bool ReadFlight(const std::string& path, const ScenarioFrame& frame, const Heigh
     return true;
 }
 
-ShowMotionSequence OrbitFlight(const ScenarioFrame& f, const HeightField& field, float highest, glm::vec3& homeEye,
-                               glm::vec3& homeLookAt)
+namespace {
+
+// The widest orbit's radius: its eye stays within about half the visible distance of what it looks
+// at, so that the ground around that is drawn, not sky.
+constexpr float WidestOrbit = 0.4f * VisibleDistance;
+
+// Where a view of radius metres over a large area looks: at the built tiles in the square (of side
+// twice the radius) that holds most of them, else at the high ground of the square in which the
+// terrain rises most; ties go to the square nearest the area's middle. highest: the highest
+// sampled ground in the square around the point.
+glm::vec2 focus(const ScenarioFrame& f, const HeightField& field, const std::vector<bool>& built, float radius,
+                float& highest)
 {
     const float w = static_cast<float>(f.cols * f.tileSize), h = static_cast<float>(f.rows * f.tileSize);
-    const glm::vec2 centre(0.5f * w, 0.5f * h);
+    const glm::vec2 middle(0.5f * w, 0.5f * h);
+    // Heights on a lattice of a sixteenth of the radius: enough to tell ridges from plains.
+    const float step = radius / 16.0f;
+    std::vector<glm::vec3> samples;
+    for (float y = 0.5f * step; y < h; y += step)
+        for (float x = 0.5f * step; x < w; x += step)
+            samples.emplace_back(x, y, field.query(x, y));
+    std::vector<glm::vec2> tiles;
+    for (std::size_t t = 0; t < built.size(); ++t)
+        if (built[t])
+            tiles.emplace_back((static_cast<float>(t % static_cast<std::size_t>(f.cols)) + 0.5f) * f.tileSize,
+                               (static_cast<float>(t / static_cast<std::size_t>(f.cols)) + 0.5f) * f.tileSize);
+    auto inside = [radius](const glm::vec2& p, const glm::vec2& c) {
+        return std::fabs(p.x - c.x) <= radius && std::fabs(p.y - c.y) <= radius;
+    };
+    // Squares within the area, every quarter radius (centred across a side shorter than them).
+    auto centres = [radius, step = 0.25f * radius](float side) {
+        std::vector<float> at;
+        if (side <= 2.0f * radius)
+            return std::vector<float>{0.5f * side};
+        for (float c = radius; c <= side - radius + 1.0f; c += step)
+            at.push_back(c);
+        return at;
+    };
+    glm::vec2 best = middle;
+    float bestScore = -1.0f;
+    for (float cy : centres(h))
+        for (float cx : centres(w)) {
+            const glm::vec2 c(cx, cy);
+            float score = 0.0f;
+            if (!tiles.empty()) {
+                for (const glm::vec2& t : tiles)
+                    score += inside(t, c) ? 1.0f : 0.0f;
+            } else {
+                float lo = 1e30f, hi = -1e30f;
+                for (const glm::vec3& s : samples)
+                    if (inside(glm::vec2(s), c)) {
+                        lo = std::min(lo, s.z);
+                        hi = std::max(hi, s.z);
+                    }
+                score = hi >= lo ? hi - lo : 0.0f;
+            }
+            // A metre of relief more is no better view.
+            const float tie = tiles.empty() ? 1.0f : 0.5f;
+            if (score > bestScore + tie ||
+                (score > bestScore - tie && glm::length(c - middle) < glm::length(best - middle))) {
+                bestScore = std::max(score, bestScore);
+                best = c;
+            }
+        }
+    // Then towards the middle of what is there: a few steps of the mean of the built tiles (or of
+    // the ground, weighted by its rise over the square's lowest) in the square around the point.
+    for (int k = 0; k < 4; ++k) {
+        float lo = 1e30f;
+        for (const glm::vec3& s : samples)
+            if (inside(glm::vec2(s), best))
+                lo = std::min(lo, s.z);
+        glm::vec2 sum(0.0f);
+        float weight = 0.0f;
+        auto add = [&](const glm::vec2& p, float wp) {
+            if (inside(p, best)) {
+                sum += wp * p;
+                weight += wp;
+            }
+        };
+        if (!tiles.empty())
+            for (const glm::vec2& t : tiles)
+                add(t, 1.0f);
+        else
+            for (const glm::vec3& s : samples)
+                add(glm::vec2(s), (s.z - lo) * (s.z - lo));
+        if (weight > 0.0f)
+            best = sum / weight;
+    }
+    highest = field.query(best.x, best.y);
+    for (const glm::vec3& s : samples)
+        if (inside(glm::vec2(s), best))
+            highest = std::max(highest, s.z);
+    return best;
+}
+
+} // namespace
+
+ShowMotionSequence OrbitFlight(const ScenarioFrame& f, const HeightField& field, float highest,
+                               const std::vector<bool>& built, glm::vec3& homeEye, glm::vec3& homeLookAt)
+{
+    const float w = static_cast<float>(f.cols * f.tileSize), h = static_cast<float>(f.rows * f.tileSize);
+    float radius = 0.6f * std::max(w, h);
+    glm::vec2 centre(0.5f * w, 0.5f * h);
+    const bool large = radius > WidestOrbit;
+    if (large) {
+        radius = WidestOrbit;
+        centre = focus(f, field, built, radius, highest);
+    }
     const float ground = field.query(centre.x, centre.y);
-    const float radius = 0.6f * std::max(w, h);
-    const float above = std::max(0.45f * radius, highest - ground + 100.0f);
+    float above = std::max(0.45f * radius, highest - ground + 100.0f);
+    if (large)
+        above = std::min(above, 0.5f * VisibleDistance);
     homeLookAt = glm::vec3(centre, ground);
     homeEye = homeLookAt + glm::vec3(0.0f, -0.8f * radius, above);
+    if (large)
+        homeEye.z = std::max(homeEye.z, field.query(homeEye.x, homeEye.y) + 50.0f);
     ShowMotionShot shot;
     shot.label = "Orbit";
     shot.keyFramePreview = "previews/orbit.bmp";

@@ -6,6 +6,7 @@
 #include "core/scenario/ShowMotionSequence.h"
 
 #include <string>
+#include <vector>
 
 namespace tamov::import {
 
@@ -21,8 +22,14 @@ constexpr float FlightSamplingRate = 0.25f;
 bool ReadFlight(const std::string& path, const ScenarioFrame& frame, const HeightField& field, ShowMotionSequence& out,
                 std::string& error);
 
-/// The orbit over the whole area written when no flight is given, and the home view beside it.
-ShowMotionSequence OrbitFlight(const ScenarioFrame& frame, const HeightField& field, float highest, glm::vec3& homeEye,
-                               glm::vec3& homeLookAt);
+/// Metres the viewer draws ahead of its camera (its far plane): beyond, even the terrain is sky.
+constexpr float VisibleDistance = 15000.0f;
+
+/// The orbit written when no flight is given, and the home view beside it: over the whole area when
+/// it is small; in an area too large to see from within VisibleDistance, closer, over its most
+/// interesting part: where most tiles hold buildings (built, row-major per tile; may be empty), else
+/// where the terrain rises most. highest is the highest terrain height.
+ShowMotionSequence OrbitFlight(const ScenarioFrame& frame, const HeightField& field, float highest,
+                               const std::vector<bool>& built, glm::vec3& homeEye, glm::vec3& homeLookAt);
 
 } // namespace tamov::import

@@ -600,7 +600,11 @@ bool writeScenario(const ImportOptions& o, const Plan& plan, const std::string& 
 
     glm::vec3 homeEye, homeLookAt;
     ShowMotionManager flights;
-    const ShowMotionSequence orbit = OrbitFlight(frame, plan.field, plan.highest, homeEye, homeLookAt);
+    // The tiles with buildings, from their outcomes: the finish of a run in parts knows them too.
+    std::vector<bool> built(tiles.size());
+    for (std::size_t t = 0; t < tiles.size(); ++t)
+        built[t] = tiles[t].ranges[1][1] >= tiles[t].ranges[1][0];
+    const ShowMotionSequence orbit = OrbitFlight(frame, plan.field, plan.highest, built, homeEye, homeLookAt);
     flights.addSequence(plan.flight.shots.empty() ? orbit : plan.flight);
     ScenarioInfo info;
     info.setCS(frame.cs().c_str());
