@@ -124,5 +124,39 @@ TEST(ImportRenderTest, HomeViewOfALargeMountainAreaShowsItsGround)
     EXPECT_GT(ground, home.width * home.height / 3) << "pixels of the red ground";
 }
 
+TEST(ImportRenderTest, NoLineAlongATileBorder)
+{
+    TempFolder work;
+    // 1 km of 10 m pixels, tiles of 250 m: blue west of 125 m, green east of it. The first tile
+    // column's western edge is blue, its eastern edge green like all beyond: a texture repeated
+    // or misplaced by a texel would draw a bluish line along the border at 250 m.
+    ASSERT_TRUE(writeImagery(work / "photo.tif", 100, 10.0, [](double x, double) {
+        return x < 125.0 ? glm::vec3(0.1f, 0.2f, 0.9f) : glm::vec3(0.1f, 0.8f, 0.2f);
+    }));
+    ImportOptions o;
+    o.folder = work / "border";
+    o.imagery = {work / "photo.tif"};
+    o.tileSize = 250.0;
+    o.quiet = true;
+    ImportSummary summary;
+    std::string error;
+    ASSERT_TRUE(ImportScenario(o, summary, error)) << error;
+    ASSERT_GE(summary.cols, 4);
+
+    // Straight down onto the border, 120 m above the ground: it runs down the middle column.
+    const Picture view = render(o.folder, 160, 120, {250.0f, 625.0f, 120.0f, 250.0f, 625.01f, 0.0f});
+    ASSERT_EQ(view.width, 160);
+    const int middle = view.width / 2;
+    const glm::ivec3 green = view.at(middle, view.height / 2);
+    EXPECT_GT(green.g, 2 * green.b) << "the green east of the colour boundary";
+    int off = 0;
+    for (int y = 5; y < view.height - 5; ++y)
+        for (int x = middle - 3; x <= middle + 3; ++x) {
+            const glm::ivec3 d = glm::abs(view.at(x, y) - view.at(x < middle ? x - 12 : x + 12, y));
+            off += std::max(d.r, std::max(d.g, d.b)) > 12;
+        }
+    EXPECT_EQ(off, 0) << "pixels along the border unlike their neighbours";
+}
+
 } // namespace
 } // namespace tamov::import
