@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
+#include <utility>
 
 namespace tamov::import {
 
@@ -119,93 +121,104 @@ namespace {
 // at, so that the ground around that is drawn, not sky.
 constexpr float WidestOrbit = 0.4f * VisibleDistance;
 
+// Points at (i + 0.5) x step, i from 0 to n - 1, along one axis.
+struct Lattice {
+    double step = 1;
+    int n = 0;
+
+    double at(int i) const { return (i + 0.5) * step; }
+    // The first and last indices within radius of c (first > last when none is).
+    std::pair<int, int> within(double c, double radius) const
+    {
+        return {std::max(0, static_cast<int>(std::ceil((c - radius) / step - 0.5))),
+                std::min(n - 1, static_cast<int>(std::floor((c + radius) / step - 0.5)))};
+    }
+};
+
 // Where a view of radius metres over a large area looks: at the built tiles in the square (of side
 // twice the radius) that holds most of them, else at the high ground of the square in which the
 // terrain rises most; ties go to the square nearest the area's middle. highest: the highest
 // sampled ground in the square around the point.
-glm::vec2 focus(const ScenarioFrame& f, const HeightField& field, const std::vector<bool>& built, float radius,
+glm::vec2 focus(const ScenarioFrame& f, const HeightField& field, const std::vector<bool>& built, double radius,
                 float& highest)
 {
-    const float w = static_cast<float>(f.cols * f.tileSize), h = static_cast<float>(f.rows * f.tileSize);
-    const glm::vec2 middle(0.5f * w, 0.5f * h);
-    // Heights on a lattice of a sixteenth of the radius: enough to tell ridges from plains.
-    const float step = radius / 16.0f;
-    std::vector<glm::vec3> samples;
-    for (float y = 0.5f * step; y < h; y += step)
-        for (float x = 0.5f * step; x < w; x += step)
-            samples.emplace_back(x, y, field.query(x, y));
-    std::vector<glm::vec2> tiles;
-    for (std::size_t t = 0; t < built.size(); ++t)
-        if (built[t])
-            tiles.emplace_back((static_cast<float>(t % static_cast<std::size_t>(f.cols)) + 0.5f) * f.tileSize,
-                               (static_cast<float>(t / static_cast<std::size_t>(f.cols)) + 0.5f) * f.tileSize);
-    auto inside = [radius](const glm::vec2& p, const glm::vec2& c) {
-        return std::fabs(p.x - c.x) <= radius && std::fabs(p.y - c.y) <= radius;
+    const double w = f.cols * f.tileSize, h = f.rows * f.tileSize;
+    const glm::dvec2 middle(0.5 * w, 0.5 * h);
+    // Heights every sixteenth of the radius (enough to tell ridges from plains), at most 256 a side.
+    const double step = std::max(radius / 16.0, std::max(w, h) / 256.0);
+    const Lattice hx{step, static_cast<int>(std::ceil(w / step))}, hy{step, static_cast<int>(std::ceil(h / step))};
+    std::vector<float> heights(static_cast<std::size_t>(hx.n) * hy.n);
+    for (int j = 0; j < hy.n; ++j)
+        for (int i = 0; i < hx.n; ++i)
+            heights[static_cast<std::size_t>(j) * hx.n + i] = field.query(static_cast<float>(hx.at(i)),
+                                                                          static_cast<float>(hy.at(j)));
+    const Lattice tx{f.tileSize, f.cols}, ty{f.tileSize, f.rows};
+    const bool anyBuilt = std::find(built.begin(), built.end(), true) != built.end();
+    // Visits the lattice's points (or the built tiles' centres) in the square around c.
+    auto visit = [&](const glm::dvec2& c, const std::function<void(const glm::dvec2&, float)>& at) {
+        const Lattice &x = anyBuilt ? tx : hx, &y = anyBuilt ? ty : hy;
+        const auto [i0, i1] = x.within(c.x, radius);
+        const auto [j0, j1] = y.within(c.y, radius);
+        for (int j = j0; j <= j1; ++j)
+            for (int i = i0; i <= i1; ++i) {
+                const std::size_t k = static_cast<std::size_t>(j) * x.n + i;
+                if (!anyBuilt || built[k])
+                    at(glm::dvec2(x.at(i), y.at(j)), anyBuilt ? 0.0f : heights[k]);
+            }
     };
-    // Squares within the area, every quarter radius (centred across a side shorter than them).
-    auto centres = [radius, step = 0.25f * radius](float side) {
-        std::vector<float> at;
-        if (side <= 2.0f * radius)
-            return std::vector<float>{0.5f * side};
-        for (float c = radius; c <= side - radius + 1.0f; c += step)
+    // Squares within the area at most 64 a side, a quarter radius apart at most (centred across a
+    // side shorter than them).
+    auto centres = [radius](double side) {
+        if (side <= 2.0 * radius)
+            return std::vector<double>{0.5 * side};
+        std::vector<double> at;
+        const double apart = std::max(0.25 * radius, (side - 2.0 * radius) / 64.0);
+        for (double c = radius; c <= side - radius + 1.0; c += apart)
             at.push_back(c);
         return at;
     };
-    glm::vec2 best = middle;
+    glm::dvec2 best = middle;
     float bestScore = -1.0f;
-    for (float cy : centres(h))
-        for (float cx : centres(w)) {
-            const glm::vec2 c(cx, cy);
-            float score = 0.0f;
-            if (!tiles.empty()) {
-                for (const glm::vec2& t : tiles)
-                    score += inside(t, c) ? 1.0f : 0.0f;
-            } else {
-                float lo = 1e30f, hi = -1e30f;
-                for (const glm::vec3& s : samples)
-                    if (inside(glm::vec2(s), c)) {
-                        lo = std::min(lo, s.z);
-                        hi = std::max(hi, s.z);
-                    }
-                score = hi >= lo ? hi - lo : 0.0f;
-            }
+    for (double cy : centres(h))
+        for (double cx : centres(w)) {
+            const glm::dvec2 c(cx, cy);
+            float count = 0.0f, lo = 1e30f, hi = -1e30f;
+            visit(c, [&](const glm::dvec2&, float z) {
+                count += 1.0f;
+                lo = std::min(lo, z);
+                hi = std::max(hi, z);
+            });
+            const float score = anyBuilt ? count : std::max(0.0f, hi - lo);
             // A metre of relief more is no better view.
-            const float tie = tiles.empty() ? 1.0f : 0.5f;
+            const float tie = anyBuilt ? 0.5f : 1.0f;
             if (score > bestScore + tie ||
                 (score > bestScore - tie && glm::length(c - middle) < glm::length(best - middle))) {
                 bestScore = std::max(score, bestScore);
                 best = c;
             }
         }
-    // Then towards the middle of what is there: a few steps of the mean of the built tiles (or of
+    // Then towards the middle of what is there: a few steps to the mean of the built tiles (or of
     // the ground, weighted by its rise over the square's lowest) in the square around the point.
     for (int k = 0; k < 4; ++k) {
         float lo = 1e30f;
-        for (const glm::vec3& s : samples)
-            if (inside(glm::vec2(s), best))
-                lo = std::min(lo, s.z);
-        glm::vec2 sum(0.0f);
-        float weight = 0.0f;
-        auto add = [&](const glm::vec2& p, float wp) {
-            if (inside(p, best)) {
-                sum += wp * p;
-                weight += wp;
-            }
-        };
-        if (!tiles.empty())
-            for (const glm::vec2& t : tiles)
-                add(t, 1.0f);
-        else
-            for (const glm::vec3& s : samples)
-                add(glm::vec2(s), (s.z - lo) * (s.z - lo));
-        if (weight > 0.0f)
+        visit(best, [&](const glm::dvec2&, float z) { lo = std::min(lo, z); });
+        glm::dvec2 sum(0.0);
+        double weight = 0.0;
+        visit(best, [&](const glm::dvec2& p, float z) {
+            const double rise = anyBuilt ? 1.0 : static_cast<double>(z - lo) * (z - lo);
+            sum += rise * p;
+            weight += rise;
+        });
+        if (weight > 0.0)
             best = sum / weight;
     }
-    highest = field.query(best.x, best.y);
-    for (const glm::vec3& s : samples)
-        if (inside(glm::vec2(s), best))
-            highest = std::max(highest, s.z);
-    return best;
+    highest = field.query(static_cast<float>(best.x), static_cast<float>(best.y));
+    const auto [i0, i1] = hx.within(best.x, radius);
+    const auto [j0, j1] = hy.within(best.y, radius);
+    for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1; ++i)
+            highest = std::max(highest, heights[static_cast<std::size_t>(j) * hx.n + i]);
+    return glm::vec2(best);
 }
 
 } // namespace
@@ -219,7 +232,7 @@ ShowMotionSequence OrbitFlight(const ScenarioFrame& f, const HeightField& field,
     const bool large = radius > WidestOrbit;
     if (large) {
         radius = WidestOrbit;
-        centre = focus(f, field, built, radius, highest);
+        centre = focus(f, field, built, static_cast<double>(radius), highest);
     }
     const float ground = field.query(centre.x, centre.y);
     float above = std::max(0.45f * radius, highest - ground + 100.0f);

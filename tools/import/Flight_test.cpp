@@ -11,22 +11,23 @@
 namespace tamov::import {
 namespace {
 
-// A square area of tiles of 1 km with its height field of 100 m cells; height(x, y) gives the ground.
+// A square area of tiles with its height field of ten cells a tile; height(x, y) gives the ground.
 struct Area {
     ScenarioFrame frame;
     HeightField field;
 
-    Area(int tiles, float (*height)(float, float))
+    Area(int tiles, float tileSize, float (*height)(float, float))
     {
-        frame.tileSize = 1000.0;
+        frame.tileSize = tileSize;
         frame.rows = frame.cols = tiles;
         frame.quadsPerTile = 10;
         const unsigned int n = frame.gridSize();
+        const float cell = frame.cell();
         std::vector<float> heights(static_cast<std::size_t>(n) * n);
         for (unsigned int j = 0; j < n; ++j)
             for (unsigned int i = 0; i < n; ++i)
-                heights[static_cast<std::size_t>(j) * n + i] = height(i * 100.0f, j * 100.0f);
-        field = HeightField(n, 100.0f, 100.0f, heights.data());
+                heights[static_cast<std::size_t>(j) * n + i] = height(i * cell, j * cell);
+        field = HeightField(n, cell, cell, heights.data());
     }
     float highest() const
     {
@@ -55,18 +56,20 @@ TEST(FlightTest, HomeViewAndOrbitStayWithinWhatTheViewerDraws)
     struct Case {
         const char* name;
         int tiles;
+        float tileSize;
         float (*height)(float, float);
         std::vector<int> built; // tiles with buildings (row-major)
         glm::vec2 lookAt;       // where the view should look, within a tile's side
     } cases[] = {
-        {"a small area: its middle", 4, flat, {}, {2000, 2000}},
-        {"a small area with buildings aside: still its middle", 4, flat, {0}, {2000, 2000}},
-        {"40 km with a mountain: the mountain", 40, mountain, {}, {12000, 30000}},
-        {"40 km with a town: the town", 40, mountain, {5 * 40 + 33, 5 * 40 + 34, 6 * 40 + 33}, {33800, 5800}},
-        {"40 km of plain: its middle", 40, flat, {}, {20000, 20000}},
+        {"a small area: its middle", 4, 1000, flat, {}, {2000, 2000}},
+        {"a small area with buildings aside: still its middle", 4, 1000, flat, {0}, {2000, 2000}},
+        {"40 km with a mountain: the mountain", 40, 1000, mountain, {}, {12000, 30000}},
+        {"40 km with a town: the town", 40, 1000, mountain, {5 * 40 + 33, 5 * 40 + 34, 6 * 40 + 33}, {33800, 5800}},
+        {"40 km of plain: its middle", 40, 1000, flat, {}, {20000, 20000}},
+        {"300 km with a mountain: the mountain", 60, 5000, mountain, {}, {12000, 30000}},
     };
     for (const Case& c : cases) {
-        const Area area(c.tiles, c.height);
+        const Area area(c.tiles, c.tileSize, c.height);
         std::vector<bool> built(static_cast<std::size_t>(c.tiles * c.tiles), false);
         for (int t : c.built)
             built[static_cast<std::size_t>(t)] = true;
