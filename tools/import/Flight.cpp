@@ -118,8 +118,8 @@ bool ReadFlight(const std::string& path, const ScenarioFrame& frame, const Heigh
 namespace {
 
 // The widest orbit's radius: its eye stays within about half the visible distance of what it looks
-// at, so that the ground around that is drawn, not sky.
-constexpr float WidestOrbit = 0.4f * VisibleDistance;
+// at, and the far side of the square around that within the visible distance.
+constexpr float WidestOrbit = 0.5f * VisibleDistance;
 
 // Points at (i + 0.5) x step, i from 0 to n - 1, along one axis.
 struct Lattice {

@@ -51,6 +51,13 @@ float mountain(float x, float y)
     return 300.0f + 2500.0f * std::exp(-d * d / (2.0f * 3000.0f * 3000.0f));
 }
 
+// A hill of 400 m in the north-west of 12 km.
+float hill(float x, float y)
+{
+    const float d = std::hypot(x - 3000.0f, y - 9000.0f);
+    return 300.0f + 400.0f * std::exp(-d * d / (2.0f * 1000.0f * 1000.0f));
+}
+
 TEST(FlightTest, HomeViewAndOrbitStayWithinWhatTheViewerDraws)
 {
     struct Case {
@@ -63,6 +70,7 @@ TEST(FlightTest, HomeViewAndOrbitStayWithinWhatTheViewerDraws)
     } cases[] = {
         {"a small area: its middle", 4, 1000, flat, {}, {2000, 2000}},
         {"a small area with buildings aside: still its middle", 4, 1000, flat, {0}, {2000, 2000}},
+        {"12 km with a hill aside, seen whole within sight: its middle", 12, 1000, hill, {}, {6000, 6000}},
         {"40 km with a mountain: the mountain", 40, 1000, mountain, {}, {12000, 30000}},
         {"40 km with a town: the town", 40, 1000, mountain, {5 * 40 + 33, 5 * 40 + 34, 6 * 40 + 33}, {33800, 5800}},
         {"40 km of plain: its middle", 40, 1000, flat, {}, {20000, 20000}},
