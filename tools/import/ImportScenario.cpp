@@ -10,7 +10,7 @@
 #include "Models.h"
 #include "OutputFolder.h"
 #include "OutputGuard.h"
-#include "Progress.h"
+#include "ProgressBar.h"
 #include "Raster.h"
 #include "RasterHandles.h"
 #include "ScenarioNames.h"
@@ -355,7 +355,7 @@ bool makeTerrain(const ImportOptions& o, Plan& plan, OutputFolder& out, unsigned
     grid.size = frame.gridSize();
     grid.heights.assign(static_cast<std::size_t>(grid.size) * grid.size, std::nanf(""));
     if (!plan.dems.empty()) {
-        Progress progress("terrain", static_cast<std::size_t>(frame.rows) * frame.cols, o.quiet);
+        tools::ProgressBar progress("terrain", static_cast<std::size_t>(frame.rows) * frame.cols, o.quiet);
         std::vector<std::function<void()>> tasks;
         for (int row = 0; row < frame.rows; ++row)
             for (int col = 0; col < frame.cols; ++col)
@@ -960,7 +960,7 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
         }
         std::size_t resumed = 0;
         {
-            Progress progress("tiles", end - first, options.quiet);
+            tools::ProgressBar progress("tiles", end - first, options.quiet);
             std::vector<std::function<void()>> tasks;
             for (std::size_t t = first; t < end; ++t) {
                 const fs::path kept = staging / (outcomes + std::to_string(t));
