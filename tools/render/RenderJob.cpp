@@ -1,6 +1,7 @@
 #include "RenderJob.h"
 
 #include "FlightExport.h"
+#include "FrameCaptions.h"
 #include "ProgressBar.h"
 #include "VideoEncoder.h"
 
@@ -14,6 +15,7 @@
 #include "core/scenario/ShowMotionSequence.h"
 #include "core/scenario/TileManager.h"
 #include "egl/headless/HeadlessFrame.h"
+#include "egl/headless/PngWriter.h"
 #include "vis/scenario/ScenarioSession.h"
 
 #include <algorithm>
@@ -224,6 +226,17 @@ private:
         const int count = std::max(1, static_cast<int>(std::ceil(duration * m_options.fps)));
         VideoEncoder video;
         std::string error;
+        // The page's overlay drawn into the frames: always in a video, in PNGs when asked.
+        const bool drawOverlay = !m_options.video.empty() || m_options.captionFrames;
+        FrameCaptions overlay;
+        if (drawOverlay) {
+            if (!overlay.load(m_options.font, error)) {
+                m_out << "Cannot draw the captions: " << error << ".\n";
+                return BadArguments;
+            }
+            overlay.setCredits(m_manager->description().getCredits());
+        }
+        std::vector<std::uint8_t> pixels;
         if (!m_options.video.empty() &&
             !video.open(m_options.video, m_frame.width(), m_frame.height(), m_options.fps, error)) {
             m_out << "Cannot make the video: " << error << ".\n";
@@ -250,7 +263,10 @@ private:
                 flight->recordFrame(t);
             if (!complete)
                 ++incomplete;
-            if (!m_options.video.empty() && !video.addFrame(m_frame.pixels().data(), error)) {
+            pixels = m_frame.pixels();
+            if (drawOverlay)
+                overlay.draw(pixels, m_frame.width(), m_frame.height(), sequence, t);
+            if (!m_options.video.empty() && !video.addFrame(pixels.data(), error)) {
                 m_out << "Cannot make the video: " << error << ".\n";
                 return WriteFailed;
             }
@@ -266,7 +282,9 @@ private:
                 captions << t << '\t' << statement << '\n';
             char name[32];
             std::snprintf(name, sizeof name, "/frame_%05d.png", k);
-            if (!m_frame.savePng(m_options.framesFolder + name)) {
+            if (!host::PngWriter::write(m_options.framesFolder + name, m_frame.width(), m_frame.height(),
+                                        (m_options.captionFrames ? pixels : m_frame.pixels()).data(),
+                                        host::PngWriter::Channels::Bgra, host::PngWriter::Alpha::Opaque, m_log)) {
                 m_out << "Cannot write " << m_options.framesFolder << name << ".\n";
                 return WriteFailed;
             }

@@ -73,7 +73,11 @@ const char* RenderUsage()
            "  --sequence N --video <file.mp4|file.webm>\n"
            "                          the sequence as a video: H.264 in MP4 or VP9 in WebM, each frame\n"
            "                          drawn complete; 30 fps and 1920x1080 unless --fps and --size say\n"
-           "                          otherwise (a video's width and height are even)\n"
+           "                          otherwise (a video's width and height are even); the captions, their\n"
+           "                          fades and the scenario's credits are drawn in\n"
+           "  --caption-frames        the captions and credits drawn into the PNG frames too\n"
+           "  --font FILE             the captions' font (default: DejaVu Serif, for Latin, Greek and\n"
+           "                          Cyrillic); bold and italic are made from it where it has none\n"
            "  --export-flight <folder> with --sequence: also flight.json and flight.bin, the camera and\n"
            "                          meshes of every frame, for the three.js peer of tamo bench --browser\n"
            "  --timeout S             give up waiting for a complete view (of each frame of a sequence) after\n"
@@ -100,6 +104,10 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
         if (arg == "--help") {
             options.help = true;
             return true;
+        }
+        if (arg == "--caption-frames") {
+            options.captionFrames = true;
+            continue;
         }
         if (!hasValue) {
             error = arg + " needs a value";
@@ -134,6 +142,8 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
                 error = "--video writes .mp4 (H.264) or .webm (VP9), not " + options.video;
                 return false;
             }
+        } else if (arg == "--font") {
+            options.font = value();
         } else if (arg == "--export-flight") {
             options.flightExport = value();
         } else if (arg == "--sequence") {
@@ -185,6 +195,10 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
             error = "a video needs an even width and height and at most 240 fps";
             return false;
         }
+    }
+    if (options.captionFrames && options.framesFolder.empty()) {
+        error = "--caption-frames needs --sequence N --frames <folder>";
+        return false;
     }
     if (!options.flightExport.empty() && !options.sequence) {
         error = "--export-flight needs --sequence N";

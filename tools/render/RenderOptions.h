@@ -19,6 +19,10 @@ struct RenderOptions {
     /// With a sequence: the flight as a video, .mp4 or .webm (then 30 fps and 1920x1080 unless
     /// --fps and --size say otherwise).
     std::string video;
+    /// Draw the captions, their fades and the credits into the PNG frames too (a video has them).
+    bool captionFrames = false;
+    /// The captions' font; empty: Debian's DejaVu Serif.
+    std::string font;
     /// With a sequence: also the flight for the browser benchmark's three.js peer into this folder.
     std::string flightExport;
     std::optional<std::vector<float>> camera;  ///< eye x, y, z, look-at x, y, z

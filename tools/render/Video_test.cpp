@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -64,6 +65,7 @@ TEST(VideoTest, FlightVideosPlayWithTheFramesDrawn)
         const std::string video = (folder.path() / (std::string("flight") + c.extension)).string();
         RenderOptions options = flightOptions(video);
         options.framesFolder = folder.path().string();
+        options.captionFrames = true;
         std::ostringstream said, logged;
         ASSERT_EQ(RunRender(options, said, logged), Rendered) << said.str() << logged.str();
 
@@ -132,6 +134,59 @@ TEST(VideoTest, BadRequestsSayWhyAndLeaveNoFile)
         EXPECT_NE(said.str().find(c.said), std::string::npos) << said.str();
         EXPECT_FALSE(fs::exists(c.video)) << "nothing half-written";
     }
+}
+
+// How far the video's frame k lies from the PNG of the same frame, drawn without the overlay, in a
+// region (fractions of the frame): the mean difference of the colours, in levels of 255.
+double overlayInk(const std::string& video, int k, const fs::path& folder, float x0, float y0, float x1, float y1)
+{
+    std::vector<std::uint8_t> decoded;
+    std::string error;
+    if (!DecodeVideoFrame(video, k, decoded, error))
+        return -1.0;
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%05d.png", k);
+    int w = 0, h = 0, n = 0;
+    unsigned char* rgb = stbi_load((folder / name).string().c_str(), &w, &h, &n, 3);
+    if (!rgb)
+        return -1.0;
+    double sum = 0.0;
+    int count = 0;
+    for (int y = static_cast<int>(y0 * h); y < static_cast<int>(y1 * h); ++y)
+        for (int x = static_cast<int>(x0 * w); x < static_cast<int>(x1 * w); ++x, ++count)
+            for (int c = 0; c < 3; ++c)
+                sum += std::abs(int(decoded[(y * w + x) * 4 + 2 - c]) - int(rgb[(y * w + x) * 3 + c]));
+    stbi_image_free(rgb);
+    return count ? sum / (3.0 * count) : -1.0;
+}
+
+// The sample flight's first caption stands top centre from 1 s to 6 s, fading in over its first
+// second; the credits stand bottom left throughout. The PNG frames of the same run have neither.
+TEST(VideoTest, CaptionsFadeInWhereTheirAnchorKeepsThem)
+{
+    TempFolder folder;
+    const std::string video = (folder.path() / "flight.mp4").string();
+    RenderOptions options = flightOptions(video);
+    options.width = 480;
+    options.height = 270;
+    options.framesFolder = folder.path().string();
+    std::ostringstream said, logged;
+    ASSERT_EQ(RunRender(options, said, logged), Rendered) << said.str() << logged.str();
+
+    const auto top = [&](int k) { return overlayInk(video, k, folder.path(), 0.3f, 0.0f, 0.7f, 0.2f); };
+    const double before = top(1); // 0.5 s: not yet shown
+    const double start = top(2);  // 1 s: opacity 0
+    const double fading = top(3); // 1.5 s: half way in
+    const double shown = top(5);  // 2.5 s: full
+    // The codec's loss is a level or two; the overlay many.
+    const double noise = 2.5;
+    EXPECT_LT(before, noise);
+    EXPECT_LT(start, noise);
+    EXPECT_GT(shown, 4 * noise);
+    EXPECT_GT(fading, start + noise) << "a fade lies between its ends";
+    EXPECT_LT(fading, shown - noise);
+    EXPECT_GT(overlayInk(video, 1, folder.path(), 0.0f, 0.9f, 0.4f, 1.0f), 4 * noise) << "the credits, bottom left";
+    EXPECT_LT(overlayInk(video, 1, folder.path(), 0.6f, 0.3f, 1.0f, 0.6f), noise) << "nothing elsewhere";
 }
 
 } // namespace
