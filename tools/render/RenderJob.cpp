@@ -4,6 +4,7 @@
 #include "FrameCaptions.h"
 #include "ProgressBar.h"
 #include "VideoEncoder.h"
+#include "VideoJoin.h"
 
 #include "core/base/File.h"
 #include "core/base/Logger.h"
@@ -224,6 +225,14 @@ private:
             flight = std::make_unique<FlightRecorder>(*m_manager, m_session->queue());
         const double duration = sequence->duration();
         const int count = std::max(1, static_cast<int>(std::ceil(duration * m_options.fps)));
+        // A part renders a block of the frames a single run would, at their own times.
+        int first = 0;
+        int end = count;
+        if (m_options.partCount) {
+            const auto n = static_cast<long long>(m_options.partCount);
+            first = static_cast<int>(count * static_cast<long long>(m_options.partIndex - 1) / n);
+            end = static_cast<int>(count * static_cast<long long>(m_options.partIndex) / n);
+        }
         VideoEncoder video;
         std::string error;
         // The page's overlay drawn into the frames: always in a video, in PNGs when asked.
@@ -245,11 +254,11 @@ private:
         // Frame lines for the PNGs; a bar (on a terminal) for a video, whose frames are many.
         std::unique_ptr<tools::ProgressBar> progress;
         if (!pngs)
-            progress = std::make_unique<tools::ProgressBar>("video", static_cast<std::size_t>(count), false);
+            progress = std::make_unique<tools::ProgressBar>("video", static_cast<std::size_t>(end - first), false);
         int incomplete = 0;
         double slowest = 0.0;
         const auto sequenceStart = Clock::now();
-        for (int k = 0; k < count; ++k) {
+        for (int k = first; k < end; ++k) {
             const double t = k / m_options.fps;
             // Paused, each frame shows exactly the time it is given, however long it takes to draw.
             m_session->showSequenceAt(index, static_cast<float>(t));
@@ -291,14 +300,14 @@ private:
         }
         progress.reset();
         if (pngs)
-            m_out << "Wrote " << count << " frames of sequence " << index << " (" << duration << " s at "
+            m_out << "Wrote " << end - first << " frames of sequence " << index << " (" << duration << " s at "
                   << m_options.fps << " fps) into " << m_options.framesFolder << "; captions in captions.txt.\n";
         if (!m_options.video.empty()) {
             if (!video.finish(error)) {
                 m_out << "Cannot make the video: " << error << ".\n";
                 return WriteFailed;
             }
-            m_out << "Wrote " << m_options.video << ": " << count << " frames of sequence " << index << ", "
+            m_out << "Wrote " << m_options.video << ": " << end - first << " frames of sequence " << index << ", "
                   << m_frame.width() << " x " << m_frame.height() << " at " << m_options.fps << " fps (" << duration
                   << " s).\n";
         }
@@ -329,6 +338,15 @@ private:
 
 RenderResult RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err)
 {
+    if (!options.joinedVideo.empty()) {
+        std::string error;
+        if (!JoinVideos(options.videoParts, options.joinedVideo, error)) {
+            out << "Cannot join the videos: " << error << ".\n";
+            return WriteFailed;
+        }
+        out << "Wrote " << options.joinedVideo << " from " << options.videoParts.size() << " parts.\n";
+        return Rendered;
+    }
     if (!File::IsDir(options.scenario.c_str())) {
         out << "No scenario folder " << options.scenario << ".\n";
         return NotLoaded;

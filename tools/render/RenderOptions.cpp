@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -75,13 +76,17 @@ const char* RenderUsage()
            "                          drawn complete; 30 fps and 1920x1080 unless --fps and --size say\n"
            "                          otherwise (a video's width and height are even); the captions, their\n"
            "                          fades and the scenario's credits are drawn in\n"
+           "  --frames-part I/N       only the I-th of N contiguous blocks of the frames (from 1), for\n"
+           "                          machines sharing a long flight (join the part videos as below)\n"
            "  --caption-frames        the captions and credits drawn into the PNG frames too\n"
            "  --font FILE             the captions' font (default: DejaVu Serif, for Latin, Greek and\n"
            "                          Cyrillic); bold and italic are made from it where it has none\n"
            "  --export-flight <folder> with --sequence: also flight.json and flight.bin, the camera and\n"
            "                          meshes of every frame, for the three.js peer of tamo bench --browser\n"
            "  --timeout S             give up waiting for a complete view (of each frame of a sequence) after\n"
-           "                          S seconds (default 60)\n";
+           "                          S seconds (default 60)\n"
+           "usage: tamo render --video-join <out.mp4|out.webm> <part-1> ... <part-N>\n"
+           "                          the part videos, in order, as one video, without encoding again\n";
 }
 
 bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& options, std::string& error)
@@ -108,6 +113,20 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
         if (arg == "--caption-frames") {
             options.captionFrames = true;
             continue;
+        }
+        if (arg == "--video-join") {
+            // Everything after it: the joined video, then the parts.
+            if (i + 2 >= args.size()) {
+                error = "--video-join needs the video to write and at least one part";
+                return false;
+            }
+            options.joinedVideo = args[i + 1];
+            options.videoParts.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 2, args.end());
+            if (!options.scenario.empty() || !VideoEncoder::ContainerOf(options.joinedVideo)) {
+                error = "--video-join <out.mp4|out.webm> <parts...> takes no scenario and writes .mp4 or .webm";
+                return false;
+            }
+            return true;
         }
         if (!hasValue) {
             error = arg + " needs a value";
@@ -142,6 +161,17 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
                 error = "--video writes .mp4 (H.264) or .webm (VP9), not " + options.video;
                 return false;
             }
+        } else if (arg == "--frames-part") {
+            const std::string& text = value();
+            unsigned int index = 0, count = 0;
+            char rest = 0;
+            if (std::sscanf(text.c_str(), "%u/%u%c", &index, &count, &rest) != 2 || count == 0 || index == 0 ||
+                index > count || count > 100000) {
+                error = "--frames-part wants I/N with 1 <= I <= N: " + text;
+                return false;
+            }
+            options.partIndex = index;
+            options.partCount = count;
         } else if (arg == "--font") {
             options.font = value();
         } else if (arg == "--export-flight") {
@@ -195,6 +225,10 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
             error = "a video needs an even width and height and at most 240 fps";
             return false;
         }
+    }
+    if (options.partCount && !options.sequence) {
+        error = "--frames-part needs --sequence N";
+        return false;
     }
     if (options.captionFrames && options.framesFolder.empty()) {
         error = "--caption-frames needs --sequence N --frames <folder>";

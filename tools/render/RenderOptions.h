@@ -23,6 +23,12 @@ struct RenderOptions {
     bool captionFrames = false;
     /// The captions' font; empty: Debian's DejaVu Serif.
     std::string font;
+    /// --frames-part I/N: only the I-th (from 1) of N contiguous blocks of the sequence's frames.
+    unsigned int partIndex = 0;
+    unsigned int partCount = 0;
+    /// --video-join: the video to write from the part videos, in order (no scenario then).
+    std::string joinedVideo;
+    std::vector<std::string> videoParts;
     /// With a sequence: also the flight for the browser benchmark's three.js peer into this folder.
     std::string flightExport;
     std::optional<std::vector<float>> camera;  ///< eye x, y, z, look-at x, y, z

@@ -189,5 +189,90 @@ TEST(VideoTest, CaptionsFadeInWhereTheirAnchorKeepsThem)
     EXPECT_LT(overlayInk(video, 1, folder.path(), 0.6f, 0.3f, 1.0f, 0.6f), noise) << "nothing elsewhere";
 }
 
+TEST(VideoTest, PartsJoinedMatchOneRun)
+{
+    for (const char* extension : {".mp4", ".webm"}) {
+        SCOPED_TRACE(extension);
+        TempFolder folder;
+        const auto file = [&](const std::string& name) { return (folder.path() / (name + extension)).string(); };
+        // One frame a second: the flight's 20-odd frames are enough for three parts.
+        const auto options = [&](const std::string& name) {
+            RenderOptions made = flightOptions(file(name));
+            made.fps = 1;
+            return made;
+        };
+        RenderOptions single = options("single");
+        single.framesFolder = folder.path().string();
+        single.captionFrames = true;
+        std::ostringstream said, logged;
+        ASSERT_EQ(RunRender(single, said, logged), Rendered) << said.str() << logged.str();
+        std::vector<std::string> parts;
+        for (unsigned int i = 1; i <= 3; ++i) {
+            RenderOptions part = options("part-" + std::to_string(i));
+            part.partIndex = i;
+            part.partCount = 3;
+            ASSERT_EQ(RunRender(part, said, logged), Rendered) << said.str() << logged.str();
+            parts.push_back(part.video);
+        }
+        RenderOptions join;
+        join.joinedVideo = file("joined");
+        join.videoParts = parts;
+        ASSERT_EQ(RunRender(join, said, logged), Rendered) << said.str();
+
+        VideoFacts one, joined;
+        std::string error;
+        ASSERT_TRUE(ReadVideoFacts(single.video, one, error)) << error;
+        ASSERT_TRUE(ReadVideoFacts(join.joinedVideo, joined, error)) << error;
+        EXPECT_EQ(joined.frames, one.frames);
+        EXPECT_EQ(joined.fps, one.fps);
+        EXPECT_EQ(joined.width, one.width);
+        EXPECT_EQ(joined.codec, one.codec);
+        EXPECT_NEAR(joined.seconds, one.seconds, 0.5 / one.fps);
+        // Every frame is the single run's drawn frame, in its place.
+        for (std::int64_t k = 0; k < joined.frames; ++k) {
+            std::vector<std::uint8_t> decoded;
+            ASSERT_TRUE(DecodeVideoFrame(join.joinedVideo, k, decoded, error)) << error;
+            char name[32];
+            std::snprintf(name, sizeof name, "frame_%05lld.png", static_cast<long long>(k));
+            EXPECT_LT(meanDifference(decoded, folder.path() / name), 10.0) << "frame " << k;
+        }
+    }
+}
+
+TEST(VideoTest, JoinRefusesPartsThatDoNotBelongTogether)
+{
+    TempFolder folder;
+    const std::string small = (folder.path() / "small.mp4").string();
+    const std::string large = (folder.path() / "large.mp4").string();
+    const std::string other = (folder.path() / "other.webm").string();
+    std::ostringstream said, logged;
+    RenderOptions options = flightOptions(small);
+    options.partIndex = 1;
+    options.partCount = 8;
+    ASSERT_EQ(RunRender(options, said, logged), Rendered);
+    options.video = large;
+    options.width = 80;
+    ASSERT_EQ(RunRender(options, said, logged), Rendered);
+    struct Case {
+        std::vector<std::string> parts;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{small, large}, "differs from"},
+        {{small, other}, "not in the container"},
+        {{small, (folder.path() / "missing.mp4").string()}, "cannot read the part"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        RenderOptions join;
+        join.joinedVideo = (folder.path() / "joined.mp4").string();
+        join.videoParts = c.parts;
+        std::ostringstream out;
+        EXPECT_EQ(RunRender(join, out, logged), WriteFailed);
+        EXPECT_NE(out.str().find(c.why), std::string::npos) << out.str();
+        EXPECT_FALSE(fs::exists(join.joinedVideo));
+    }
+}
+
 } // namespace
 } // namespace tamov::render
