@@ -399,7 +399,7 @@ void TamoViewerWeb::startLoading(WindowContext& ctx, std::unique_ptr<ResourceReq
         if (const auto self = std::static_pointer_cast<TamoViewerWeb>(plugin.lock()))
             self->scenarioLoaded();
     };
-    events.autoplay = true;
+    events.autoplay = m_autoplay;
     ctx.session = std::make_unique<ScenarioSession>(std::move(queue), ctx.overlay.get(), *m_log, std::move(events),
                                                     platformProcessingMode(), &ctx.capabilities);
     ctx.session->load();

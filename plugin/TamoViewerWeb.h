@@ -120,6 +120,11 @@ public:
     /// as "_flightend" (number, arrived); ArrivedAtOnce; or NoFlight without a scenario with a
     /// coordinate system or for a place that is not on the globe. Ends a flight under way.
     std::int64_t flyTo(const GeoPose& target, double seconds);
+    /// Whether the scenarios loaded from now on play the sequence they mark for auto-play (the
+    /// default).
+    void setAutoplay(bool on) { m_autoplay = on; }
+    /// Ends the page's flight under way, as not arrived: the page moved the camera itself.
+    void endPageFlight();
     /// The terrain's height at (lat, lon); false outside the height field.
     bool heightAt(double lat, double lon, double& height);
     /// What lies under the area's pixel (x, y), leaving the selection as it is; false without a
@@ -215,6 +220,7 @@ private:
     std::int32_t m_pressY = 0;
     std::deque<PointerSample> m_samples;
     std::int64_t m_lastFlightId = 0;
+    bool m_autoplay = true;
 };
 
 } // namespace tamov

@@ -136,6 +136,8 @@ void TamoViewerWebAPI::registerMembers()
     // Camera.
     registerMethod("setCameraPos", makeScriptMethod([this](float x, float y, float z) {
                        return act([&](TamoViewerWeb& p) {
+                           // A camera the page places itself ends the page's flight there.
+                           p.endPageFlight();
                            Camera* camera = p.camera();
                            if (camera && finite3(x, y, z))
                                camera->setEye(glm::vec3(x, y, z));
@@ -144,6 +146,7 @@ void TamoViewerWebAPI::registerMembers()
                    }));
     registerMethod("setLookAt", makeScriptMethod([this](float x, float y, float z) {
                        return act([&](TamoViewerWeb& p) {
+                           p.endPageFlight();
                            Camera* camera = p.camera();
                            if (camera && finite3(x, y, z))
                                camera->setLookAt(glm::vec3(x, y, z));
@@ -152,6 +155,7 @@ void TamoViewerWebAPI::registerMembers()
                    }));
     registerMethod("rotateCamera", makeScriptMethod([this](float angle) {
                        return act([&](TamoViewerWeb& p) {
+                           p.endPageFlight();
                            Camera* camera = p.camera();
                            if (camera && angle != 0.0f && std::isfinite(angle))
                                camera->orbit(angle, 0.0f);

@@ -13,6 +13,7 @@
 
 #include <glm/geometric.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -126,6 +127,12 @@ void TamoViewerWeb::endFlight(WindowContext& ctx, bool arrived)
     if (ctx.manager() && ctx.manager()->getAnimator() == &ctx.flight)
         stopAnimation(ctx);
     fire("_flightend", {ScriptValue(static_cast<double>(id)), ScriptValue(arrived)});
+}
+
+void TamoViewerWeb::endPageFlight()
+{
+    if (WindowContext* ctx = windowContext(window()))
+        endFlight(*ctx, false);
 }
 
 bool TamoViewerWeb::heightAt(double lat, double lon, double& height)
@@ -244,9 +251,14 @@ void TamoViewerWeb::reportView(WindowContext& ctx)
         if (events.cameraIdle)
             fire("oncameraidle", {});
     }
-    if (events.sequenceChange)
-        fire("onsequencechange", {ScriptValue(frame.sequence), ScriptValue(ViewEvents::StateName(frame.state)),
-                                  ScriptValue(ctx.session->showMotion().currentTime())});
+    if (events.sequenceChange) {
+        // The clock of the frame that ended a flight may have run past its end.
+        const ShowMotionAnimator& flight = ctx.session->showMotion();
+        const double time = std::clamp(static_cast<double>(flight.currentTime()), 0.0,
+                                       static_cast<double>(flight.sequence()->duration()));
+        fire("onsequencechange",
+             {ScriptValue(frame.sequence), ScriptValue(ViewEvents::StateName(frame.state)), ScriptValue(time)});
+    }
     reportFailures(ctx);
 }
 

@@ -175,6 +175,10 @@ TEST_F(ApplicationApiTest, InterruptedFlightsEndWithoutArriving)
         {"the visitor's button",
          [](ApplicationApiTest& t) { t.v.window->send(MouseDownEvent(5, 5, MouseButton::Left)); }},
         {"resetCamera", [](ApplicationApiTest& t) { t.v.call("resetCamera"); }},
+        {"the page's setLookAt",
+         [](ApplicationApiTest& t) {
+             t.v.call("setLookAt", {ScriptValue(1.0f), ScriptValue(2.0f), ScriptValue(0.0f)});
+         }},
         {"a recorded flight", [](ApplicationApiTest& t) { t.v.plugin->play(0); }},
         {"another scenario", [](ApplicationApiTest& t) { t.v.call("loadRemoteScenario", {ScriptValue(RemoteRoot)}); }},
     };
@@ -309,8 +313,27 @@ TEST_F(ApplicationApiTest, PlayAndPauseAreExplicitAndTold)
             ASSERT_EQ(e.args.size(), 3u);
             EXPECT_EQ(e.args[0], ScriptValue(step.index));
             states += (states.empty() ? "" : " ") + e.args[1].toString().value_or("?");
+            if (e.args[1] == ScriptValue("ended")) {
+                EXPECT_EQ(e.args[2].toNumber(), 3.0) << "ended at its end, not a frame beyond";
+            }
         }
         EXPECT_EQ(states, step.expectedStates);
+    }
+}
+
+// The page decides whether a scenario's auto-play sequence plays (the element's autoplay).
+TEST_F(ApplicationApiTest, AutoplayAsThePageAsks)
+{
+    ShowMotionSequence marked = Flight("Tour", 2.0f, HomeEye, HomeEye + glm::vec3(4, 0, 0));
+    marked.isAutoPlay = true;
+    city.addSequence(marked);
+    ASSERT_TRUE(city.writeDescription());
+    for (const bool autoplay : {false, true}) {
+        SCOPED_TRACE(autoplay);
+        v.plugin->setAutoplay(autoplay);
+        v.call("loadRemoteScenario", {ScriptValue(RemoteRoot)});
+        runFor(1000);
+        EXPECT_EQ(v.value("playingSequence"), ScriptValue(autoplay ? 2 : -1));
     }
 }
 

@@ -35,6 +35,7 @@ EMSCRIPTEN_BINDINGS(tamo_web_viewer)
         .function("pickAt", &WebViewer::pickAt)
         .function("play", &WebViewer::play)
         .function("pause", &WebViewer::pause)
+        .function("setAutoplay", &WebViewer::setAutoplay)
         .function("credits", &WebViewer::credits)
         .function("completeDownload", &WebViewer::completeDownload);
 }

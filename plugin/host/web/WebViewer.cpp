@@ -294,6 +294,11 @@ bool WebViewer::play(double index)
     return m_plugin->play(static_cast<unsigned int>(index));
 }
 
+void WebViewer::setAutoplay(bool on)
+{
+    m_plugin->setAutoplay(on);
+}
+
 void WebViewer::pause()
 {
     if (m_plugin->graphicsReady())

@@ -78,6 +78,8 @@ public:
     /// lat, lon, height, x, y} (null fields for what was not hit); null without a scenario.
     emscripten::val pickAt(double x, double y);
     bool play(double index);
+    /// Whether scenarios loaded from now on play their auto-play sequence.
+    void setAutoplay(bool on);
     void pause();
     /// The scenario's credits as [{text, link}] (link "" when none).
     emscripten::val credits();
