@@ -1,16 +1,19 @@
 // The demo page: the viewer over the whole window and a panel that drives it through the element's
-// methods. ?scenario=<address> picks the remote scenario loaded first (default: the sample city);
-// only addresses of the page's own origin are taken.
+// methods and follows its events. ?scenario=<address> picks the remote scenario loaded first
+// (default: the sample city); only addresses of the page's own origin are taken. The address's
+// #lat,lon,height,heading,pitch keeps the camera: a link to the page shows the same view.
 (function () {
   'use strict';
 
   const viewer = document.getElementById('viewer');
   const byId = (id) => document.getElementById(id);
   const MAX_LOG_LINES = 300;
-  const POLL_MS = 200;
+  const MAX_PICKS = 8;
+  // The go-to box looks at the place from this far south and this high above its ground (metres).
+  const GOTO_DISTANCE = 300;
 
   // For tests and screenshots: how many scenarios have loaded so far.
-  window.tamoDemo = { scenariosLoaded: 0, scenarioInfo: null };
+  window.tamoDemo = { scenariosLoaded: 0 };
 
   // ---------------------------------------------------------------------------------------------
   // Log
@@ -33,10 +36,7 @@
   function loadRemote(address) {
     const url = address.endsWith('/') ? address : address + '/';
     byId('remote-url').value = url;
-    window.tamoDemo.scenarioInfo = null;
-    fetch(new URL('scenario.json', new URL(url, document.baseURI)))
-      .then((response) => (response.ok ? response.json() : null))
-      .then((info) => { window.tamoDemo.scenarioInfo = info; }, () => {});
+    showError(null);
     viewer.loadRemoteScenario(url);
   }
 
@@ -48,11 +48,7 @@
       return;
     }
     const folder = description.path.split('/').slice(0, -1).join('/');
-    try {
-      window.tamoDemo.scenarioInfo = JSON.parse(await description.file.text());
-    } catch {
-      window.tamoDemo.scenarioInfo = null;
-    }
+    showError(null);
     const mount = await viewer.mountLocalFiles(`/local/${++localMounts}`, entries);
     viewer.loadLocalScenario(folder ? `${mount}${folder}/` : mount);
   }
@@ -139,6 +135,9 @@
   const sequenceRows = [];
   // The sequence the seek bars follow: the one last chosen or seen playing.
   let current = -1;
+  // The sequence playing, and when it would have started had it played without a pause: its seek
+  // bar moves on with the clock between the viewer's "sequencechange" events.
+  let playing = null;
   function buildSequences() {
     const list = byId('sequences');
     clear(list);
@@ -161,19 +160,17 @@
       seek.step = '0.1';
       seek.value = '0';
       button.addEventListener('click', () => {
-        if (current !== i) {
-          // A sequence chosen anew waits paused at its start: the second call plays it.
-          viewer.playSequence(i);
-          current = i;
-        }
-        viewer.playSequence(i);
+        if (playing && playing.index === i) viewer.pause();
+        else viewer.play(i);
       });
       seek.addEventListener('input', () => {
         if (current !== i) {
+          // A sequence chosen anew waits paused at its start.
           viewer.playSequence(i);
           current = i;
         }
         viewer.setTimeInCurrentSequence(Number(seek.value));
+        if (playing && playing.index === i) playing.startedAt = performance.now() - Number(seek.value) * 1000;
       });
       item.append(button, name, seek);
       list.appendChild(item);
@@ -201,12 +198,18 @@
   byId('backfaces').addEventListener('click', () => viewer.toggleBackfaces());
   byId('reset-camera').addEventListener('click', () => viewer.resetCamera());
 
+  // A flight the visitor or another call interrupts is no failure.
+  function fly(target) {
+    viewer.flyTo(target).catch((error) => {
+      if (error.name !== 'AbortError') byId('goto-message').textContent = error.message;
+    });
+  }
+
   byId('goto-form').addEventListener('submit', (event) => {
     event.preventDefault();
     const message = byId('goto-message');
     const lat = Number(byId('goto-lat').value);
     const lon = Number(byId('goto-lon').value);
-    const info = window.tamoDemo.scenarioInfo;
     if (!Number.isFinite(lat) || !Number.isFinite(lon) || Math.abs(lat) > 84 || Math.abs(lon) > 180) {
       message.textContent = 'Latitude and longitude in degrees, please.';
       return;
@@ -217,12 +220,62 @@
       return;
     }
     const { x, y } = scene;
-    const ground = info.homePosition && info.homePosition.camLookAt ? Number(info.homePosition.camLookAt.Z) || 0 : 0;
-    const height = 300;
-    viewer.setLookAt(x, y, ground);
-    viewer.setCameraPos(x, y - height, ground + height);
     message.textContent = `Scene position ${x.toFixed(0)}, ${y.toFixed(0)}.`;
+    // Looking north at the place, 45 degrees down; outside the terrain its ground counts as 0.
+    const ground = viewer.heightAt(lat, lon) ?? 0;
+    const eye = viewer.sceneToLatLon(x, y - GOTO_DISTANCE);
+    if (eye) fly({ lat: eye.lat, lon: eye.lon, height: ground + GOTO_DISTANCE, heading: 0, pitch: -45 });
   });
+
+  // ---------------------------------------------------------------------------------------------
+  // The camera in the address: #lat,lon,height,heading,pitch (height, heading and pitch may be left
+  // out), kept as the camera comes to rest, restored once the first scenario has loaded.
+
+  const NUMBER = /^-?\d+(\.\d+)?$/;
+  function cameraInAddress() {
+    const parts = location.hash.slice(1).split(',');
+    if (parts.length < 2 || parts.length > 5 || !parts.every((part) => NUMBER.test(part))) return null;
+    const [lat, lon, height, heading, pitch] = parts.map(Number);
+    return { lat, lon, height, heading, pitch };
+  }
+
+  const cameraAtStart = cameraInAddress();
+  viewer.addEventListener('cameraidle', (event) => {
+    const camera = event.detail;
+    if (!camera) return;
+    const fields = [camera.lat.toFixed(7), camera.lon.toFixed(7), camera.height.toFixed(2),
+      camera.heading.toFixed(2), camera.pitch.toFixed(2)];
+    history.replaceState(null, '', `#${fields.join(',')}`);
+  });
+  // A link followed within the page.
+  window.addEventListener('hashchange', () => {
+    const camera = cameraInAddress();
+    if (camera) fly(camera);
+  });
+
+  // ---------------------------------------------------------------------------------------------
+  // Picks and errors
+
+  const format = (value, digits) => (value === null ? '?' : value.toFixed(digits));
+  viewer.addEventListener('pick', (event) => {
+    const { feature, layer, lat, lon, height } = event.detail;
+    const list = byId('picks');
+    const item = document.createElement('li');
+    const what = feature ? `${layer ?? 'Feature'} ${feature.classId}/${feature.featureId}` : 'Ground';
+    item.textContent = lat === null ? `${what}, off the terrain`
+      : `${what} at ${format(lat, 6)}, ${format(lon, 6)}, ${format(height, 1)} m`;
+    list.prepend(item);
+    while (list.children.length > MAX_PICKS) list.lastChild.remove();
+  });
+
+  // The last error until another scenario is loaded; null hides it.
+  function showError(detail) {
+    const line = byId('error');
+    line.hidden = !detail;
+    line.textContent = detail ? detail.message : '';
+    line.title = detail ? [detail.code, detail.url].filter(Boolean).join(' ') : '';
+  }
+  viewer.addEventListener('error', (event) => showError(event.detail));
 
   // The loading indicator follows the viewer's progress events: on while requests are on their
   // way, off once the view is complete.
@@ -234,24 +287,36 @@
     byId('loading').hidden = true;
   });
 
-  // The sequence controls follow the viewer.
-  setInterval(() => {
-    const playing = viewer.playingSequence();
-    // Also a sequence started by the scenario's auto-play or by another script.
-    if (playing >= 0) current = playing;
-    sequenceRows.forEach((row, i) => {
-      row.button.textContent = playing === i ? 'Pause' : 'Play';
-      if (i === current && document.activeElement !== row.seek) row.seek.value = viewer.timeInCurrentSequence();
-    });
-  }, POLL_MS);
+  // The sequence controls follow the viewer: also a sequence started by the scenario's auto-play
+  // or by another script.
+  function showTime(index, time) {
+    const row = sequenceRows[index];
+    if (row && document.activeElement !== row.seek) row.seek.value = String(time);
+  }
+  function followPlaying() {
+    if (!playing) return;
+    showTime(playing.index, (performance.now() - playing.startedAt) / 1000);
+    requestAnimationFrame(followPlaying);
+  }
+  viewer.addEventListener('sequencechange', (event) => {
+    const { index, state, time } = event.detail;
+    current = index;
+    sequenceRows.forEach((row, i) => { row.button.textContent = i === index && state === 'playing' ? 'Pause' : 'Play'; });
+    showTime(index, time);
+    const wasPlaying = playing !== null;
+    playing = state === 'playing' ? { index, startedAt: performance.now() - time * 1000 } : null;
+    if (playing && !wasPlaying) requestAnimationFrame(followPlaying);
+  });
 
   viewer.addEventListener('scenarioloaded', () => {
     current = -1;
+    playing = null;
     buildLayers();
     buildSequences();
     buildView();
     window.tamoDemo.scenariosLoaded += 1;
     document.body.dataset.scenariosLoaded = String(window.tamoDemo.scenariosLoaded);
+    if (window.tamoDemo.scenariosLoaded === 1 && cameraAtStart) fly({ ...cameraAtStart, duration: 0 });
   });
 
   // Only a scenario of this site: an address from the page's own URL must not make it load (and

@@ -1,7 +1,12 @@
 // Elements that become viewers: <object type="application/x-tamoviewerweb"> and <embed> of that
-// type, upgraded on request or, once observe() runs, as they appear in the document.
+// type, upgraded on request or, once observe() runs, as they appear in the document; and
+// <tamo-viewer>, a viewer by itself once defined.
+import './viewer-app.mjs';
 import './viewer-display.mjs';
+import { VIEWER_ELEMENT } from './viewer-element.mjs';
 import { Viewer } from './viewer.mjs';
+
+export { defineViewerElement } from './viewer-element.mjs';
 
 export const MIME_TYPE = 'application/x-tamoviewerweb';
 const SELECTOR = `object[type="${MIME_TYPE}"], embed[type="${MIME_TYPE}"]`;
@@ -11,6 +16,7 @@ const viewers = new WeakMap();
 /// page may call at once.
 export function upgrade(element) {
   if (!(element instanceof Element)) throw new TypeError('upgrade needs an element');
+  if (element.localName === VIEWER_ELEMENT) return element;
   if (!viewers.has(element)) viewers.set(element, new Viewer(element));
   return element;
 }

@@ -47,6 +47,9 @@ export function buildChoice() {
   return { builds: ['threads', 'single'], note: null };
 }
 
+// A failure to load one of the module's files, with its address for the page's "error" event.
+const fileError = (message, url) => Object.assign(new Error(message), { url });
+
 const scripts = new Map();
 function loadScript(url, integrity) {
   if (!scripts.has(url)) {
@@ -60,7 +63,7 @@ function loadScript(url, integrity) {
       script.onload = resolve;
       script.onerror = () => {
         scripts.delete(url);
-        reject(new Error(`cannot load ${url}`));
+        reject(fileError(`cannot load ${url}`, url));
       };
       document.head.appendChild(script);
     }));
@@ -73,7 +76,7 @@ const compiled = new Map();
 function compile(url, integrity) {
   if (!compiled.has(url)) {
     const response = fetch(url, { integrity: integrity || '', credentials: 'same-origin' }).then((r) => {
-      if (!r.ok) throw new Error(`cannot load ${url}: HTTP ${r.status}`);
+      if (!r.ok) throw fileError(`cannot load ${url}: HTTP ${r.status}`, url);
       return r;
     });
     const module = WebAssembly.compileStreaming(response).catch(async (error) => {
@@ -95,7 +98,7 @@ export async function createModule(build, canvas, options) {
   const byOriginalName = { 'tamoweb.wasm': files.wasm, 'tamoweb.worker.js': files.worker };
   await loadScript(url(files.js), files.integrity.js);
   const factory = window[files.factory];
-  if (typeof factory !== 'function') throw new Error(`${url(files.js)} did not define ${files.factory}`);
+  if (typeof factory !== 'function') throw fileError(`${url(files.js)} did not define ${files.factory}`, url(files.js));
   let failed;
   const failure = new Promise((resolve, reject) => { failed = reject; });
   const module = factory({

@@ -37,7 +37,7 @@ Object.assign(Viewer.prototype, {
   // True when the event is not the mouse's: content of the overlay keeps it, touch and pen go
   // to the gestures.
   ownsPointer(event) {
-    if (this.overlay.holds(event)) return true;
+    if (this.holdsContent(event)) return true;
     if (event.pointerType === 'mouse' || !event.pointerType) return false;
     if (this.native && !this.contextLost) this.touchEvent(event);
     return true;
@@ -186,6 +186,7 @@ Object.assign(Viewer.prototype, {
   // returns to that camera.
   loseGraphics() {
     this.contextLost = true;
+    this.abandonWaits('The WebGL context was lost.');
     if (!this.native) return;
     this.lostView = { camera: safely('camera', () => this.native.cameraView()), load: this.lastLoad };
     this.native.delete();
@@ -208,7 +209,7 @@ Object.assign(Viewer.prototype, {
         this.call('setCameraPos', camera.slice(0, 3));
       }), { once: true });
     }
-    if (load) safely(load[0], () => this.call(load[0], load[1]));
-    for (const [name, args] of this.queued.splice(0)) safely(name, () => this.call(name, args));
+    if (load) safely(load[0], () => this.perform(load[0], load[1]));
+    for (const [name, args] of this.queued.splice(0)) safely(name, () => this.perform(name, args));
   },
 });

@@ -5,7 +5,8 @@
 // listens to "scenarioloaded", "log", "loadprogress" and "viewcomplete" (DOM events whose detail
 // carries the arguments, or the on...(...) properties). Before the module has loaded, actions are
 // queued and questions answer their neutral values (BEFORE_LOAD); element.viewerReady settles
-// when it has loaded. docs/page-api.md describes it all.
+// when it has loaded. The application interface beside it (camera, flights, picking, credits,
+// promises of loads) is in viewer-app.mjs. docs/page-api.md describes it all.
 //
 // The module's entry API (embind), the same in both builds: the factory (modules.mjs) gives a
 // module whose WebViewer(page, width, height) is one viewer drawing on the canvas, with
@@ -13,9 +14,14 @@
 // getProperty(name) -> {value} or {error}, mouseDown/mouseUp/mouseDblClick(x, y, button),
 // mouseMove(x, y), wheel(x, y, dx, dy), keyDown/keyUp(code, keyCode), resize(w, h),
 // setPixelRatio(r), refresh(), redraw(), cameraView(), latLonToScene(lat, lon) and
-// sceneToLatLon(x, y) -> [a, b] or null, completeDownload(id, ok, bytes) and delete(). page is the
+// sceneToLatLon(x, y) -> [a, b] or null, completeDownload(id, ok, bytes), graphicsReady(),
+// getCamera(), flyTo(lat, lon, height, heading, pitch, duration), heightAt(lat, lon), pickAt(x, y),
+// play(index), pause(), credits() (see viewer-app.mjs) and delete(). page is the
 // object made by pageSide(): requestFrame(), evaluate(script), fetch(id, url), fire(name, args),
-// showMessage(text); none of them may throw into the module.
+// showMessage(text); none of them may throw into the module. fire's arguments are booleans,
+// numbers, strings and nulls: a click's "onpick" comes as [classId, featureId, layer, lat, lon,
+// height, x, y], nulls for what was not hit.
+import { Credits } from './credits.mjs';
 import { buildChoice, createModule } from './modules.mjs';
 import { Overlay } from './overlay.mjs';
 import { adoptViewerStyles } from './styles.mjs';
@@ -57,35 +63,67 @@ const PIXELS_PER_NOTCH = 100;
 const LINES_PER_NOTCH = 3;
 
 export class Viewer {
-  constructor(element) {
+  // The element answers at once; its area joins it and the module starts with attach(), at once
+  // unless attachLater (a custom element, which may gain children only once it is connected).
+  // autoplay: whether scenarios play the sequence they mark for auto-play (the <object> form
+  // always; <tamo-viewer> as its attribute says, through setAutoplay).
+  constructor(element, { attachLater = false, autoplay = true } = {}) {
     this.element = element;
+    this.autoplay = autoplay;
     this.native = null;
     this.module = null;
     this.queued = [];
     this.framePending = false;
     this.dragging = false;
     this.destroyed = false;
+    this.attached = false;
     this.downloads = new Map();
-    this.buildArea();
+    this.makeArea();
     this.defineElementApi();
     this.listen();
-    element.viewerReady = this.start();
+    element.viewerReady = new Promise((resolve, reject) => { this.settleReady = { resolve, reject }; });
     // The failure is shown in the element and on the console already.
     element.viewerReady.catch(() => {});
+    if (!attachLater) this.attach();
   }
 
-  buildArea() {
-    const element = this.element;
+  /// Takes effect from the next load on.
+  setAutoplay(on) {
+    this.autoplay = Boolean(on);
+    if (this.native) this.native.setAutoplay(this.autoplay);
+  }
+
+  attach() {
+    if (this.attached || this.destroyed) return;
+    this.attached = true;
+    this.placeArea();
+    this.start().then(this.settleReady.resolve, this.settleReady.reject);
+  }
+
+  makeArea() {
     const area = document.createElement('div');
     area.className = 'tamoviewer-area';
     area.tabIndex = 0;
     const canvas = document.createElement('canvas');
     canvas.className = 'tamoviewer-canvas';
-    const overlay = new Overlay(element);
+    const overlay = new Overlay(this.element);
     const message = document.createElement('div');
     message.className = 'tamoviewer-message';
+    const credits = new Credits();
+    area.append(canvas, overlay.host, credits.box, message);
+    Object.assign(this, { area, canvas, overlay, message, credits });
+  }
+
+  // Whether a pointer event happened on content of the area that takes it for itself: an
+  // annotation, a credit.
+  holdsContent(event) {
+    return this.overlay.holds(event) || this.credits.holds(event);
+  }
+
+  placeArea() {
+    const element = this.element;
+    const area = this.area;
     adoptViewerStyles(element);
-    area.append(canvas, overlay.host, message);
 
     // Browsers render an <object> they cannot show through its children: the area lives inside
     // it. An <embed> has none: the area takes its place beside it.
@@ -109,7 +147,7 @@ export class Viewer {
     if (style.display === 'inline' || style.display === 'contents') box.classList.add('tamoviewer-inline-box');
     if (style.position === 'static') box.classList.add('tamoviewer-positioned');
     box.appendChild(area);
-    Object.assign(this, { area, canvas, overlay, message, box });
+    this.box = box;
   }
 
   size() {
@@ -126,6 +164,7 @@ export class Viewer {
     element.latLonToScene = (lat, lon) => this.convert('latLonToScene', lat, lon, 'x', 'y');
     element.sceneToLatLon = (x, y) => this.convert('sceneToLatLon', x, y, 'lat', 'lon');
     this.definePageExtras();
+    this.defineApplicationApi();
   }
 
   // Methods as [{name, kind, neutral}]: from the table above, then from the module.
@@ -137,8 +176,16 @@ export class Viewer {
     for (const name of this.methods.keys()) this.element[name] = (...args) => this.call(name, args);
   }
 
-  call(name, args) {
+  // A released viewer refuses every call, as a plug-in that has gone did.
+  ensureAlive() {
     if (this.destroyed) throw new Error('The plugin is invalid');
+  }
+
+  // A call of the page. A load ends what the page awaited of the scenario shown at once, also
+  // while the call itself waits for the module.
+  call(name, args) {
+    this.ensureAlive();
+    if (SCENARIO_LOADS.has(name)) this.scenarioReplaced();
     const method = this.methods.get(name);
     if (!this.native) {
       // Actions wait for the module; questions answer what they would with nothing loaded.
@@ -146,6 +193,11 @@ export class Viewer {
       this.queued.push([name, args]);
       return undefined;
     }
+    return this.perform(name, args);
+  }
+
+  // The module carries out a call, now or from the queue.
+  perform(name, args) {
     if (SCENARIO_LOADS.has(name)) {
       this.replaceScenario(name, args[0]);
       this.lastLoad = [name, args];
@@ -158,7 +210,7 @@ export class Viewer {
   // A conversion through the loaded scenario's coordinate system, answered as {first, second};
   // null while there is no viewer, no scenario or no UTM coordinate system.
   convert(name, a, b, first, second) {
-    if (this.destroyed) throw new Error('The plugin is invalid');
+    this.ensureAlive();
     if (!this.native || typeof a !== 'number' || typeof b !== 'number') return null;
     const pair = this.native[name](a, b);
     return pair ? { [first]: pair[0], [second]: pair[1] } : null;
@@ -172,6 +224,9 @@ export class Viewer {
   }
 
   async start() {
+    // An application that has just imported the page script may still name the module files'
+    // folder (setBaseUrl) in the same task.
+    await null;
     try {
       const { builds, note } = buildChoice();
       const notes = note ? [note] : [];
@@ -198,13 +253,16 @@ export class Viewer {
       for (const text of notes) this.note(text);
       const [width, height] = this.size();
       this.native = new this.module.WebViewer(this.pageSide(), width, height);
+      this.native.setAutoplay(this.autoplay);
       this.defineMethods(this.native.methods());
       this.followPixelRatio();
-      for (const [name, args] of this.queued.splice(0)) safely(name, () => this.call(name, args));
+      for (const [name, args] of this.queued.splice(0)) safely(name, () => this.perform(name, args));
       this.observeSize();
+      if (!this.native.graphicsReady()) this.reportNoGraphics();
     } catch (error) {
       this.message.textContent = error.message;
       console.error(`tamoviewer: ${error.message}`);
+      this.reportStartFailure(error);
       throw error;
     }
   }
@@ -340,7 +398,9 @@ export class Viewer {
   }
 
   fire(name, args) {
+    if (this.applicationEvent(name, args)) return;
     const type = name.replace(/^on/, '');
+    if (type === 'scenarioloaded') this.scenarioLoaded();
     const handler = this.element[name];
     if (typeof handler === 'function') safely(name, () => handler.apply(this.element, args));
     const detail = EVENT_DETAIL[type] ? EVENT_DETAIL[type](args) : { args };
@@ -388,7 +448,7 @@ export class Viewer {
     area.addEventListener('pointerup', release);
     area.addEventListener('pointercancel', release);
     area.addEventListener('dblclick', (event) => {
-      if (this.overlay.holds(event)) return;
+      if (this.holdsContent(event)) return;
       const button = PLUGIN_BUTTON[event.button];
       if (this.native && button !== undefined) this.native.mouseDblClick(...this.position(event), button);
     });
@@ -436,13 +496,16 @@ export class Viewer {
   destroy() {
     this.destroyed = true;
     this.abortDownloads();
+    this.abandonWaits('The viewer was released.');
+    this.forgetApplicationApi();
     if (this.stopFollowingPixelRatio) this.stopFollowingPixelRatio();
     if (this.resizeObserver) this.resizeObserver.disconnect();
     if (this.native) {
       this.native.delete();
       this.native = null;
     }
+    this.module = null;
     this.area.remove();
-    if (this.box !== this.element) this.box.remove();
+    if (this.box && this.box !== this.element) this.box.remove();
   }
 }

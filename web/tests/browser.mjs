@@ -64,6 +64,14 @@ export async function startBrowser(engine = 'chromium', { site = SITE, hosting =
     context,
     url,
     newPage: () => context.newPage(),
+    // The address of the next page the browser opens (a link to a new tab) whose address holds part.
+    async openedUrl(part, timeout = 20000) {
+      const opened = await context.waitForEvent('page', { timeout });
+      await opened.waitForURL((address) => address.href.includes(part), { timeout });
+      const address = opened.url();
+      await opened.close();
+      return address;
+    },
     // The display's density, as a zoom or another screen changes it.
     async setDevicePixelRatio(page, ratio) {
       const session = await context.newCDPSession(page);
@@ -121,6 +129,13 @@ async function startFirefox(url, stopServer) {
     engine: 'firefox',
     url,
     newPage: async () => new FirefoxPage(await browser.newPage()),
+    async openedUrl(part, timeout = 20000) {
+      const target = await browser.waitForTarget((t) => t.type() === 'page' && t.url().includes(part), { timeout });
+      const address = target.url();
+      const opened = await target.page();
+      if (opened) await opened.close();
+      return address;
+    },
     async setDevicePixelRatio(page, ratio) {
       await page.raw.setViewport({ ...VIEWPORT, deviceScaleFactor: ratio });
     },
@@ -223,4 +238,16 @@ export async function openPage(browser) {
     if (response.status() >= 400 && new URL(response.url()).pathname !== '/favicon.ico') problems.failedUrls.push(response.url());
   });
   return { page, problems };
+}
+
+/// A page with one viewer <object> of width x height CSS pixels at its top-left corner, the classic
+/// page script, and script run right after it (before the module has loaded).
+export function viewerAtTopLeft(width, height, script) {
+  return `<!doctype html>
+<meta charset="utf-8">
+<style>body { margin: 0 } #viewer { position: absolute; left: 0; top: 0; width: ${width}px; height: ${height}px; display: block }</style>
+<object id="viewer" type="application/x-tamoviewerweb"></object>
+<script src="tamoviewer.js"></script>
+<script>
+${script}</script>`;
 }

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ENGINES, SITE, openPage, startBrowser } from './browser.mjs';
+import { ENGINES, SITE, openPage, startBrowser, viewerAtTopLeft } from './browser.mjs';
 import { changedShare, decodePng, share } from './png.mjs';
 
 const DEMO = path.join(SITE, 'scenarios/demo');
@@ -25,12 +25,7 @@ const NEUTRAL = {
 
 // A page of its own: the viewer at the top-left corner, asked before its module has loaded, its
 // events counted from the start.
-const PAGE = `<!doctype html>
-<meta charset="utf-8">
-<style>body { margin: 0 } #viewer { position: absolute; left: 0; top: 0; width: ${WIDTH}px; height: ${HEIGHT}px; display: block }</style>
-<object id="viewer" type="application/x-tamoviewerweb"></object>
-<script src="tamoviewer.js"></script>
-<script>
+const PAGE = viewerAtTopLeft(WIDTH, HEIGHT, `
   const viewer = document.getElementById('viewer');
   window.seen = { loadprogress: [], viewcomplete: 0, onviewcomplete: 0, scenarioloaded: 0 };
   viewer.addEventListener('loadprogress', (event) => window.seen.loadprogress.push(event.detail));
@@ -44,7 +39,7 @@ const PAGE = `<!doctype html>
     answers: Object.fromEntries(methods.filter((m) => m.kind === 'question').map((m) => [m.name, viewer[m.name](0)])),
     action: viewer.loadRemoteScenario('scenarios/demo/'),
   };
-</script>`;
+`);
 
 for (const engine of ENGINES) describe(`the page interface (${engine})`, () => {
   let browser, page, problems;
