@@ -17,7 +17,9 @@
 #include "core/scenario/TileManager.h"
 #include "egl/headless/HeadlessFrame.h"
 #include "egl/headless/PngWriter.h"
+
 #include "vis/scenario/ScenarioSession.h"
+#include <GLES2/gl2.h>
 
 #include <algorithm>
 #include <chrono>
@@ -144,11 +146,24 @@ private:
     bool settle(Clock::time_point deadline)
     {
         SettleResult settled;
+        const auto start = Clock::now();
+        double drawing = 0.0;
         m_frame.render([&](int width, int height) {
+            const auto drawStart = Clock::now();
             settled = m_session->settle(deadline, static_cast<unsigned int>(width), static_cast<unsigned int>(height));
+            // The driver draws after the calls return: the drawing ends when it has finished.
+            glFinish();
+            drawing = secondsSince(drawStart);
         });
+        m_times.drawing += drawing;
+        m_times.readBack += secondsSince(start) - drawing;
         m_frames += static_cast<int>(settled.frames);
         return settled.complete();
+    }
+
+    static double secondsSince(Clock::time_point start)
+    {
+        return std::chrono::duration<double>(Clock::now() - start).count();
     }
 
     // A frame of a sequence gets the whole time-out of its own.
@@ -273,12 +288,17 @@ private:
             if (!complete)
                 ++incomplete;
             pixels = m_frame.pixels();
+            auto stepStart = Clock::now();
             if (drawOverlay)
                 overlay.draw(pixels, m_frame.width(), m_frame.height(), sequence, t);
+            m_times.captions += secondsSince(stepStart);
+            stepStart = Clock::now();
             if (!m_options.video.empty() && !video.addFrame(pixels.data(), error)) {
                 m_out << "Cannot make the video: " << error << ".\n";
                 return WriteFailed;
             }
+            m_times.encoding += secondsSince(stepStart);
+            ++m_times.frames;
             if (progress)
                 progress->step();
             if (!pngs)
@@ -291,9 +311,13 @@ private:
                 captions << t << '\t' << statement << '\n';
             char name[32];
             std::snprintf(name, sizeof name, "/frame_%05d.png", k);
-            if (!host::PngWriter::write(m_options.framesFolder + name, m_frame.width(), m_frame.height(),
-                                        (m_options.captionFrames ? pixels : m_frame.pixels()).data(),
-                                        host::PngWriter::Channels::Bgra, host::PngWriter::Alpha::Opaque, m_log)) {
+            const auto pngStart = Clock::now();
+            const bool written = host::PngWriter::write(
+                m_options.framesFolder + name, m_frame.width(), m_frame.height(),
+                (m_options.captionFrames ? pixels : m_frame.pixels()).data(), host::PngWriter::Channels::Bgra,
+                host::PngWriter::Alpha::Opaque, m_log);
+            m_times.png += secondsSince(pngStart);
+            if (!written) {
                 m_out << "Cannot write " << m_options.framesFolder << name << ".\n";
                 return WriteFailed;
             }
@@ -303,26 +327,42 @@ private:
             m_out << "Wrote " << end - first << " frames of sequence " << index << " (" << duration << " s at "
                   << m_options.fps << " fps) into " << m_options.framesFolder << "; captions in captions.txt.\n";
         if (!m_options.video.empty()) {
+            const auto finishStart = Clock::now();
             if (!video.finish(error)) {
                 m_out << "Cannot make the video: " << error << ".\n";
                 return WriteFailed;
             }
+            m_times.encoding += secondsSince(finishStart);
             m_out << "Wrote " << m_options.video << ": " << end - first << " frames of sequence " << index << ", "
                   << m_frame.width() << " x " << m_frame.height() << " at " << m_options.fps << " fps (" << duration
                   << " s).\n";
         }
         if (flight && !flight->write(m_options.flightExport, m_out))
             return WriteFailed;
-        const double total = std::chrono::duration<double>(Clock::now() - sequenceStart).count();
+        const double total = secondsSince(sequenceStart);
+        m_times.wall = total;
         m_out << "Drawn in " << total << " s (" << m_frames << " draws in all); the slowest frame took " << slowest
               << " s.\n";
+        const RenderTimes& t = m_times;
+        char split[256];
+        std::snprintf(split, sizeof split,
+                      "Time: drawing %.1f s, read-back %.1f s, captions %.1f s, encoding %.1f s, PNG %.1f s; "
+                      "%.1f s of flight in %.1f s (%.2fx real time).\n",
+                      t.drawing, t.readBack, t.captions, t.encoding, t.png, (end - first) / m_options.fps, total,
+                      total > 0.0 ? (end - first) / m_options.fps / total : 0.0);
+        m_out << split;
         if (incomplete)
             m_out << incomplete << " frames timed out before their view was complete (limit "
                   << m_options.timeoutSeconds << " s each).\n";
         return !pngs || captions.good() ? Rendered : WriteFailed;
     }
 
+public:
+    const RenderTimes& times() const { return m_times; }
+
+private:
     const RenderOptions& m_options;
+    RenderTimes m_times;
     std::ostream& m_out;
     Logger& m_log;
     host::HeadlessFrame m_frame;
@@ -336,7 +376,7 @@ private:
 
 } // namespace
 
-RenderResult RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err)
+RenderResult RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err, RenderTimes* times)
 {
     if (!options.joinedVideo.empty()) {
         std::string error;
@@ -353,7 +393,10 @@ RenderResult RunRender(const RenderOptions& options, std::ostream& out, std::ost
     }
     StreamLogger logger(err);
     Renderer renderer(options, out, logger);
-    return renderer.run();
+    const RenderResult result = renderer.run();
+    if (times)
+        *times = renderer.times();
+    return result;
 }
 
 } // namespace tamov::render
