@@ -3,7 +3,10 @@
 // DEM in 4 compressed tiles, both in the Swiss national grid (LV95), imported into UTM 32N. The
 // yardstick, timed in the same iteration: gdalwarp reprojecting the same orthophoto files into one
 // UTM GeoTIFF at the same resolution on as many threads; the ratio is the import's time over it.
-// Gap filling is measured against GDAL's own (GDALFillNodata) on a small model in a wide area.
+// A second yardstick: gdal2tiles.py making web tiles of the same ground resolution with as many
+// processes. The peak memory of the import tool (DEM and footprints) is printed at 1x and 4x the
+// area, for it to stay bounded as the area grows. Gap filling is measured against GDAL's own
+// (GDALFillNodata) on a small model in a wide area.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -16,7 +19,12 @@
 #include <gdal.h>
 #include <gdal_alg.h>
 #include <gdal_utils.h>
+#include <ogr_api.h>
 #include <ogr_spatialref.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "GapFill.h"
 #include "ImportScenario.h"
@@ -33,6 +41,10 @@ constexpr int PhotoSide = 10240, PhotoTiles = 4; // 4 x 4 files of 2560 pixels, 
 constexpr double PhotoPixel = 0.25;
 constexpr int DemSide = 2560, DemTiles = 2; // 2 x 2 files of 1280 cells, 1 m
 constexpr unsigned int Jobs = 2;
+// Footprints a side of the delivery's DEM: 224 x 224 = 50,176 of 7 m, 11.4 m apart.
+constexpr int FootprintsSide = 224;
+constexpr double FootprintSpacing = DemSide / static_cast<double>(FootprintsSide);
+constexpr double FootprintSize = 7.0;
 
 std::string lv95()
 {
@@ -158,8 +170,31 @@ double gdalwarpSeconds(const std::vector<std::string>& files, const std::string&
     return result && !failed ? seconds : -1.0;
 }
 
+// gdal2tiles.py --processes=2 at zoom 19 (0.20 m a pixel at Zurich's latitude, the zoom nearest to
+// the photo's 0.25 m) of a VRT of the same files, into PNG tiles. -1 when it fails or is missing.
+double gdal2tilesSeconds(const std::vector<std::string>& files, const std::string& out)
+{
+    const std::string vrt = out + ".vrt";
+    std::vector<const char*> names;
+    for (const std::string& f : files)
+        names.push_back(f.c_str());
+    GDALDatasetH mosaic = GDALBuildVRT(vrt.c_str(), static_cast<int>(names.size()), nullptr, names.data(), nullptr,
+                                       nullptr);
+    if (!mosaic)
+        return -1.0;
+    GDALClose(mosaic);
+    const std::string command = "gdal2tiles.py --processes=" + std::to_string(Jobs) +
+                                " -z 19 -r bilinear -w none -q '" + vrt + "' '" + out + "' > /dev/null 2>&1";
+    const auto start = Clock::now();
+    const int status = std::system(command.c_str());
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    fs::remove_all(out);
+    fs::remove(vrt);
+    return status == 0 ? seconds : -1.0;
+}
+
 // The import of the orthophoto (and the DEM with it: range(0) = 1) at the photo's resolution
-// (1024 pixels on tiles of 250 m), against gdalwarp of the photo.
+// (1024 pixels on tiles of 250 m), against gdalwarp and gdal2tiles of the photo.
 void BM_ImportDelivery(benchmark::State& state)
 {
     const Delivery& d = delivery();
@@ -168,7 +203,7 @@ void BM_ImportDelivery(benchmark::State& state)
         return;
     }
     const fs::path out = fs::temp_directory_path() / "tamo-import-bench" / "out";
-    double import = 0, warp = 0;
+    double import = 0, warp = 0, tiles = 0;
     for (auto _ : state) {
         ImportOptions o;
         o.folder = out.string();
@@ -195,12 +230,117 @@ void BM_ImportDelivery(benchmark::State& state)
         state.SetIterationTime(seconds);
         import += seconds;
         warp += yardstick;
+        tiles += gdal2tilesSeconds(d.photo, out.string() + "-gdal2tiles");
     }
     fs::remove_all(out);
     state.counters["gdalwarp s"] = warp / static_cast<double>(state.iterations());
     state.counters["x gdalwarp"] = warp > 0 ? import / warp : 0.0;
+    if (tiles > 0) {
+        state.counters["gdal2tiles s"] = tiles / static_cast<double>(state.iterations());
+        state.counters["x gdal2tiles"] = import / tiles;
+    }
 }
 BENCHMARK(BM_ImportDelivery)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// n x n footprints of FootprintSize, 4 to 40 m high, FootprintSpacing apart from the delivery's
+// corner, as a shapefile in LV95.
+bool writeFootprints(const std::string& path, int n)
+{
+    GDALDriverH driver = GDALGetDriverByName("ESRI Shapefile");
+    GDALDatasetH d = GDALCreate(driver, path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    if (!d)
+        return false;
+    OGRSpatialReference srs;
+    srs.importFromEPSG(2056);
+    OGRLayerH layer = GDALDatasetCreateLayer(d, "buildings", OGRSpatialReference::ToHandle(&srs), wkbPolygon, nullptr);
+    OGRFieldDefnH height = OGR_Fld_Create("height", OFTReal);
+    bool ok = layer && OGR_L_CreateField(layer, height, TRUE) == OGRERR_NONE;
+    OGR_Fld_Destroy(height);
+    for (int j = 0; ok && j < n; ++j)
+        for (int i = 0; ok && i < n; ++i) {
+            const double e = East0 + 2.0 + FootprintSpacing * i, north = North0 - 2.0 - FootprintSpacing * j;
+            OGRGeometryH ring = OGR_G_CreateGeometry(wkbLinearRing);
+            OGR_G_AddPoint_2D(ring, e, north);
+            OGR_G_AddPoint_2D(ring, e + FootprintSize, north);
+            OGR_G_AddPoint_2D(ring, e + FootprintSize, north - FootprintSize);
+            OGR_G_AddPoint_2D(ring, e, north - FootprintSize);
+            OGR_G_AddPoint_2D(ring, e, north);
+            OGRGeometryH polygon = OGR_G_CreateGeometry(wkbPolygon);
+            OGR_G_AddGeometryDirectly(polygon, ring);
+            OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+            OGR_F_SetFieldDouble(feature, 0, 4.0 + (i * 7 + j * 3) % 37);
+            OGR_F_SetGeometryDirectly(feature, polygon);
+            ok = OGR_L_CreateFeature(layer, feature) == OGRERR_NONE;
+            OGR_F_Destroy(feature);
+        }
+    GDALClose(d);
+    return ok;
+}
+
+// The import tool (beside this program's build folder) run as its own process on arguments:
+// its seconds and peak resident memory in MiB; false when it fails.
+bool runImportTool(const std::vector<std::string>& arguments, double& seconds, double& peakMiB)
+{
+    const fs::path tool = fs::canonical("/proc/self/exe").parent_path().parent_path() / "tools" / "import" / "import";
+    std::vector<std::string> all = {tool.string()};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const auto start = Clock::now();
+    if (posix_spawn(&child, tool.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child)
+        return false;
+    seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The import of a 1 m DEM with footprints on range(0) times the delivery's area: 224 x 224 (50,176)
+// footprints on it, 200,704 on four times it. Its peak memory must stay bounded as the area grows.
+void BM_ImportPeakMemory(benchmark::State& state)
+{
+    const Delivery& d = delivery();
+    const int factor = static_cast<int>(state.range(0));
+    const int side = factor == 4 ? 2 : 1;
+    const fs::path folder = fs::temp_directory_path() / "tamo-import-bench" / ("area-" + std::to_string(factor));
+    fs::create_directories(folder);
+    std::vector<std::string> dems;
+    bool ok = d.ok;
+    const int demSide = DemSide / DemTiles;
+    for (int row = 0; ok && row < side * DemTiles; ++row)
+        for (int col = 0; ok && col < side * DemTiles; ++col) {
+            dems.push_back((folder / ("dem_" + std::to_string(row) + "_" + std::to_string(col) + ".tif")).string());
+            ok = fs::exists(dems.back()) || writeTile(dems.back(), demSide, col * demSide, row * demSide, 1.0, false);
+        }
+    const std::string footprints = (folder / "buildings.shp").string();
+    ok = ok && (fs::exists(footprints) || writeFootprints(footprints, FootprintsSide * side));
+    if (!ok) {
+        state.SkipWithError("the area could not be made");
+        return;
+    }
+    std::vector<std::string> arguments = {(folder / "out").string(), "--dem"};
+    arguments.insert(arguments.end(), dems.begin(), dems.end());
+    arguments.insert(arguments.end(),
+                     {"--buildings", footprints, "--jobs", std::to_string(Jobs), "--quiet", "--overwrite"});
+    double seconds = 0, peak = 0;
+    for (auto _ : state) {
+        if (!runImportTool(arguments, seconds, peak)) {
+            state.SkipWithError("the import tool failed");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+    fs::remove_all(folder / "out");
+    state.counters["footprints"] = static_cast<double>(FootprintsSide * side) * FootprintsSide * side;
+    state.counters["peak MiB"] = peak;
+}
+BENCHMARK(BM_ImportPeakMemory)->Arg(1)->Arg(4)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 // Gap filling of a small model (a tenth of the side) in the middle of a wide area of n x n
 // points (4097: the largest height field), against GDALFillNodata (inverse distance, as
