@@ -110,7 +110,10 @@ void FrameCaptions::draw(std::vector<std::uint8_t>& bgra, int width, int height,
     const float w = static_cast<float>(width);
     const float h = static_cast<float>(height);
     std::size_t shown = 0;
-    for (const Caption& caption : sequence ? sequence->captions : std::vector<Caption>()) {
+    static const std::vector<Caption> none;
+    // Both sides lvalues: the sequence's captions are not copied every frame.
+    const std::vector<Caption>& captions = sequence ? sequence->captions : none;
+    for (const Caption& caption : captions) {
         const double opacity = CaptionRenderer::Opacity(caption, seconds);
         // As the page: at most so many at once, the first of the sequence win.
         if (opacity <= 0.0 || shown >= OverlayLimits::MaxCaptionsShown)
