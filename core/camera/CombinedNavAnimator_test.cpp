@@ -2,25 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include "core/base/Time.h"
 #include "core/camera/Camera.h"
 #include "core/camera/LiftAnimator.h"
 #include "core/camera/RotateAnimator.h"
+#include "core/testing/TestClock.h"
 
 namespace tamov {
 namespace {
 
 class CombinedNavAnimatorTest : public ::testing::Test {
 protected:
-    static constexpr long long kStart = 1700000000000LL;
+    // The first member: the clock is set before anything below reads it.
+    tamov::testing::TestClock clock;
 
-    // The first member: the clock is set before any animator below reads it.
-    struct TestClock {
-        TestClock() { Time::SetTestClock(kStart); }
-        ~TestClock() { Time::ClearTestClock(); }
-    } clock;
-
-    static void at(long long ms) { Time::SetTestClock(kStart + ms); }
+    static void at(long long ms) { tamov::testing::TestClock::at(ms); }
 
     Camera camera{glm::vec3(0, 0, 10), glm::vec3(0, 100, 10), glm::vec3(0, 0, 1), 60, 1.5f, 1, 1000};
     // Constant velocity: never done by itself.

@@ -1,8 +1,8 @@
 #include "core/camera/FlyToAnimator.h"
 
-#include "core/base/Time.h"
 #include "core/camera/Camera.h"
 #include "core/camera/HeightField.h"
+#include "core/testing/TestClock.h"
 
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
@@ -18,15 +18,10 @@ const glm::vec3 kUp(0.0f, 0.0f, 1.0f);
 
 class FlyToAnimatorTest : public ::testing::Test {
 protected:
-    static constexpr long long kStart = 1700000000000LL;
+    // The first member: the clock is set before anything below reads it.
+    tamov::testing::TestClock clock;
 
-    // The first member: the clock is set before the animator reads it.
-    struct TestClock {
-        TestClock() { Time::SetTestClock(kStart); }
-        ~TestClock() { Time::ClearTestClock(); }
-    } clock;
-
-    static void at(long long ms) { Time::SetTestClock(kStart + ms); }
+    static void at(long long ms) { tamov::testing::TestClock::at(ms); }
 
     // Flies camera from (0, 0, 100) looking east to target over seconds; the eye of every 50 ms.
     std::vector<glm::vec3> fly(Camera& camera, const glm::vec3& eye, const glm::vec3& lookAt, float seconds,

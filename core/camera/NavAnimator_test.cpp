@@ -9,13 +9,13 @@
 #include <glm/trigonometric.hpp>
 #include <gtest/gtest.h>
 
-#include "core/base/Time.h"
 #include "core/camera/Camera.h"
 #include "core/camera/HeightField.h"
 #include "core/camera/LiftAnimator.h"
 #include "core/camera/OrbitAnimator.h"
 #include "core/camera/PanAnimator.h"
 #include "core/camera/RotateAnimator.h"
+#include "core/testing/TestClock.h"
 
 namespace tamov {
 namespace {
@@ -25,16 +25,11 @@ const glm::vec3 kUp(0.0f, 0.0f, 1.0f);
 // The animators read the clock; the tests set it instead of sleeping.
 class NavAnimatorTest : public ::testing::Test {
 protected:
-    static constexpr long long kStart = 1700000000000LL;
-
-    // The first member: the clock is set before any animator below reads it.
-    struct TestClock {
-        TestClock() { Time::SetTestClock(kStart); }
-        ~TestClock() { Time::ClearTestClock(); }
-    } clock;
+    // The first member: the clock is set before anything below reads it.
+    tamov::testing::TestClock clock;
 
     // Milliseconds after the start of the test.
-    static void at(long long ms) { Time::SetTestClock(kStart + ms); }
+    static void at(long long ms) { tamov::testing::TestClock::at(ms); }
 
     // Level at z = 10, looking north.
     static Camera levelCamera() { return Camera(glm::vec3(0, 0, 10), glm::vec3(0, 100, 10), kUp, 60, 1.5f, 1, 10000); }

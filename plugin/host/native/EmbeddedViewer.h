@@ -2,9 +2,9 @@
 // Helpers of the plug-in's tests: a viewer embedded in the native test host, fixture scenarios
 // written to a temporary folder, and the test clock.
 
-#include "core/base/Time.h"
 #include "core/scenario/Caption.h"
 #include "core/scenario/ShowMotionSequence.h"
+#include "core/testing/TestClock.h"
 #include "egl/KeepDriverLoaded.h"
 #include "plugin/TamoViewerWeb.h"
 #include "plugin/host/GraphicsContext.h"
@@ -165,12 +165,6 @@ inline void WriteCity(testing::ScenarioFixture& s, const glm::vec3& eye, const g
     ASSERT_TRUE(s.writeDescription());
 }
 
-/// Runs the test on the test clock, so that animations move only when the test says.
-class TestClock {
-public:
-    TestClock() { Time::SetTestClock(1700000000000LL); }
-    ~TestClock() { Time::ClearTestClock(); }
-    void advance(long long ms) { Time::AdvanceTestClock(ms); }
-};
+using testing::TestClock;
 
 } // namespace tamov::viewertest
