@@ -20,9 +20,10 @@ struct Area {
     {
         frame.tileSize = tileSize;
         frame.rows = frame.cols = tiles;
-        frame.quadsPerTile = 10;
-        const unsigned int n = frame.gridSize();
-        const float cell = frame.cell();
+        frame.groundQuads = 16;
+        frame.fieldSize = static_cast<unsigned int>(tiles) * 10 + 1;
+        const unsigned int n = frame.fieldSize;
+        const float cell = frame.fieldCellX();
         std::vector<float> heights(static_cast<std::size_t>(n) * n);
         for (unsigned int j = 0; j < n; ++j)
             for (unsigned int i = 0; i < n; ++i)

@@ -204,20 +204,21 @@ bool MakeFrame(const GeoBox& box, double tileSize, double resolution, unsigned l
     }
     frame.rows = static_cast<int>(rows);
     frame.cols = static_cast<int>(cols);
-    // As many height-field cells per tile as the elevation model resolves, a power of two from 2 to
-    // 256, within the height field's size limit.
+    // Ground cells as fine as the elevation model resolves, a power of two a tile.
+    frame.groundQuads = 2;
+    while (resolution > 0.0 && frame.groundQuads < MaxGroundQuads && tileSize / frame.groundQuads > resolution)
+        frame.groundQuads *= 2;
+    // The height field for the camera and the far terrain (the ground tiles carry the detail): as
+    // fine as the model along the longer side, from 2 to 256 cells a tile, within maxGrid points;
+    // flat ground without a model needs 2.
     const int side = std::max(frame.rows, frame.cols);
-    int q = 2;
-    if (resolution > 0.0)
-        while (q < 256 && tileSize / q > resolution)
-            q *= 2;
-    while (q > 1 && static_cast<unsigned long long>(side) * q + 1 > maxGrid)
-        q /= 2;
-    if (static_cast<unsigned long long>(side) * q + 1 > maxGrid) {
+    if (2 * side + 1 > static_cast<int>(maxGrid)) {
         error = "the area is too large for one height field: " + std::to_string(side) + " tiles a side";
         return false;
     }
-    frame.quadsPerTile = q;
+    const double cell = resolution > 0.0 ? std::max(resolution, tileSize / 256.0) : tileSize / 2.0;
+    const double cells = std::clamp(std::ceil(side * tileSize / cell), 2.0 * side, static_cast<double>(maxGrid - 1));
+    frame.fieldSize = static_cast<unsigned int>(cells) + 1;
     return true;
 }
 

@@ -71,8 +71,8 @@ struct GeoBox {
     bool overlaps(const GeoBox& other) const;
 };
 
-/// Where the scenario lies: its UTM zone, the scene origin in it and the tile grid from there, and
-/// the height field's grid over the tiles. A plain value.
+/// Where the scenario lies: its UTM zone, the scene origin in it and the tile grid from there, the
+/// resolution of the tiles' ground and the height field's grid over the tiles. A plain value.
 struct ScenarioFrame {
     int zone = 0;
     bool south = false;
@@ -81,22 +81,28 @@ struct ScenarioFrame {
     double tileSize = 0;
     int rows = 0;
     int cols = 0;
-    /// Height-field cells along a tile's edge; tile edges lie on grid lines.
-    int quadsPerTile = 0;
+    /// Ground mesh cells along a tile's edge: a power of two, as fine as the elevation models.
+    int groundQuads = 0;
+    /// Points per side of the height field, which spans the tiled area from the scene origin; its
+    /// cells are not square unless the area is.
+    unsigned int fieldSize = 0;
 
-    /// Points per side of the square height field.
-    unsigned int gridSize() const { return static_cast<unsigned int>(std::max(rows, cols) * quadsPerTile + 1); }
-    float cell() const { return static_cast<float>(tileSize / quadsPerTile); }
+    double groundCell() const { return tileSize / groundQuads; }
+    float fieldCellX() const { return static_cast<float>(cols * tileSize / (fieldSize - 1)); }
+    float fieldCellY() const { return static_cast<float>(rows * tileSize / (fieldSize - 1)); }
     /// The coordinate system code as the description stores it ("UTM84-32N").
     std::string cs() const;
     /// The zone's reference system (WGS84 / UTM).
     std::unique_ptr<OGRSpatialReference> reference() const;
 };
 
+/// Most ground cells along a tile's edge: 1025 x 1025 heights, 4 MiB a tile being made.
+constexpr int MaxGroundQuads = 1024;
+
 /// The frame over box (degrees): zone of the box's centre, origin at the south-west corner in whole
-/// metres, tiles covering it. quadsPerTile follows resolution (metres of the finest elevation model,
-/// 0 without one), bounded so that the height field stays within maxGrid points a side. False with
-/// a message when the box does not fit a zone's projection or needs more tiles than maxTiles.
+/// metres, tiles covering it. groundQuads and fieldSize follow resolution (metres of the finest
+/// elevation model, 0 without one), within MaxGroundQuads and maxGrid points a side. False with a
+/// message when the box does not fit a zone's projection or needs more tiles than maxTiles.
 bool MakeFrame(const GeoBox& box, double tileSize, double resolution, unsigned long long maxTiles, unsigned int maxGrid,
                ScenarioFrame& frame, std::string& error);
 

@@ -6,6 +6,8 @@
 #include "FolderLock.h"
 #include "GapFill.h"
 #include "Geo.h"
+#include "GroundTile.h"
+#include "HeightSampling.h"
 #include "Inputs.h"
 #include "Models.h"
 #include "OutputFolder.h"
@@ -328,11 +330,12 @@ bool openInputs(const ImportOptions& o, Plan& plan, std::string& error)
     plan.demResolution = resolution;
     plan.imageResolution = imageResolution;
     char line[300];
-    if (resolution > 0 && plan.frame.cell() > resolution * 1.5) {
+    if (resolution > 0 && plan.frame.groundCell() > resolution * 1.5) {
         std::snprintf(line, sizeof line,
-                      "ground at %.2f m a cell, the elevation models have %.2f m: the height field's limit of %d "
-                      "cells a tile and %u points a side",
-                      static_cast<double>(plan.frame.cell()), resolution, 256, MaxGrid);
+                      "ground at %.2f m a cell, the elevation models have %.2f m: %d cells a tile; --tile-size %.0f "
+                      "keeps the models' resolution",
+                      plan.frame.groundCell(), resolution, MaxGroundQuads,
+                      std::max(50.0, std::floor(MaxGroundQuads * resolution)));
         plan.caps.emplace_back(line);
     }
     if (imageResolution > 0 && o.tileSize / imageResolution > 1024.0 * 1.5) {
@@ -343,42 +346,58 @@ bool openInputs(const ImportOptions& o, Plan& plan, std::string& error)
         plan.caps.emplace_back(line);
     }
     plan.textureEdge = imageResolution > 0 ? powerOfTwoAtLeast(o.tileSize / imageResolution, 64, 1024)
-                                           : powerOfTwoAtLeast(2.0 * plan.frame.quadsPerTile, 64, 256);
+                                           : powerOfTwoAtLeast(2.0 * plan.frame.groundQuads, 64, 256);
     plan.lodEdge = powerOfTwoAtLeast(64.0 * std::max(plan.frame.rows, plan.frame.cols), 512, 2048);
     return true;
 }
 
+// The height field's points in bands of rows, each band one window of every elevation model, on
+// the worker threads; gaps filled.
 bool makeTerrain(const ImportOptions& o, Plan& plan, OutputFolder& out, unsigned int jobs, std::string& error)
 {
     const ScenarioFrame& frame = plan.frame;
-    HeightGrid grid;
-    grid.size = frame.gridSize();
-    grid.heights.assign(static_cast<std::size_t>(grid.size) * grid.size, std::nanf(""));
+    const unsigned int n = frame.fieldSize;
+    std::vector<float> heights(static_cast<std::size_t>(n) * n, std::nanf(""));
     if (!plan.dems.empty()) {
-        tools::ProgressBar progress("terrain", static_cast<std::size_t>(frame.rows) * frame.cols, o.quiet);
+        constexpr unsigned int BandRows = 64;
+        const unsigned int bands = (n + BandRows - 1) / BandRows;
+        tools::ProgressBar progress("terrain", bands, o.quiet);
         std::vector<std::function<void()>> tasks;
-        for (int row = 0; row < frame.rows; ++row)
-            for (int col = 0; col < frame.cols; ++col)
-                tasks.push_back([&, row, col] {
-                    std::string message;
-                    if (!SampleTileHeights(plan.dems, plan.wkt, frame, row, col, grid, message))
-                        out.fail(message);
-                    progress.step();
-                });
+        for (unsigned int band = 0; band < bands; ++band)
+            tasks.push_back([&, band] {
+                const unsigned int j0 = band * BandRows, j1 = std::min(n, j0 + BandRows) - 1;
+                SampleWindow window;
+                window.cellX = frame.fieldCellX();
+                window.cellY = frame.fieldCellY();
+                window.north = j1 * window.cellY;
+                window.width = static_cast<int>(n);
+                window.height = static_cast<int>(j1 - j0 + 1);
+                std::vector<float> values;
+                std::string message;
+                if (!SampleHeights(plan.dems, plan.wkt, frame, window, values, message))
+                    out.fail(message);
+                else
+                    // The window's rows run north first, the field's south first.
+                    for (int r = 0; r < window.height; ++r)
+                        std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(r) * window.width, n,
+                                    heights.begin() +
+                                        static_cast<std::ptrdiff_t>(j1 - static_cast<unsigned int>(r)) * n);
+                progress.step();
+            });
         RunTasks(tasks, jobs, out);
         if (out.failed()) {
             error = out.error();
             return false;
         }
-        const double cells = static_cast<double>(grid.heights.size());
+        const double cells = static_cast<double>(heights.size());
         for (const Raster& r : plan.dems)
             plan.rasterBytes += cells * r.bytesPerPixel();
     }
-    plan.filled = FillGaps(grid.heights, grid.size, grid.size, jobs);
-    const auto [lo, hi] = std::minmax_element(grid.heights.begin(), grid.heights.end());
+    plan.filled = FillGaps(heights, n, n, jobs);
+    const auto [lo, hi] = std::minmax_element(heights.begin(), heights.end());
     plan.lowest = *lo;
     plan.highest = *hi;
-    plan.field = HeightField(grid.size, frame.cell(), frame.cell(), grid.heights.data());
+    plan.field = HeightField(n, frame.fieldCellX(), frame.fieldCellY(), heights.data());
     if (!plan.field.valid()) {
         error = "the height field could not be made";
         return false;
@@ -499,6 +518,11 @@ void makeTile(const ImportOptions& o, const Plan& plan, const std::string& data,
 {
     const ScenarioFrame& frame = plan.frame;
     std::string error;
+    TileHeights ground;
+    if (!ground.sample(plan.dems, plan.wkt, frame, plan.field, row, col, error)) {
+        out.fail(error);
+        return;
+    }
     Image image;
     if (!GroundImage(plan.imagery, o.bands, plan.wkt, frame, plan.field, plan.lowest, plan.highest, row, col,
                      plan.textureEdge, image, error)) {
@@ -510,14 +534,15 @@ void makeTile(const ImportOptions& o, const Plan& plan, const std::string& data,
               DdsWriter::Encode(DdsWriter::Dxt1, image.width(), image.height(), {image.rgba()}));
 
     // This tile's pixels of the overview: those whose centres fall into it.
-    const double extent = static_cast<double>(plan.field.size()) * plan.field.cellSizeX();
+    const double extentX = static_cast<double>(plan.field.size()) * plan.field.cellSizeX();
+    const double extentY = static_cast<double>(plan.field.size()) * plan.field.cellSizeY();
     const unsigned int lod = plan.lodEdge;
     std::vector<unsigned int> columns, rows;
     for (unsigned int p = 0; p < lod; ++p) {
-        const float at = static_cast<float>((p + 0.5) / lod * extent);
-        if (tileIndex(frame, at, 0.0f) == col)
+        const double at = (p + 0.5) / lod;
+        if (tileIndex(frame, static_cast<float>(at * extentX), 0.0f) == col)
             columns.push_back(p);
-        if (tileIndex(frame, 0.0f, static_cast<float>(extent) - at) == row * frame.cols)
+        if (tileIndex(frame, 0.0f, static_cast<float>((1.0 - at) * extentY)) == row * frame.cols)
             rows.push_back(p);
     }
     if (columns.empty() || rows.empty())
@@ -529,13 +554,13 @@ void makeTile(const ImportOptions& o, const Plan& plan, const std::string& data,
     outcome.lodRect[3] = static_cast<std::uint32_t>(rows.size());
     outcome.lodColours.reserve(columns.size() * rows.size());
     for (unsigned int py : rows) {
-        const double y = (1.0 - (py + 0.5) / lod) * extent;
+        const double y = (1.0 - (py + 0.5) / lod) * extentY;
         const double v = ((row + 1) * frame.tileSize - y) / frame.tileSize;
         // The image's pixel centres run from border to border.
         const int iy = std::clamp(static_cast<int>(std::lround(v * (image.height() - 1))), 0,
                                   static_cast<int>(image.height()) - 1);
         for (unsigned int px : columns) {
-            const double u = ((px + 0.5) / lod * extent - col * frame.tileSize) / frame.tileSize;
+            const double u = ((px + 0.5) / lod * extentX - col * frame.tileSize) / frame.tileSize;
             const int ix = std::clamp(static_cast<int>(std::lround(u * (image.width() - 1))), 0,
                                       static_cast<int>(image.width()) - 1);
             outcome.lodColours.push_back(packColour(image.at(ix, iy)));
@@ -543,10 +568,9 @@ void makeTile(const ImportOptions& o, const Plan& plan, const std::string& data,
     }
 
     std::vector<Annotation> annotations;
-    TileScene scenes[LayerCount] = {GroundScene(plan.field, frame, row, col, texture, plan.textureEdge),
-                                    BuildingsScene(buildings, plan.field, annotations), TileScene(),
-                                    modelsScene(models)};
-    scenes[2] = PlacesScene(places, plan.field, annotations);
+    TileScene scenes[LayerCount] = {GroundScene(ground, frame, row, col, texture, plan.textureEdge),
+                                    BuildingsScene(buildings, ground, annotations), TileScene(), modelsScene(models)};
+    scenes[2] = PlacesScene(places, ground, annotations);
     for (int l = 0; l < LayerCount; ++l) {
         const TileScene& scene = scenes[l];
         outcome.ranges[l][0] = scene.lowest;
@@ -831,7 +855,7 @@ bool readParts(const fs::path& staging, const std::string& rev, std::vector<Tile
 // The height field that part 1 wrote, with its lowest and highest heights.
 bool readField(const fs::path& path, Plan& plan, std::string& error)
 {
-    if (!plan.field.fromFile(path.string().c_str()) || plan.field.size() != plan.frame.gridSize()) {
+    if (!plan.field.fromFile(path.string().c_str()) || plan.field.size() != plan.frame.fieldSize) {
         error = "no height field from part 1 in " + path.string() + ": run the --part I/N runs first";
         return false;
     }
@@ -1040,8 +1064,11 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
     summary.places = plan.placeStats.read;
     summary.placesSkipped = plan.placeStats.skipped;
     summary.heightsFilled = plan.dems.empty() ? 0 : plan.filled;
-    summary.groundCell = frame.cell();
+    summary.groundCell = static_cast<float>(frame.groundCell());
     summary.demResolution = plan.demResolution;
+    summary.fieldSize = frame.fieldSize;
+    summary.fieldCellX = frame.fieldCellX();
+    summary.fieldCellY = frame.fieldCellY();
     summary.textureEdge = plan.textureEdge;
     summary.imageResolution = plan.imageResolution;
     summary.caps = plan.caps;
@@ -1081,9 +1108,11 @@ std::string FormatSummary(const std::string& folder, const ImportSummary& s)
     char resolutions[400];
     std::snprintf(resolutions, sizeof resolutions,
                   "  ground cells of %.2f m (elevation models: %.2f m), textures of %u pixels a tile, %.2f m a pixel "
-                  "(imagery: %.2f m)\n",
+                  "(imagery: %.2f m)\n"
+                  "  height field of %u x %u points, cells of %.2f x %.2f m\n",
                   static_cast<double>(s.groundCell), s.demResolution, s.textureEdge,
-                  s.tileSize / std::max(1u, s.textureEdge), s.imageResolution);
+                  s.tileSize / std::max(1u, s.textureEdge), s.imageResolution, s.fieldSize, s.fieldSize,
+                  static_cast<double>(s.fieldCellX), static_cast<double>(s.fieldCellY));
     std::string caps;
     if (s.tilesResumed > 0)
         caps += "  " + std::to_string(s.tilesResumed) + " tiles taken from the stopped run\n";

@@ -23,9 +23,13 @@ struct ImportSummary {
     int places = 0;
     int placesSkipped = 0;
     std::size_t heightsFilled = 0;
-    /// Metres of a height-field cell and of the finest elevation model (0 without).
+    /// Metres of a ground tile's cell and of the finest elevation model (0 without).
     float groundCell = 0;
     double demResolution = 0;
+    /// The height field's points a side and its cells' metres east and north.
+    unsigned int fieldSize = 0;
+    float fieldCellX = 0;
+    float fieldCellY = 0;
     /// Pixels on a tile's texture edge, and metres of the finest imagery (0 without).
     unsigned int textureEdge = 0;
     double imageResolution = 0;

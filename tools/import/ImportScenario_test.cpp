@@ -389,6 +389,56 @@ TEST(ImportScenarioTest, SummaryNamesTheResolutionsAndTheLimitsThatApplied)
     ASSERT_EQ(summary.caps.size(), 1u) << capped;
     EXPECT_NE(capped.find("limited: textures at 0.24 m a pixel, the imagery has 0.10 m"), std::string::npos) << capped;
     EXPECT_NE(capped.find("--tile-size 102"), std::string::npos) << capped;
+
+    // A model of 0.1 m: finer than the ground's 1024 cells a tile of 250 m.
+    testing::RasterFile fine = slopeFile();
+    fine.width = fine.height = 1000;
+    fine.geo[1] = 0.1;
+    fine.geo[5] = -0.1;
+    ASSERT_TRUE(fine.write(work / "fine.tif", std::vector<double>(1000 * 1000, 120.0)));
+    o.imagery.clear();
+    o.dems = {work / "fine.tif"};
+    ASSERT_TRUE(ImportScenario(o, summary, error)) << error;
+    const std::string ground = FormatSummary(o.folder, summary);
+    ASSERT_EQ(summary.caps.size(), 1u) << ground;
+    EXPECT_NE(ground.find("limited: ground at 0.24 m a cell, the elevation models have 0.10 m: 1024 cells a tile; "
+                          "--tile-size 102"),
+              std::string::npos)
+        << ground;
+}
+
+TEST(ImportScenarioTest, StripOfLandHasAHeightFieldWithoutPadding)
+{
+    // A model of 2 km x 250 m: the height field spans the tiles east and north alike, with cells
+    // that are not square, rather than a square field that is mostly empty.
+    TempFolder work;
+    testing::RasterFile strip = slopeFile();
+    strip.width = 80;
+    strip.height = 10;
+    std::vector<double> cells;
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 80; ++c)
+            cells.push_back(100.0 + c);
+    ASSERT_TRUE(strip.write(work / "strip.tif", cells));
+    ImportOptions o = options(work / "out", {work / "strip.tif"});
+    ImportSummary summary;
+    std::string error;
+    ASSERT_TRUE(ImportScenario(o, summary, error)) << error;
+    Heights heights;
+    ASSERT_TRUE(heights.read(o.folder));
+    const HeightField& field = heights.field;
+    const float east = field.cellSizeX() * static_cast<float>(field.size() - 1);
+    const float north = field.cellSizeY() * static_cast<float>(field.size() - 1);
+    EXPECT_FLOAT_EQ(east, static_cast<float>(summary.cols * summary.tileSize));
+    EXPECT_FLOAT_EQ(north, static_cast<float>(summary.rows * summary.tileSize));
+    EXPECT_LT(field.cellSizeY(), field.cellSizeX() / 4.0f);
+    EXPECT_LE(field.cellSizeX(), 25.0f) << "as fine as the model";
+    for (int c : {3, 40, 77}) {
+        const float h = heights.at(West + (c + 0.5) * 25.0, North - 125.0);
+        EXPECT_NEAR(h, 100.0f + c, 1.0f) << "column " << c;
+    }
+    EXPECT_NE(FormatSummary(o.folder, summary).find("height field of " + std::to_string(field.size())),
+              std::string::npos);
 }
 
 // Expects the folder actual to hold exactly the files of expected, byte for byte; returns how many.

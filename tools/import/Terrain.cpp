@@ -10,49 +10,6 @@
 
 namespace tamov::import {
 
-void OwnedPoints(const ScenarioFrame& frame, int row, int col, unsigned int& i0, unsigned int& i1, unsigned int& j0,
-                 unsigned int& j1)
-{
-    const unsigned int q = static_cast<unsigned int>(frame.quadsPerTile);
-    const unsigned int last = frame.gridSize() - 1;
-    i0 = static_cast<unsigned int>(col) * q;
-    j0 = static_cast<unsigned int>(row) * q;
-    // The last tiles take the rest of the square grid as well, beyond the tiled area.
-    i1 = col + 1 == frame.cols ? last : i0 + q - 1;
-    j1 = row + 1 == frame.rows ? last : j0 + q - 1;
-}
-
-bool SampleTileHeights(const std::vector<Raster>& dems, const std::string& targetWkt, const ScenarioFrame& frame,
-                       int row, int col, HeightGrid& grid, std::string& error)
-{
-    unsigned int i0, i1, j0, j1;
-    OwnedPoints(frame, row, col, i0, i1, j0, j1);
-    const int w = static_cast<int>(i1 - i0 + 1), h = static_cast<int>(j1 - j0 + 1);
-    const double cell = frame.cell();
-    // Cells centred on the grid points, the northern row first.
-    const double geo[6] = {frame.originEast + (i0 - 0.5) * cell,  cell, 0.0,
-                           frame.originNorth + (j1 + 0.5) * cell, 0.0,  -cell};
-    std::vector<float> window;
-    for (const Raster& dem : dems) {
-        if (!dem.overlaps(geo, w, h))
-            continue;
-        if (!dem.warp(targetWkt, geo, w, h, {1}, window, error))
-            return false;
-        for (int r = 0; r < h; ++r) {
-            const unsigned int j = j1 - static_cast<unsigned int>(r);
-            for (int c = 0; c < w; ++c) {
-                float& target =
-                    grid.heights[static_cast<std::size_t>(j) * grid.size + i0 + static_cast<unsigned int>(c)];
-                const float v = static_cast<float>(window[static_cast<std::size_t>(r) * w + c] * dem.heightScale() +
-                                                   dem.heightOffset());
-                if (std::isnan(target) && std::isfinite(v) && std::fabs(v) < 20000.0f)
-                    target = v;
-            }
-        }
-    }
-    return true;
-}
-
 glm::vec4 HillShade(float height, const glm::vec3& normal, float lowest, float highest)
 {
     const float t = highest > lowest ? std::clamp((height - lowest) / (highest - lowest), 0.0f, 1.0f) : 0.3f;

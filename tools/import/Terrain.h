@@ -11,23 +11,6 @@
 
 namespace tamov::import {
 
-/// The height-field grid as it is filled: n x n heights, NaN where no elevation model has a value
-/// yet. Tiles write disjoint parts of it from their own threads.
-struct HeightGrid {
-    unsigned int size = 0;
-    std::vector<float> heights;
-};
-
-/// The grid points a tile owns: its rectangle of height-field points without the last row and
-/// column, which the next tile owns (the last tile of a row or column keeps them).
-void OwnedPoints(const ScenarioFrame& frame, int row, int col, unsigned int& i0, unsigned int& i1, unsigned int& j0,
-                 unsigned int& j1);
-
-/// Reads the elevation models' window of one tile into its owned points of grid: the first model
-/// with a value at a point wins. False with a message when a raster cannot be read.
-bool SampleTileHeights(const std::vector<Raster>& dems, const std::string& targetWkt, const ScenarioFrame& frame,
-                       int row, int col, HeightGrid& grid, std::string& error);
-
 /// The ground's colour where no imagery covers it: colour by height between lowest and highest,
 /// shaded by the sun on a surface with the given normal.
 glm::vec4 HillShade(float height, const glm::vec3& normal, float lowest, float highest);

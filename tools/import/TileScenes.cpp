@@ -1,5 +1,6 @@
 #include "TileScenes.h"
 
+#include "GridSimplifier.h"
 #include "MeshData.h"
 #include "ScenarioNames.h"
 #include "Terrain.h"
@@ -7,8 +8,6 @@
 #include "core/json/JsonNode.h"
 
 #include "Polygon.h"
-
-#include <meshoptimizer.h>
 
 #include <glm/geometric.hpp>
 
@@ -47,37 +46,19 @@ std::string EscapeHtml(const std::string& text)
     return out;
 }
 
-GroundMesh MakeGroundMesh(const HeightField& field, const ScenarioFrame& frame, int row, int col)
+GroundMesh MakeGroundMesh(const TileHeights& heights)
 {
-    const unsigned int q = static_cast<unsigned int>(frame.quadsPerTile);
-    const unsigned int i0 = static_cast<unsigned int>(col) * q, j0 = static_cast<unsigned int>(row) * q;
-    std::vector<glm::vec3> points, normals;
-    for (unsigned int j = j0; j <= j0 + q; ++j)
-        for (unsigned int i = i0; i <= i0 + q; ++i) {
-            points.emplace_back(static_cast<float>(i) * field.cellSizeX(), static_cast<float>(j) * field.cellSizeY(),
-                                field.queryCell(i, j));
-            normals.push_back(GridNormal(field, i, j));
-        }
-    std::vector<std::uint32_t> grid;
-    for (unsigned int j = 0; j < q; ++j)
-        for (unsigned int i = 0; i < q; ++i) {
-            const std::uint32_t a = j * (q + 1) + i, b = a + 1, c = a + q + 2, d = a + q + 1;
-            grid.insert(grid.end(), {a, b, c, a, c, d});
-        }
-    // The tile's border is the mesh's open border: locked, it stays the grid's.
-    std::vector<std::uint32_t> kept(grid.size());
-    const float scale = meshopt_simplifyScale(&points[0].x, points.size(), sizeof(glm::vec3));
-    kept.resize(meshopt_simplify(kept.data(), grid.data(), grid.size(), &points[0].x, points.size(), sizeof(glm::vec3),
-                                 0, scale > 0.0f ? GroundError / scale : 0.0f, meshopt_SimplifyLockBorder, nullptr));
-    if (kept.empty())
-        kept = grid;
+    const unsigned int side = heights.side();
+    const std::vector<float> grid = heights.inner();
+    const std::vector<std::uint32_t> kept = GridSimplifier(grid, side).triangles(GroundError);
     GroundMesh mesh;
-    std::vector<std::int64_t> remap(points.size(), -1);
+    std::vector<std::int64_t> remap(grid.size(), -1);
     for (std::uint32_t v : kept) {
         if (remap[v] < 0) {
             remap[v] = static_cast<std::int64_t>(mesh.positions.size());
-            mesh.positions.push_back(points[v]);
-            mesh.normals.push_back(normals[v]);
+            const int i = static_cast<int>(v % side), j = static_cast<int>(v / side);
+            mesh.positions.push_back(heights.point(i, j));
+            mesh.normals.push_back(heights.normal(i, j));
         }
         mesh.indices.push_back(static_cast<std::uint32_t>(remap[v]));
     }
@@ -89,10 +70,10 @@ float GroundTexel(float s, unsigned int edge)
     return (0.5f + s * static_cast<float>(edge - 1)) / static_cast<float>(edge);
 }
 
-TileScene GroundScene(const HeightField& field, const ScenarioFrame& frame, int row, int col,
+TileScene GroundScene(const TileHeights& heights, const ScenarioFrame& frame, int row, int col,
                       const std::string& texture, unsigned int edge)
 {
-    const GroundMesh ground = MakeGroundMesh(field, frame, row, col);
+    const GroundMesh ground = MakeGroundMesh(heights);
     MeshData mesh(MeshData::Normals | MeshData::Uvs);
     const float x0 = static_cast<float>(col * frame.tileSize), y1 = static_cast<float>((row + 1) * frame.tileSize);
     const float size = static_cast<float>(frame.tileSize);
@@ -110,7 +91,7 @@ TileScene GroundScene(const HeightField& field, const ScenarioFrame& frame, int 
     return scene;
 }
 
-TileScene BuildingsScene(const std::vector<const Footprint*>& buildings, const HeightField& field,
+TileScene BuildingsScene(const std::vector<const Footprint*>& buildings, const TileHeights& terrain,
                          std::vector<Annotation>& annotations)
 {
     TileScene scene;
@@ -125,7 +106,7 @@ TileScene BuildingsScene(const std::vector<const Footprint*>& buildings, const H
         roofs.setLocalId(static_cast<std::uint32_t>(k));
         if (!b.solid.empty()) {
             // A solid of its own, set down on the ground under its centre.
-            const float ground = field.query(b.centre.x, b.centre.y);
+            const float ground = terrain.query(b.centre.x, b.centre.y);
             for (std::size_t t = 0; t + 2 < b.solid.size(); t += 3) {
                 const glm::vec3 p[3] = {b.solid[t] + glm::vec3(0, 0, ground), b.solid[t + 1] + glm::vec3(0, 0, ground),
                                         b.solid[t + 2] + glm::vec3(0, 0, ground)};
@@ -145,7 +126,7 @@ TileScene BuildingsScene(const std::vector<const Footprint*>& buildings, const H
         }
         float lowest = 1e30f, sum = 0.0f;
         for (const glm::vec2& p : b.rings.front()) {
-            const float z = field.query(p.x, p.y);
+            const float z = terrain.query(p.x, p.y);
             lowest = std::min(lowest, z);
             sum += z;
         }
@@ -189,7 +170,7 @@ TileScene BuildingsScene(const std::vector<const Footprint*>& buildings, const H
     return scene;
 }
 
-TileScene PlacesScene(const std::vector<const Place*>& places, const HeightField& field,
+TileScene PlacesScene(const std::vector<const Place*>& places, const TileHeights& ground,
                       std::vector<Annotation> annotations)
 {
     TileScene scene;
@@ -200,7 +181,7 @@ TileScene PlacesScene(const std::vector<const Place*>& places, const HeightField
     std::vector<Annotation> all;
     for (std::size_t k = 0; k < places.size(); ++k) {
         const Place& p = *places[k];
-        const glm::vec3 base(p.position, field.query(p.position.x, p.position.y));
+        const glm::vec3 base(p.position, ground.query(p.position.x, p.position.y));
         poles.setLocalId(static_cast<std::uint32_t>(k));
         heads.setLocalId(static_cast<std::uint32_t>(k));
         poles.tube(p.position, 0.3f, 0.3f, base.z - 0.3f, base.z + 6.0f, 8, 1.0f, false, true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Geo.h"
+#include "GroundTile.h"
 #include "TileScene.h"
 #include "Vectors.h"
 
@@ -24,18 +25,18 @@ struct Annotation {
     float proximity = 0.0f;
 };
 
-/// Vertical metres by which a simplified ground tile may leave the height field.
+/// Vertical metres by which a simplified ground tile may leave the elevation model's points.
 constexpr float GroundError = 0.25f;
 
-/// A ground tile's triangles: a subset of the height field's own grid points over the tile, every
-/// edge point kept, so that neighbours meet without cracks; inside, flat ground is simplified
-/// (meshoptimizer) while the surface stays within GroundError of the height field.
+/// A ground tile's triangles: a subset of the tile's own height points, every border point kept,
+/// so that neighbours meet without cracks; inside, the grid is simplified while every point stays
+/// within GroundError of the surface.
 struct GroundMesh {
     std::vector<glm::vec3> positions;
     std::vector<glm::vec3> normals;
     std::vector<std::uint32_t> indices;
 };
-GroundMesh MakeGroundMesh(const HeightField& field, const ScenarioFrame& frame, int row, int col);
+GroundMesh MakeGroundMesh(const TileHeights& heights);
 
 /// The texture coordinate of a point a share s (0 to 1) across a ground tile whose texture has
 /// edge pixels a side: the centres of the first and last pixels lie on the tile's borders, so the
@@ -44,18 +45,18 @@ float GroundTexel(float s, unsigned int edge);
 
 /// The ground of a tile (MakeGroundMesh), textured with texture (edge pixels a side, as
 /// GroundImage makes it), which spans the tile with the north at the top.
-TileScene GroundScene(const HeightField& field, const ScenarioFrame& frame, int row, int col,
+TileScene GroundScene(const TileHeights& heights, const ScenarioFrame& frame, int row, int col,
                       const std::string& texture, unsigned int edge);
 
 /// The tile's buildings, one feature each: walls from a little below the lowest ground under the
 /// footprint to the roof at its height over the ground's mean, and a flat roof. Adds an
 /// annotation for each building with a label.
-TileScene BuildingsScene(const std::vector<const Footprint*>& buildings, const HeightField& field,
+TileScene BuildingsScene(const std::vector<const Footprint*>& buildings, const TileHeights& terrain,
                          std::vector<Annotation>& annotations);
 
 /// The tile's places as markers (pole and head), one feature each, with their annotations, and the
 /// annotations of other features of the tile (named buildings). Null-sized when both are empty.
-TileScene PlacesScene(const std::vector<const Place*>& places, const HeightField& field,
+TileScene PlacesScene(const std::vector<const Place*>& places, const TileHeights& ground,
                       std::vector<Annotation> annotations);
 
 /// Text made safe for HTML: & < > " ' as entities.

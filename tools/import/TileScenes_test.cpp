@@ -1,4 +1,5 @@
-// Ground tiles: simplified where flat, meeting their neighbours point for point.
+// Ground tiles: at the elevation model's resolution, simplified where flat, meeting their
+// neighbours point for point.
 
 #include "TileScenes.h"
 #include "ImportTestSupport.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <set>
 #include <tuple>
 
@@ -24,38 +26,89 @@ std::set<std::tuple<float, float, float>> pointsAtX(const GroundMesh& mesh, floa
     return out;
 }
 
-TEST(GroundMeshTest, FlatGroundSimplifiedAndNeighboursShareTheirEdge)
+// Heights of the test's DEM at a point of the Swiss grid: flat west of the join, rippled east of it.
+double swissHeight(double east, double north, double joinEast)
 {
-    // Two tiles of 100 m side by side with 16 cells each: the western one flat, the eastern one
-    // rippled, and the ripples start right at the shared edge.
+    if (east < joinEast)
+        return 50.0;
+    return 50.0 + 4.0 * std::sin(0.4 * (east - joinEast)) * std::cos(0.3 * north);
+}
+
+TEST(GroundMeshTest, GroundAtTheModelsResolutionAndNeighboursShareTheirEdge)
+{
+    // Two tiles of 100 m side by side in UTM 32N from a 1 m DEM in the Swiss grid, flat under the
+    // western tile, rippled under the eastern one: each tile warps its own window through an
+    // approximate transformer, yet their shared border must be the same points.
     ScenarioFrame frame;
+    frame.zone = 32;
+    frame.originEast = 500000.0;
+    frame.originNorth = 5200000.0;
     frame.rows = 1;
     frame.cols = 2;
     frame.tileSize = 100.0;
-    frame.quadsPerTile = 16;
-    const unsigned int n = frame.gridSize();
-    std::vector<float> heights(static_cast<std::size_t>(n) * n, 50.0f);
-    for (unsigned int j = 0; j < n; ++j)
-        for (unsigned int i = 16; i < n; ++i)
-            heights[j * n + i] = 50.0f +
-                                 4.0f * std::sin(0.9f * static_cast<float>(i)) * std::cos(0.7f * static_cast<float>(j));
-    const HeightField field(n, frame.cell(), frame.cell(), heights.data());
+    frame.groundQuads = 128;
+    frame.fieldSize = 5;
+    OGRSpatialReference utm, swiss;
+    utm.importFromEPSG(32632);
+    swiss.importFromEPSG(2056);
+    for (auto* srs : {&utm, &swiss})
+        srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    auto toSwiss = std::unique_ptr<OGRCoordinateTransformation>(OGRCreateCoordinateTransformation(&utm, &swiss));
+    double corners[2][2] = {{500000.0 - 30.0, 5200000.0 - 30.0}, {500230.0, 5200130.0}};
+    double joinX = 500100.0, joinY = 5200050.0;
+    ASSERT_TRUE(toSwiss->Transform(1, &joinX, &joinY));
+    for (auto& c : corners)
+        ASSERT_TRUE(toSwiss->Transform(1, &c[0], &c[1]));
+    testing::TempFolder work;
+    testing::RasterFile dem;
+    dem.width = static_cast<int>(corners[1][0] - corners[0][0]);
+    dem.height = static_cast<int>(corners[1][1] - corners[0][1]);
+    const double geo[6] = {std::floor(corners[0][0]), 1.0, 0, std::floor(corners[1][1]), 0, -1.0};
+    std::copy(geo, geo + 6, dem.geo);
+    dem.srs = "EPSG:2056";
+    dem.type = GDT_Float32;
+    std::vector<double> cells;
+    for (int y = 0; y < dem.height; ++y)
+        for (int x = 0; x < dem.width; ++x)
+            cells.push_back(swissHeight(geo[0] + x + 0.5, geo[3] - y - 0.5, joinX + 5.0));
+    ASSERT_TRUE(dem.write(work / "dem.tif", cells));
+    Raster raster;
+    std::string error;
+    ASSERT_TRUE(raster.open(work / "dem.tif", RasterSettings(), error)) << error;
+    ASSERT_TRUE(raster.project(*frame.reference()));
+    const std::vector<Raster> dems(1, raster);
+    char* wkt = nullptr;
+    frame.reference()->exportToWkt(&wkt);
+    const std::string target = wkt;
+    CPLFree(wkt);
+    const std::vector<float> zeros(25, 0.0f);
+    const HeightField field(5, 50.0f, 25.0f, zeros.data());
 
-    const GroundMesh flat = MakeGroundMesh(field, frame, 0, 0);
-    const GroundMesh rippled = MakeGroundMesh(field, frame, 0, 1);
-    const std::size_t full = 2 * 16 * 16;
-    EXPECT_LT(flat.indices.size() / 3, full / 4) << "flat ground needs few triangles";
-    EXPECT_GT(rippled.indices.size() / 3, full / 2) << "ripples keep theirs";
+    TileHeights heights[2];
+    GroundMesh meshes[2];
+    for (int col = 0; col < 2; ++col) {
+        ASSERT_TRUE(heights[col].sample(dems, target, frame, field, 0, col, error)) << error;
+        meshes[col] = MakeGroundMesh(heights[col]);
+    }
+    const GroundMesh &flat = meshes[0], &rippled = meshes[1];
+    const std::size_t full = 2 * 128 * 128;
+    // The border's points all stay: a flat tile keeps about 2,000 of 32,768.
+    EXPECT_LT(flat.indices.size() / 3, full / 10) << "flat ground needs few triangles";
+    EXPECT_GT(rippled.indices.size() / 3, full / 4) << "ripples of a few metres keep theirs";
 
-    // The shared edge at x = 100 m: the same points, all 17 of them, on both sides.
+    // The shared edge at x = 100 m: the same points, all 129 of them, on both sides.
     const auto west = pointsAtX(flat, 100.0f), east = pointsAtX(rippled, 100.0f);
-    EXPECT_EQ(west.size(), 17u);
+    EXPECT_EQ(west.size(), 129u);
     EXPECT_EQ(west, east);
 
-    // Every vertex is a point of the height field: the camera's heights.
+    // The ground follows the model, not the coarse height field: within the simplification's error
+    // and the bilinear sampling's of the ripples.
     for (const GroundMesh* mesh : {&flat, &rippled})
-        for (const glm::vec3& p : mesh->positions)
-            EXPECT_EQ(p.z, field.query(p.x, p.y));
+        for (const glm::vec3& p : mesh->positions) {
+            double x = frame.originEast + p.x, y = frame.originNorth + p.y;
+            ASSERT_TRUE(toSwiss->Transform(1, &x, &y));
+            ASSERT_NEAR(p.z, swissHeight(x, y, joinX + 5.0), 0.3) << p.x << ", " << p.y;
+        }
 }
 
 // One flat tile of 100 m at (500000, 5200000) in UTM 32N, 10 m high.
@@ -72,8 +125,9 @@ struct OneTile {
         frame.originNorth = 5200000.0;
         frame.rows = frame.cols = 1;
         frame.tileSize = 100.0;
-        frame.quadsPerTile = 4;
-        field = HeightField(5, frame.cell(), frame.cell(), flat.data());
+        frame.groundQuads = 4;
+        frame.fieldSize = 5;
+        field = HeightField(5, frame.fieldCellX(), frame.fieldCellY(), flat.data());
         char* wkt = nullptr;
         frame.reference()->exportToWkt(&wkt);
         target = wkt;
