@@ -208,15 +208,16 @@ bool MakeFrame(const GeoBox& box, double tileSize, double resolution, unsigned l
     frame.groundQuads = 2;
     while (resolution > 0.0 && frame.groundQuads < MaxGroundQuads && tileSize / frame.groundQuads > resolution)
         frame.groundQuads *= 2;
-    // The height field for the camera and the far terrain (the ground tiles carry the detail): as
-    // fine as the model along the longer side, from 2 to 256 cells a tile, within maxGrid points;
-    // flat ground without a model needs 2.
+    // The height field for the camera, the page's heights and the far terrain, which the viewer
+    // loads whole before anything shows: the ground tiles carry the detail, so it is as fine as the
+    // model along the longer side, from 2 to 128 cells a tile, within maxGrid points; flat ground
+    // without a model needs 2.
     const int side = std::max(frame.rows, frame.cols);
     if (2 * side + 1 > static_cast<int>(maxGrid)) {
         error = "the area is too large for one height field: " + std::to_string(side) + " tiles a side";
         return false;
     }
-    const double cell = resolution > 0.0 ? std::max(resolution, tileSize / 256.0) : tileSize / 2.0;
+    const double cell = resolution > 0.0 ? std::max(resolution, tileSize / 128.0) : tileSize / 2.0;
     const double cells = std::clamp(std::ceil(side * tileSize / cell), 2.0 * side, static_cast<double>(maxGrid - 1));
     frame.fieldSize = static_cast<unsigned int>(cells) + 1;
     return true;

@@ -743,6 +743,23 @@ std::pair<std::size_t, std::size_t> partTiles(int part, int parts, std::size_t t
     return {i * tiles / n, (i + 1) * tiles / n};
 }
 
+// The tiles first to end (row-major indices) in the order they are made: bands of four rows taken
+// column by column, so that the tiles being made at once and one after another read neighbouring
+// blocks of the sources, which GDAL's block cache still holds, however wide the area is.
+std::vector<std::size_t> tileOrder(std::size_t first, std::size_t end, int cols)
+{
+    constexpr std::size_t BandRows = 4;
+    const auto width = static_cast<std::size_t>(cols);
+    std::vector<std::size_t> order;
+    for (std::size_t t = first; t < end; ++t)
+        order.push_back(t);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const std::size_t bandA = a / width / BandRows, bandB = b / width / BandRows;
+        return bandA != bandB ? bandA < bandB : a % width < b % width;
+    });
+    return order;
+}
+
 // A part file starts with this, the data revision (inputs and options) and its part and count.
 constexpr char PartMagic[8] = {'T', 'A', 'M', 'O', 'P', 'R', 'T', '1'};
 
@@ -986,7 +1003,7 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
         {
             tools::ProgressBar progress("tiles", end - first, options.quiet);
             std::vector<std::function<void()>> tasks;
-            for (std::size_t t = first; t < end; ++t) {
+            for (const std::size_t t : tileOrder(first, end, frame.cols)) {
                 const fs::path kept = staging / (outcomes + std::to_string(t));
                 if (!parted && options.resume) {
                     std::ifstream in(kept, std::ios::binary);
