@@ -43,6 +43,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 
 namespace tamov::import {
@@ -197,6 +198,10 @@ struct Plan {
     double rasterBytes = 0;
     int modelTexturesMissing = 0;
     CreditList credits;
+    /// Ground tiles too rough for their triangles at GroundError, and the largest error they needed.
+    mutable std::mutex roughLock;
+    mutable int roughTiles = 0;
+    mutable float roughError = 0;
 };
 
 // The credits in the order the scenario shows them: those given, OpenStreetMap's, then each
@@ -568,8 +573,14 @@ void makeTile(const ImportOptions& o, const Plan& plan, const std::string& data,
     }
 
     std::vector<Annotation> annotations;
-    TileScene scenes[LayerCount] = {GroundScene(ground, frame, row, col, texture, plan.textureEdge),
+    float groundError = 0.0f;
+    TileScene scenes[LayerCount] = {GroundScene(ground, frame, row, col, texture, plan.textureEdge, groundError),
                                     BuildingsScene(buildings, ground, annotations), TileScene(), modelsScene(models)};
+    if (groundError > GroundError) {
+        std::lock_guard<std::mutex> lock(plan.roughLock);
+        ++plan.roughTiles;
+        plan.roughError = std::max(plan.roughError, groundError);
+    }
     scenes[2] = PlacesScene(places, ground, annotations);
     for (int l = 0; l < LayerCount; ++l) {
         const TileScene& scene = scenes[l];
@@ -1089,6 +1100,14 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
     summary.textureEdge = plan.textureEdge;
     summary.imageResolution = plan.imageResolution;
     summary.caps = plan.caps;
+    if (plan.roughTiles > 0) {
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "ground of %d tiles simplified to within %.2f m (not %.2f m) to stay within %zu triangles a tile",
+                      plan.roughTiles, static_cast<double>(plan.roughError), static_cast<double>(GroundError),
+                      MaxGroundTriangles);
+        summary.caps.emplace_back(line);
+    }
     summary.lowest = plan.dems.empty() ? 0.0f : plan.lowest;
     summary.highest = plan.dems.empty() ? 0.0f : plan.highest;
     summary.models = static_cast<int>(plan.models.size());

@@ -50,8 +50,14 @@ GroundMesh MakeGroundMesh(const TileHeights& heights)
 {
     const unsigned int side = heights.side();
     const std::vector<float> grid = heights.inner();
-    const std::vector<std::uint32_t> kept = GridSimplifier(grid, side).triangles(GroundError);
+    const GridSimplifier simplifier(grid, side);
     GroundMesh mesh;
+    std::vector<std::uint32_t> kept = simplifier.triangles(mesh.error);
+    // The border's points alone take about 16 triangles each.
+    while (kept.size() / 3 > std::max<std::size_t>(MaxGroundTriangles, 16 * side) && mesh.error < 1e5f) {
+        mesh.error *= 2.0f;
+        kept = simplifier.triangles(mesh.error);
+    }
     std::vector<std::int64_t> remap(grid.size(), -1);
     for (std::uint32_t v : kept) {
         if (remap[v] < 0) {
@@ -71,9 +77,10 @@ float GroundTexel(float s, unsigned int edge)
 }
 
 TileScene GroundScene(const TileHeights& heights, const ScenarioFrame& frame, int row, int col,
-                      const std::string& texture, unsigned int edge)
+                      const std::string& texture, unsigned int edge, float& error)
 {
     const GroundMesh ground = MakeGroundMesh(heights);
+    error = ground.error;
     MeshData mesh(MeshData::Normals | MeshData::Uvs);
     const float x0 = static_cast<float>(col * frame.tileSize), y1 = static_cast<float>((row + 1) * frame.tileSize);
     const float size = static_cast<float>(frame.tileSize);

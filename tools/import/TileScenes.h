@@ -27,14 +27,19 @@ struct Annotation {
 
 /// Vertical metres by which a simplified ground tile may leave the elevation model's points.
 constexpr float GroundError = 0.25f;
+/// Most triangles of a ground tile (a full grid of 362 x 362 cells): ground too rough to keep
+/// within GroundError (a forest's surface model at 0.5 m) is simplified with twice the error, and
+/// again, until it fits, so that no tile outgrows what a viewer streams.
+constexpr std::size_t MaxGroundTriangles = 262144;
 
 /// A ground tile's triangles: a subset of the tile's own height points, every border point kept,
 /// so that neighbours meet without cracks; inside, the grid is simplified while every point stays
-/// within GroundError of the surface.
+/// within error (GroundError, or more for rough ground) of the surface.
 struct GroundMesh {
     std::vector<glm::vec3> positions;
     std::vector<glm::vec3> normals;
     std::vector<std::uint32_t> indices;
+    float error = GroundError;
 };
 GroundMesh MakeGroundMesh(const TileHeights& heights);
 
@@ -44,9 +49,9 @@ GroundMesh MakeGroundMesh(const TileHeights& heights);
 float GroundTexel(float s, unsigned int edge);
 
 /// The ground of a tile (MakeGroundMesh), textured with texture (edge pixels a side, as
-/// GroundImage makes it), which spans the tile with the north at the top.
+/// GroundImage makes it), which spans the tile with the north at the top. error: the mesh's.
 TileScene GroundScene(const TileHeights& heights, const ScenarioFrame& frame, int row, int col,
-                      const std::string& texture, unsigned int edge);
+                      const std::string& texture, unsigned int edge, float& error);
 
 /// The tile's buildings, one feature each: walls from a little below the lowest ground under the
 /// footprint to the roof at its height over the ground's mean, and a flat roof. Adds an

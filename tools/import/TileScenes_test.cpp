@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <set>
 #include <tuple>
 
@@ -109,6 +110,30 @@ TEST(GroundMeshTest, GroundAtTheModelsResolutionAndNeighboursShareTheirEdge)
             ASSERT_TRUE(toSwiss->Transform(1, &x, &y));
             ASSERT_NEAR(p.z, swissHeight(x, y, joinX + 5.0), 0.3) << p.x << ", " << p.y;
         }
+}
+
+TEST(GroundMeshTest, RoughGroundStaysWithinTheTriangleBudget)
+{
+    // A tile of 1024 x 1024 cells of noise (a forest's surface model): within 0.25 m it would keep
+    // all two million triangles.
+    ScenarioFrame frame;
+    frame.rows = frame.cols = 1;
+    frame.tileSize = 512.0;
+    frame.groundQuads = 1024;
+    frame.fieldSize = 3;
+    const std::vector<float> zeros(9, 0.0f);
+    const HeightField field(3, 256.0f, 256.0f, zeros.data());
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> noise(0.0f, 6.0f);
+    std::vector<float> ringed(1027 * 1027);
+    for (float& v : ringed)
+        v = noise(random);
+    TileHeights heights;
+    heights.assign(frame, field, 0, 0, ringed);
+    const GroundMesh mesh = MakeGroundMesh(heights);
+    EXPECT_LE(mesh.indices.size() / 3, MaxGroundTriangles);
+    EXPECT_GT(mesh.error, GroundError);
+    EXPECT_EQ(pointsAtX(mesh, 0.0f).size(), 1025u) << "the border stays whole";
 }
 
 // One flat tile of 100 m at (500000, 5200000) in UTM 32N, 10 m high.
