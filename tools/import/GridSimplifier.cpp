@@ -53,6 +53,18 @@ void GridSimplifier::atLevel(const Triangle& t, int depth, Visit& visit) const
 
 float GridSimplifier::planeError(const Triangle& t) const
 {
+    // The smallest triangles, most of them, hold grid points on their edges only (Pick's theorem:
+    // legs of one diagonal step, or of two cells), so their error is that of the edges' midpoints.
+    const int leg = std::abs(t.ax - t.cx) + std::abs(t.ay - t.cy);
+    if (leg <= 2) {
+        auto midError = [this](int x0, int y0, int x1, int y1) {
+            return std::fabs(height((x0 + x1) / 2, (y0 + y1) / 2) - 0.5f * (height(x0, y0) + height(x1, y1)));
+        };
+        float e = midError(t.ax, t.ay, t.bx, t.by);
+        if (t.ax != t.cx && t.ay != t.cy)
+            return e; // legs of one diagonal step: the long edge's midpoint alone
+        return std::max({e, midError(t.ax, t.ay, t.cx, t.cy), midError(t.bx, t.by, t.cx, t.cy)});
+    }
     // The plane h = ha + gx (x - ax) + gy (y - ay) through the corners.
     const float ha = height(t.ax, t.ay);
     const float ux = float(t.bx - t.ax), uy = float(t.by - t.ay), uh = height(t.bx, t.by) - ha;
@@ -79,8 +91,13 @@ float GridSimplifier::planeError(const Triangle& t) const
         }
         const float* row = &m_heights[std::size_t(y) * m_side];
         const float base = ha + gy * float(y - t.ay) - gx * float(t.ax);
-        for (int x = x0; x <= x1; ++x)
-            worst = std::max(worst, std::fabs(row[x] - (base + gx * float(x))));
+        float low = 0.0f, high = 0.0f;
+        for (int x = x0; x <= x1; ++x) {
+            const float d = row[x] - (base + gx * float(x));
+            low = std::min(low, d);
+            high = std::max(high, d);
+        }
+        worst = std::max({worst, high, -low});
     }
     return worst;
 }
