@@ -27,10 +27,10 @@ struct Annotation {
 
 /// Vertical metres by which a simplified ground tile may leave the elevation model's points.
 constexpr float GroundError = 0.25f;
-/// Most triangles of a ground tile (a full grid of 362 x 362 cells): ground too rough to keep
-/// within GroundError (a forest's surface model at 0.5 m) is simplified with twice the error, and
-/// again, until it fits, so that no tile outgrows what a viewer streams.
-constexpr std::size_t MaxGroundTriangles = 262144;
+/// Most triangles of a ground tile (those of a full grid of 256 x 256 cells, about 3.5 MB to draw;
+/// the viewer keeps 50 MiB of scenes): ground too rough to keep within GroundError (a forest's
+/// surface model at 0.5 m) is simplified with twice the error, and again, until it fits.
+constexpr std::size_t MaxGroundTriangles = 131072;
 
 /// A ground tile's triangles: a subset of the tile's own height points, every border point kept,
 /// so that neighbours meet without cracks; inside, the grid is simplified while every point stays
