@@ -164,9 +164,10 @@ struct PlacedModel {
 
 const std::vector<InputFile> NoInputs;
 
-// The store of vector features in the staging folder: made by a single run or by --prepare for
-// the parts.
-const char* const Features = "features";
+// The folder of the store of vector features in the staging folder, and the store: made by a
+// single run, or by --prepare for the parts.
+const char* const FeaturesFolder = "features";
+const char* const Features = "features/store";
 
 // Everything the runs of one import share: inputs opened, the frame, vectors read, terrain.
 struct Plan {
@@ -925,7 +926,7 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
         if (!options.flight.empty() && !ReadFlight(options.flight, plan.frame, plan.field, plan.flight, error))
             return false;
         fs::remove_all(staging / "parts", ec);
-        fs::remove(staging / Features, ec);
+        fs::remove_all(staging / FeaturesFolder, ec);
     } else {
         // Parts read the height field that --prepare made, if it did.
         const fs::path field = staging / (data + "hf.grd");
@@ -1035,9 +1036,11 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
             return false;
         }
         fs::remove_all(staging / "outcomes", ec);
-        // The store stays for the parts after --prepare only.
-        if (!options.prepare)
+        // The store stays for the parts after --prepare only; a part's own goes.
+        if (options.parts > 0)
             fs::remove(features, ec);
+        else if (!parted)
+            fs::remove_all(staging / FeaturesFolder, ec);
         summary.tilesResumed = static_cast<int>(resumed);
         for (const Raster& r : plan.imagery)
             plan.rasterBytes += static_cast<double>(end - first) * plan.textureEdge * plan.textureEdge *
