@@ -26,8 +26,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "FeatureStore.h"
 #include "GapFill.h"
+#include "Geo.h"
 #include "ImportScenario.h"
+#include "Vectors.h"
 
 namespace {
 
@@ -301,17 +304,15 @@ bool runImportTool(const std::vector<std::string>& arguments, double& seconds, d
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The import of a 1 m DEM with footprints on range(0) times the delivery's area: 224 x 224 (50,176)
-// footprints on it, 200,704 on four times it. Its peak memory must stay bounded as the area grows.
-void BM_ImportPeakMemory(benchmark::State& state)
+// The folder of the area of factor times the delivery's: its DEM tiles (added to dems) and its
+// footprints, made once; empty when they cannot be made.
+fs::path area(int factor, std::vector<std::string>& dems)
 {
-    const Delivery& d = delivery();
-    const int factor = static_cast<int>(state.range(0));
     const int side = factor == 4 ? 2 : 1;
+    GDALAllRegister();
     const fs::path folder = fs::temp_directory_path() / "tamo-import-bench" / ("area-" + std::to_string(factor));
     fs::create_directories(folder);
-    std::vector<std::string> dems;
-    bool ok = d.ok;
+    bool ok = true;
     const int demSide = DemSide / DemTiles;
     for (int row = 0; ok && row < side * DemTiles; ++row)
         for (int col = 0; ok && col < side * DemTiles; ++col) {
@@ -320,12 +321,28 @@ void BM_ImportPeakMemory(benchmark::State& state)
         }
     const std::string footprints = (folder / "buildings.shp").string();
     ok = ok && (fs::exists(footprints) || writeFootprints(footprints, FootprintsSide * side));
-    if (!ok) {
+    return ok ? folder : fs::path();
+}
+
+// The import of a 1 m DEM (range(1) 1; 0: the footprints alone) with footprints on range(0) times
+// the delivery's area: 224 x 224 (50,176) footprints on it, 200,704 on four times it. Its peak
+// memory must stay bounded as the area grows; without the DEM it is the footprints' share.
+void BM_ImportPeakMemory(benchmark::State& state)
+{
+    const int factor = static_cast<int>(state.range(0));
+    const int side = factor == 4 ? 2 : 1;
+    std::vector<std::string> dems;
+    const fs::path folder = area(factor, dems);
+    if (folder.empty()) {
         state.SkipWithError("the area could not be made");
         return;
     }
-    std::vector<std::string> arguments = {(folder / "out").string(), "--dem"};
-    arguments.insert(arguments.end(), dems.begin(), dems.end());
+    const std::string footprints = (folder / "buildings.shp").string();
+    std::vector<std::string> arguments = {(folder / "out").string()};
+    if (state.range(1)) {
+        arguments.emplace_back("--dem");
+        arguments.insert(arguments.end(), dems.begin(), dems.end());
+    }
     arguments.insert(arguments.end(),
                      {"--buildings", footprints, "--jobs", std::to_string(Jobs), "--quiet", "--overwrite"});
     double seconds = 0, peak = 0;
@@ -340,7 +357,74 @@ void BM_ImportPeakMemory(benchmark::State& state)
     state.counters["footprints"] = static_cast<double>(FootprintsSide * side) * FootprintsSide * side;
     state.counters["peak MiB"] = peak;
 }
-BENCHMARK(BM_ImportPeakMemory)->Arg(1)->Arg(4)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ImportPeakMemory)
+    ->Args({1, 1})
+    ->Args({4, 1})
+    ->Args({1, 0})
+    ->Args({4, 0})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+// Seconds to read the footprints of the area of factor times the delivery's into a store of
+// features and to read each tile's back; 0 when it fails.
+double storeSeconds(int factor, std::size_t& footprints)
+{
+    std::vector<std::string> dems;
+    const fs::path folder = area(factor, dems);
+    const std::string path = (folder / "buildings.shp").string();
+    SourceSystem system;
+    GeoBox box;
+    ScenarioFrame frame;
+    std::string error;
+    if (folder.empty() || !VectorExtent(path, true, system, box, error) ||
+        !MakeFrame(box, 500.0, 0.0, 1u << 20, 4097, frame, error))
+        return 0;
+    const auto start = Clock::now();
+    const fs::path store = folder / "features";
+    {
+        FeatureStoreWriter writer(store, "bench", frame);
+        VectorStats stats;
+        if (!ReadFootprints(
+                path, system, frame, [&](Footprint& b) { writer.add(b); }, stats, error) ||
+            !writer.finish(stats, {}, error))
+            return 0;
+    }
+    FeatureStore features;
+    if (!features.open(store, "bench", static_cast<std::size_t>(frame.rows) * frame.cols, error))
+        return 0;
+    footprints = 0;
+    std::vector<Footprint> buildings;
+    std::vector<Place> places;
+    for (std::size_t t = 0; t < static_cast<std::size_t>(frame.rows) * frame.cols; ++t) {
+        if (!features.read(t, buildings, places, error))
+            return 0;
+        footprints += buildings.size();
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    fs::remove(store);
+    return seconds;
+}
+
+// Footprints read, stored by tile and read back, at 50,176 and at 200,704: the time a footprint
+// takes at four times the area over its time at once the area (1: linear).
+void BM_ImportFootprintStore(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::size_t small = 0, large = 0;
+        const double once = storeSeconds(1, small), four = storeSeconds(4, large);
+        if (once <= 0 || four <= 0) {
+            state.SkipWithError("the footprints could not be stored");
+            break;
+        }
+        state.SetIterationTime(four);
+        state.counters["footprints"] = static_cast<double>(large);
+        state.counters["us/footprint"] = four / static_cast<double>(large) * 1e6;
+        state.counters["x per footprint at 1x"] = (four / static_cast<double>(large)) /
+                                                  (once / static_cast<double>(small));
+    }
+}
+BENCHMARK(BM_ImportFootprintStore)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 // Gap filling of a small model (a tenth of the side) in the middle of a wide area of n x n
 // points (4097: the largest height field), against GDALFillNodata (inverse distance, as

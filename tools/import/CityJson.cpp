@@ -236,7 +236,7 @@ bool CityJsonExtent(const std::string& path, const SourceSystem& system, GeoBox&
 }
 
 bool ReadCityJson(const std::string& path, const SourceSystem& system, const ScenarioFrame& frame,
-                  std::vector<Footprint>& out, VectorStats& stats, std::string& error)
+                  const FootprintSink& keep, VectorStats& stats, std::string& error)
 {
     const auto target = frame.reference();
     const double width = frame.cols * frame.tileSize, depth = frame.rows * frame.tileSize;
@@ -268,8 +268,7 @@ bool ReadCityJson(const std::string& path, const SourceSystem& system, const Sce
                                 b.label = attribute(object, "address");
                             (void)id;
                             ++stats.read;
-                            b.featureID = out.size() + 1;
-                            out.push_back(std::move(b));
+                            keep(b);
                         });
 }
 

@@ -20,6 +20,6 @@ bool CityJsonExtent(const std::string& path, const SourceSystem& system, GeoBox&
 /// set down with its lowest point at z 0 (the import stands it on the terrain). Objects without
 /// usable surfaces are skipped and counted; those outside the tile grid are left out.
 bool ReadCityJson(const std::string& path, const SourceSystem& system, const ScenarioFrame& frame,
-                  std::vector<Footprint>& out, VectorStats& stats, std::string& error);
+                  const FootprintSink& keep, VectorStats& stats, std::string& error);
 
 } // namespace tamov::import

@@ -167,6 +167,17 @@ TEST(TriangulateTest, CoversTheAreaOfConcaveShapesAndHoles)
     }
 }
 
+// Gives each place the proximity that all their positions give it.
+void SetProximities(std::vector<Place>& places)
+{
+    std::vector<glm::vec2> positions;
+    for (const Place& p : places)
+        positions.push_back(p.position);
+    const std::vector<float> proximities = Proximities(positions);
+    for (std::size_t k = 0; k < places.size(); ++k)
+        places[k].proximity = proximities[k];
+}
+
 TEST(SetProximitiesTest, CrowdedPlacesShowFromNearLonelyOnesFromAfar)
 {
     // A cluster of six places 10 m apart, and one place 5 km away.

@@ -2,6 +2,7 @@
 
 #include "CityJson.h"
 #include "Credits.h"
+#include "FeatureStore.h"
 #include "Flight.h"
 #include "FolderLock.h"
 #include "GapFill.h"
@@ -166,6 +167,11 @@ struct PlacedModel {
 
 const std::vector<InputFile> NoInputs;
 
+// The folder of the store of vector features in the staging folder, and the store: made by a
+// single run, or by --prepare for the parts.
+const char* const FeaturesFolder = "features";
+const char* const Features = "features/store";
+
 // Everything the runs of one import share: inputs opened, the frame, vectors read, terrain.
 struct Plan {
     /// Whether the vectors' extents made the area (no rasters, no --area).
@@ -178,8 +184,8 @@ struct Plan {
     std::vector<Raster> imagery;
     ScenarioFrame frame;
     std::string wkt;
-    std::vector<Footprint> buildings;
-    std::vector<Place> places;
+    /// The buildings and places, bucketed by tile; not open without vector files.
+    FeatureStore features;
     VectorStats buildingStats;
     VectorStats placeStats;
     HeightField field;
@@ -410,35 +416,53 @@ bool makeTerrain(const ImportOptions& o, Plan& plan, OutputFolder& out, unsigned
     return true;
 }
 
-bool readVectors(Plan& plan, std::string& error)
+// Reads the vector files into a store at own, bucketed by tile; the store at shared is taken as it
+// is when one is there for this revision (--prepare made it, or a stopped run left it).
+bool readVectors(Plan& plan, const fs::path& shared, const fs::path& own, const std::string& rev, std::string& error)
 {
-    // A file without anything in the area, when its extent was not read before.
-    auto nothingThere = [&](const InputFile& f, const VectorStats& stats, int before) {
-        if (plan.vectorsMakeArea || stats.read + stats.skipped > before)
-            return false;
-        error = f.path + ": does not overlap the area";
+    if (plan.buildingFiles.empty() && plan.poiFiles.empty())
         return true;
-    };
-    for (const InputFile& f : plan.buildingFiles) {
-        const int before = plan.buildingStats.read + plan.buildingStats.skipped;
-        if (!(IsCityJson(f.path)
-                  ? ReadCityJson(f.path, f.system, plan.frame, plan.buildings, plan.buildingStats, error)
-                  : ReadFootprints(f.path, f.system, plan.frame, plan.buildings, plan.buildingStats, error)) ||
-            nothingThere(f, plan.buildingStats, before))
+    const std::size_t tiles = static_cast<std::size_t>(plan.frame.rows) * static_cast<std::size_t>(plan.frame.cols);
+    std::string unused;
+    if (!plan.features.open(shared, rev, tiles, unused)) {
+        // A file without anything in the area, when its extent was not read before.
+        auto nothingThere = [&](const InputFile& f, const VectorStats& stats, int before) {
+            if (plan.vectorsMakeArea || stats.read + stats.skipped > before)
+                return false;
+            error = f.path + ": does not overlap the area";
+            return true;
+        };
+        FeatureStoreWriter store(own, rev, plan.frame);
+        const FootprintSink keepBuilding = [&](Footprint& b) { store.add(b); };
+        const PlaceSink keepPlace = [&](Place& p) { store.add(p); };
+        VectorStats buildings, places;
+        for (const InputFile& f : plan.buildingFiles) {
+            const int before = buildings.read + buildings.skipped;
+            if (!(IsCityJson(f.path) ? ReadCityJson(f.path, f.system, plan.frame, keepBuilding, buildings, error)
+                                     : ReadFootprints(f.path, f.system, plan.frame, keepBuilding, buildings, error)) ||
+                nothingThere(f, buildings, before))
+                return false;
+        }
+        for (const InputFile& f : plan.poiFiles) {
+            const int before = places.read + places.skipped;
+            if (!ReadPlaces(f.path, f.system, plan.frame, keepPlace, places, error) || nothingThere(f, places, before))
+                return false;
+        }
+        if (!store.finish(buildings, places, error) || !plan.features.open(own, rev, tiles, error))
             return false;
     }
-    plan.buildingStats.read -= PartsReplaceOutlines(plan.buildings);
-    for (const InputFile& f : plan.poiFiles) {
-        const int before = plan.placeStats.read + plan.placeStats.skipped;
-        if (!ReadPlaces(f.path, f.system, plan.frame, plan.places, plan.placeStats, error) ||
-            nothingThere(f, plan.placeStats, before))
-            return false;
-    }
-    std::uint64_t id = plan.buildings.size();
-    for (Place& p : plan.places)
-        p.featureID = ++id;
-    SetProximities(plan.places);
+    plan.buildingStats = plan.features.buildingStats();
+    plan.placeStats = plan.features.placeStats();
     return true;
+}
+
+template <typename T>
+std::vector<const T*> pointersTo(const std::vector<T>& items)
+{
+    std::vector<const T*> pointers;
+    for (const T& item : items)
+        pointers.push_back(&item);
+    return pointers;
 }
 
 bool loadModels(const ImportOptions& o, Plan& plan, const std::string& data, OutputFolder& out, std::string& error)
@@ -446,7 +470,7 @@ bool loadModels(const ImportOptions& o, Plan& plan, const std::string& data, Out
     const auto utm = plan.frame.reference();
     const auto wgs = Wgs84();
     Transform toUtm(*wgs, *utm);
-    std::uint64_t id = plan.buildings.size() + plan.places.size();
+    std::uint64_t id = plan.features.buildings() + plan.features.places();
     for (std::size_t i = 0; i < o.models.size(); ++i) {
         const ModelPlacement& m = o.models[i];
         ModelScene scene;
@@ -505,9 +529,7 @@ TileScene modelsScene(const std::vector<const PlacedModel*>& models)
 // The tile of a scene position, clamped into the grid.
 int tileIndex(const ScenarioFrame& frame, float x, float y)
 {
-    const int col = std::clamp(static_cast<int>(std::floor(x / frame.tileSize)), 0, frame.cols - 1);
-    const int row = std::clamp(static_cast<int>(std::floor(y / frame.tileSize)), 0, frame.rows - 1);
-    return row * frame.cols + col;
+    return static_cast<int>(FeatureTile(frame, x, y));
 }
 
 std::uint32_t packColour(const glm::vec4& c)
@@ -956,12 +978,17 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
         if (!options.flight.empty() && !ReadFlight(options.flight, plan.frame, plan.field, plan.flight, error))
             return false;
         fs::remove_all(staging / "parts", ec);
+        fs::remove_all(staging / FeaturesFolder, ec);
     } else {
         // Parts read the height field that --prepare made, if it did.
         const fs::path field = staging / (data + "hf.grd");
         const bool prepared = options.parts > 0 && fs::exists(field, ec);
+        // Parts read the vectors that --prepare stored, else each its own.
+        const fs::path features = options.parts > 0 ? staging / ("parts/features_" + std::to_string(options.part))
+                                                    : staging / Features;
+        fs::create_directories(features.parent_path(), ec);
         if (!(prepared ? readField(field, plan, error) : makeTerrain(options, plan, out, jobs, error)) ||
-            (!options.prepare && !readVectors(plan, error)))
+            !readVectors(plan, staging / Features, features, rev, error))
             return false;
         if (!options.flight.empty() && !ReadFlight(options.flight, plan.frame, plan.field, plan.flight, error))
             return false;
@@ -983,12 +1010,6 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
             return false;
         }
 
-        std::vector<std::vector<const Footprint*>> buildingsOf(tileCount);
-        std::vector<std::vector<const Place*>> placesOf(tileCount);
-        for (const Footprint& b : plan.buildings)
-            buildingsOf[static_cast<std::size_t>(tileIndex(frame, b.centre.x, b.centre.y))].push_back(&b);
-        for (const Place& p : plan.places)
-            placesOf[static_cast<std::size_t>(tileIndex(frame, p.position.x, p.position.y))].push_back(&p);
         std::vector<std::vector<const PlacedModel*>> modelsOf(tileCount);
         for (const PlacedModel& m : plan.models)
             modelsOf[static_cast<std::size_t>(tileIndex(frame, m.position.x, m.position.y))].push_back(&m);
@@ -1030,7 +1051,15 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
                     break;
                 tasks.push_back([&, t, kept] {
                     const int row = static_cast<int>(t) / frame.cols, col = static_cast<int>(t) % frame.cols;
-                    makeTile(options, plan, data, row, col, buildingsOf[t], placesOf[t], modelsOf[t], out, tiles[t]);
+                    // Each tile reads its own features: they are never all in memory.
+                    std::vector<Footprint> buildings;
+                    std::vector<Place> places;
+                    std::string message;
+                    if (plan.features.isOpen() && !plan.features.read(t, buildings, places, message))
+                        out.fail(message);
+                    else
+                        makeTile(options, plan, data, row, col, pointersTo(buildings), pointersTo(places), modelsOf[t],
+                                 out, tiles[t]);
                     if (!parted && !out.failed()) {
                         std::vector<unsigned char> bytes;
                         putOutcome(bytes, t, tiles[t]);
@@ -1059,6 +1088,11 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
             return false;
         }
         fs::remove_all(staging / "outcomes", ec);
+        // The store stays for the parts after --prepare only; a part's own goes.
+        if (options.parts > 0)
+            fs::remove(features, ec);
+        else if (!parted)
+            fs::remove_all(staging / FeaturesFolder, ec);
         summary.tilesResumed = static_cast<int>(resumed);
         for (const Raster& r : plan.imagery)
             plan.rasterBytes += static_cast<double>(end - first) * plan.textureEdge * plan.textureEdge *

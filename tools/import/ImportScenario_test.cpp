@@ -458,6 +458,61 @@ std::size_t expectSameFiles(const std::string& expected, const std::string& actu
     return files;
 }
 
+// Longitude and latitude of the middle of slope()'s area.
+void middleOfSlope(double& lon, double& lat)
+{
+    OGRSpatialReference utm, wgs;
+    utm.importFromEPSG(32632);
+    wgs.SetWellKnownGeogCS("WGS84");
+    wgs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    utm.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    OGRCoordinateTransformation* t = OGRCreateCoordinateTransformation(&utm, &wgs);
+    lon = West + 500.0;
+    lat = North - 500.0;
+    t->Transform(1, &lon, &lat);
+    OGRCoordinateTransformation::DestroyCT(t);
+}
+
+// GeoJSON coordinates of a square of side degrees from (lon, lat).
+std::string squareAt(double lon, double lat, double side)
+{
+    std::ostringstream s;
+    s.precision(10);
+    s << "[[[" << lon << "," << lat << "],[" << lon + side << "," << lat << "],[" << lon + side << "," << lat + side
+      << "],[" << lon << "," << lat + side << "],[" << lon << "," << lat << "]]]";
+    return s.str();
+}
+
+// A town over the slope's tiles: rows of houses, some of them described by a part standing
+// instead, and named places among them; the paths of its buildings and of its places.
+std::pair<std::string, std::string> town(const TempFolder& work)
+{
+    double lon = 0, lat = 0;
+    middleOfSlope(lon, lat);
+    std::ostringstream houses, places;
+    houses.precision(10);
+    places.precision(10);
+    houses << R"({"type":"FeatureCollection","features":[)";
+    places << R"({"type":"FeatureCollection","features":[)";
+    for (int k = 0; k < 100; ++k) {
+        const double x = lon + 0.0011 * (k % 10 - 5), y = lat + 0.0008 * (k / 10 - 5);
+        houses << (k ? "," : "") << R"({"type":"Feature","properties":{"name":"House )" << k << R"(","height":)"
+               << 5 + k % 9 << R"(},"geometry":{"type":"Polygon","coordinates":)" << squareAt(x, y, 0.0003) << "}}";
+        if (k % 4 == 1)
+            houses
+                << R"(,{"type":"Feature","properties":{"building:part":"yes","height":30},"geometry":{"type":"Polygon","coordinates":)"
+                << squareAt(x + 0.0001, y + 0.0001, 0.0001) << "}}";
+        if (k % 3 == 0)
+            places << (k ? "," : "") << R"({"type":"Feature","properties":{"name":"Place )" << k
+                   << R"("},"geometry":{"type":"Point","coordinates":[)" << x + 0.0005 << "," << y << "]}}";
+    }
+    houses << "]}";
+    places << "]}";
+    std::ofstream(work / "town.geojson") << houses.str();
+    std::ofstream(work / "places.geojson") << places.str();
+    return {work / "town.geojson", work / "places.geojson"};
+}
+
 TEST(ImportScenarioTest, SameInputsSameBytes)
 {
     TempFolder work;
@@ -484,9 +539,15 @@ TEST(ImportScenarioTest, TwoPartsAndAFinishGiveTheSameBytesAsOneRun)
     ImportOptions single = options(work / "single", {dem});
     single.imagery = {photo};
     single.name = "parts";
+    const auto [buildings, places] = town(work);
+    single.buildings = {buildings};
+    single.pois = {places};
     ImportSummary summary;
     std::string error;
     ASSERT_TRUE(ImportScenario(single, summary, error)) << error;
+    ASSERT_EQ(summary.buildings, 100) << "75 houses and 25 parts standing instead of theirs";
+    ASSERT_EQ(summary.places, 34);
+    ASSERT_GT(summary.tiles, 40) << "buildings and places on many tiles";
 
     ImportOptions parted = single;
     parted.folder = work / "parted";
@@ -516,12 +577,14 @@ TEST(ImportScenarioTest, TwoPartsAndAFinishGiveTheSameBytesAsOneRun)
     };
     expectSameAsSingle(parted.folder);
 
-    // The height field made once beforehand, then three parts in any order read it.
+    // The height field and the vectors read once beforehand, then three parts in any order read
+    // them, each the vectors of its own tiles.
     ImportOptions prepared = single;
     prepared.folder = work / "prepared";
     prepared.prepare = true;
     ASSERT_TRUE(ImportScenario(prepared, summary, error)) << error;
     EXPECT_EQ(summary.tiles, 0) << "no tile before the parts";
+    EXPECT_TRUE(fs::exists(prepared.folder + ".parts/features/store"));
     prepared.prepare = false;
     prepared.parts = 3;
     for (int part : {3, 1, 2}) {
@@ -540,24 +603,36 @@ TEST(ImportScenarioTest, ResumedRunGivesTheBytesOfOneRun)
     const std::string dem = slope(work);
     ImportOptions single = options(work / "single", {dem});
     single.name = "resumed";
+    const auto [buildings, places] = town(work);
+    single.buildings = {buildings};
+    single.pois = {places};
     ImportSummary whole;
     std::string error;
     ASSERT_TRUE(ImportScenario(single, whole, error)) << error;
 
+    // The store of vectors that the stopped run left, as it was or cut short by a kill.
     ImportOptions stopped = single;
     stopped.folder = work / "stopped";
     stopped.stopAfter = 5;
-    EXPECT_FALSE(ImportScenario(stopped, whole, error));
-    ASSERT_TRUE(fs::exists(stopped.folder + ".importing")) << "what the stopped run made";
-    EXPECT_FALSE(fs::exists(stopped.folder));
-
-    ImportOptions resumed = stopped;
-    resumed.stopAfter = 0;
-    resumed.resume = true;
+    const fs::path features = stopped.folder + ".importing/features/store";
     ImportSummary summary;
-    ASSERT_TRUE(ImportScenario(resumed, summary, error)) << error;
-    EXPECT_EQ(summary.tilesResumed, 5);
-    expectSameFiles(single.folder, resumed.folder);
+    for (const bool cut : {false, true}) {
+        EXPECT_FALSE(ImportScenario(stopped, summary, error));
+        ASSERT_TRUE(fs::exists(stopped.folder + ".importing")) << "what the stopped run made";
+        EXPECT_FALSE(fs::exists(stopped.folder));
+        ASSERT_TRUE(fs::exists(features));
+        if (cut)
+            fs::resize_file(features, fs::file_size(features) / 2);
+
+        ImportOptions resumed = stopped;
+        resumed.stopAfter = 0;
+        resumed.resume = true;
+        ASSERT_TRUE(ImportScenario(resumed, summary, error)) << error;
+        EXPECT_EQ(summary.tilesResumed, 5);
+        EXPECT_EQ(summary.buildings, whole.buildings);
+        expectSameFiles(single.folder, resumed.folder);
+        fs::remove_all(resumed.folder);
+    }
 
     // Without --resume a new run starts afresh over what a stopped one left.
     EXPECT_FALSE(ImportScenario(stopped, summary, error));
@@ -770,31 +845,6 @@ TEST(ImportScenarioTest, PutsBackTheCopyThatAStoppedReplacementLeft)
     EXPECT_FALSE(ImportScenario(options(folder, {dem}), summary, error));
     EXPECT_NE(error.find("notes.txt"), std::string::npos) << error;
     EXPECT_TRUE(fs::exists(fs::path(folder + ".replaced") / "notes.txt"));
-}
-
-// Longitude and latitude of the middle of slope()'s area.
-void middleOfSlope(double& lon, double& lat)
-{
-    OGRSpatialReference utm, wgs;
-    utm.importFromEPSG(32632);
-    wgs.SetWellKnownGeogCS("WGS84");
-    wgs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    utm.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    OGRCoordinateTransformation* t = OGRCreateCoordinateTransformation(&utm, &wgs);
-    lon = West + 500.0;
-    lat = North - 500.0;
-    t->Transform(1, &lon, &lat);
-    OGRCoordinateTransformation::DestroyCT(t);
-}
-
-// GeoJSON coordinates of a square of side degrees from (lon, lat).
-std::string squareAt(double lon, double lat, double side)
-{
-    std::ostringstream s;
-    s.precision(10);
-    s << "[[[" << lon << "," << lat << "],[" << lon + side << "," << lat << "],[" << lon + side << "," << lat + side
-      << "],[" << lon << "," << lat + side << "],[" << lon << "," << lat << "]]]";
-    return s.str();
 }
 
 TEST(ImportScenarioTest, BuildingsAndPlacesFromGeoJson)

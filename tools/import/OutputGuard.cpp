@@ -70,7 +70,7 @@ bool MayReplace(const fs::path& path, bool staging, std::string& reason)
         bool ours = false;
         if (name == "scenario.json" || name == "metadata.json")
             ours = it->is_regular_file(ec) && !it->is_symlink(ec);
-        else if (name == "data" || (staging && (name == "parts" || name == "outcomes")))
+        else if (name == "data" || (staging && (name == "parts" || name == "outcomes" || name == "features")))
             ours = it->is_directory(ec) && !it->is_symlink(ec);
         if (ours && name == "data")
             for (fs::directory_iterator r(entry, ec); ours && !ec && r != end; r.increment(ec))

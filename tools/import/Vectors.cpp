@@ -241,62 +241,58 @@ bool insideRing(const std::vector<glm::vec2>& ring, const glm::vec2& p)
 
 } // namespace
 
-int PartsReplaceOutlines(std::vector<Footprint>& footprints)
+namespace {
+
+constexpr float OutlineCell = 100.0f;
+
+std::pair<long long, long long> outlineCellOf(float x, float y)
 {
-    constexpr float Cell = 100.0f;
-    auto cellOf = [](float x, float y) {
-        return std::make_pair(static_cast<long long>(std::floor(x / Cell)),
-                              static_cast<long long>(std::floor(y / Cell)));
-    };
-    // Outlines by the cells their boxes cover.
-    std::map<std::pair<long long, long long>, std::vector<std::size_t>> cells;
-    bool parts = false;
-    for (std::size_t k = 0; k < footprints.size(); ++k) {
-        const Footprint& b = footprints[k];
-        parts = parts || b.part;
-        if (b.part || b.rings.empty())
-            continue;
-        glm::vec2 lo(1e30f), hi(-1e30f);
-        for (const glm::vec2& p : b.rings.front()) {
-            lo = glm::min(lo, p);
-            hi = glm::max(hi, p);
-        }
-        const auto [x0, y0] = cellOf(lo.x, lo.y);
-        const auto [x1, y1] = cellOf(hi.x, hi.y);
-        for (long long y = y0; y <= y1 && (y1 - y0) * (x1 - x0) < 10000; ++y)
-            for (long long x = x0; x <= x1; ++x)
-                cells[{x, y}].push_back(k);
-    }
-    if (!parts)
-        return 0;
-    std::vector<bool> gone(footprints.size(), false);
-    for (const Footprint& b : footprints) {
-        if (!b.part)
-            continue;
-        const auto found = cells.find(cellOf(b.centre.x, b.centre.y));
-        if (found == cells.end())
-            continue;
-        for (std::size_t k : found->second)
-            if (!gone[k] && insideRing(footprints[k].rings.front(), b.centre))
-                gone[k] = true;
-    }
-    int removed = 0;
-    std::size_t kept = 0;
-    for (std::size_t k = 0; k < footprints.size(); ++k) {
-        if (gone[k]) {
-            ++removed;
-            continue;
-        }
-        if (kept != k)
-            footprints[kept] = std::move(footprints[k]);
-        footprints[kept].featureID = kept + 1;
-        ++kept;
-    }
-    footprints.resize(kept);
-    return removed;
+    return {static_cast<long long>(std::floor(x / OutlineCell)), static_cast<long long>(std::floor(y / OutlineCell))};
 }
 
-void SetProximities(std::vector<Place>& places)
+// The first and last cells of an outer ring's box.
+std::pair<std::pair<long long, long long>, std::pair<long long, long long>>
+outlineCells(const std::vector<glm::vec2>& outer)
+{
+    glm::vec2 lo(1e30f), hi(-1e30f);
+    for (const glm::vec2& p : outer) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    return {outlineCellOf(lo.x, lo.y), outlineCellOf(hi.x, hi.y)};
+}
+
+} // namespace
+
+bool OutlineGrid::Eligible(const std::vector<glm::vec2>& outer)
+{
+    if (outer.empty())
+        return false;
+    const auto [first, last] = outlineCells(outer);
+    return (last.second - first.second) * (last.first - first.first) < 10000;
+}
+
+void OutlineGrid::add(std::size_t key, const std::vector<glm::vec2>& outer)
+{
+    if (!Eligible(outer))
+        return;
+    const auto [first, last] = outlineCells(outer);
+    for (long long y = first.second; y <= last.second; ++y)
+        for (long long x = first.first; x <= last.first; ++x)
+            cells_[{x, y}].emplace_back(key, &outer);
+}
+
+void OutlineGrid::eachHolding(const glm::vec2& p, const std::function<void(std::size_t)>& found) const
+{
+    const auto cell = cells_.find(outlineCellOf(p.x, p.y));
+    if (cell == cells_.end())
+        return;
+    for (const auto& [key, outer] : cell->second)
+        if (insideRing(*outer, p))
+            found(key);
+}
+
+std::vector<float> Proximities(const std::vector<glm::vec2>& positions)
 {
     constexpr std::size_t Neighbour = 4;
     constexpr float Lowest = 100.0f, Highest = 2000.0f;
@@ -308,12 +304,13 @@ void SetProximities(std::vector<Place>& places)
                               static_cast<long long>(std::floor(p.y / Reach)));
     };
     std::map<std::pair<long long, long long>, std::vector<std::size_t>> cells;
-    for (std::size_t k = 0; k < places.size(); ++k)
-        cells[cellOf(places[k].position)].push_back(k);
+    for (std::size_t k = 0; k < positions.size(); ++k)
+        cells[cellOf(positions[k])].push_back(k);
+    std::vector<float> proximities(positions.size());
     std::vector<float> distances;
-    for (std::size_t k = 0; k < places.size(); ++k) {
-        Place& p = places[k];
-        const auto [cx, cy] = cellOf(p.position);
+    for (std::size_t k = 0; k < positions.size(); ++k) {
+        const glm::vec2 p = positions[k];
+        const auto [cx, cy] = cellOf(p);
         distances.clear();
         for (long long y = cy - 1; y <= cy + 1; ++y)
             for (long long x = cx - 1; x <= cx + 1; ++x) {
@@ -322,7 +319,7 @@ void SetProximities(std::vector<Place>& places)
                     continue;
                 for (std::size_t other : found->second)
                     if (other != k)
-                        distances.push_back(glm::distance(p.position, places[other].position));
+                        distances.push_back(glm::distance(p, positions[other]));
             }
         // Fewer than four within reach: the fourth lies beyond it, and the proximity is Highest.
         float reach = Highest;
@@ -330,8 +327,9 @@ void SetProximities(std::vector<Place>& places)
             std::nth_element(distances.begin(), distances.begin() + (Neighbour - 1), distances.end());
             reach = 1.5f * distances[Neighbour - 1];
         }
-        p.proximity = std::clamp(std::round(reach), Lowest, Highest);
+        proximities[k] = std::clamp(std::round(reach), Lowest, Highest);
     }
+    return proximities;
 }
 
 bool IsOpenStreetMap(const std::string& path)
@@ -357,7 +355,7 @@ bool VectorExtent(const std::string& path, bool buildings, const SourceSystem& s
 }
 
 bool ReadFootprints(const std::string& path, const SourceSystem& system, const ScenarioFrame& frame,
-                    std::vector<Footprint>& out, VectorStats& stats, std::string& error)
+                    const FootprintSink& keep, VectorStats& stats, std::string& error)
 {
     const auto target = frame.reference();
     const float width = static_cast<float>(frame.cols * frame.tileSize);
@@ -410,14 +408,13 @@ bool ReadFootprints(const std::string& path, const SourceSystem& system, const S
             if (b.centre.x < 0 || b.centre.y < 0 || b.centre.x >= width || b.centre.y >= depth)
                 continue;
             ++stats.read;
-            b.featureID = out.size() + 1;
-            out.push_back(std::move(b));
+            keep(b);
         }
     });
 }
 
-bool ReadPlaces(const std::string& path, const SourceSystem& system, const ScenarioFrame& frame,
-                std::vector<Place>& out, VectorStats& stats, std::string& error)
+bool ReadPlaces(const std::string& path, const SourceSystem& system, const ScenarioFrame& frame, const PlaceSink& keep,
+                VectorStats& stats, std::string& error)
 {
     const auto target = frame.reference();
     const float width = static_cast<float>(frame.cols * frame.tileSize);
@@ -439,7 +436,7 @@ bool ReadPlaces(const std::string& path, const SourceSystem& system, const Scena
         if (p.position.x < 0 || p.position.y < 0 || p.position.x >= width || p.position.y >= depth)
             return;
         ++stats.read;
-        out.push_back(std::move(p));
+        keep(p);
     });
 }
 

@@ -5,8 +5,12 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tamov::import {
@@ -38,7 +42,7 @@ struct Place {
     std::string name;
     std::string description;
     std::uint64_t featureID = 0;
-    /// Camera distance up to which its annotation shows by itself (SetProximities).
+    /// Camera distance up to which its annotation shows by itself (Proximities).
     float proximity = 800.0f;
 };
 
@@ -58,25 +62,42 @@ bool IsOpenStreetMap(const std::string& path);
 bool VectorExtent(const std::string& path, bool buildings, const SourceSystem& system, GeoBox& extent,
                   std::string& error);
 
+/// Takes each feature a reader keeps, in the order read; it may move from it.
+using FootprintSink = std::function<void(Footprint&)>;
+using PlaceSink = std::function<void(Place&)>;
+
 /// Reads building footprints from path, projected into the frame; those whose centre lies outside
 /// the tile grid are left out, invalid ones (no area, broken rings, bad heights) skipped and
-/// counted.
+/// counted. Their feature IDs are left for the caller to number.
 bool ReadFootprints(const std::string& path, const SourceSystem& system, const ScenarioFrame& frame,
-                    std::vector<Footprint>& out, VectorStats& stats, std::string& error);
+                    const FootprintSink& keep, VectorStats& stats, std::string& error);
 
 /// Reads named points from path (OpenStreetMap: its points layer), as ReadFootprints.
-bool ReadPlaces(const std::string& path, const SourceSystem& system, const ScenarioFrame& frame,
-                std::vector<Place>& out, VectorStats& stats, std::string& error);
+bool ReadPlaces(const std::string& path, const SourceSystem& system, const ScenarioFrame& frame, const PlaceSink& keep,
+                VectorStats& stats, std::string& error);
 
-/// Removes the outlines (footprints that are not parts) that hold the centre of a part: where a
-/// building is described by its parts, the parts stand instead of it. Returns how many went;
-/// feature IDs are numbered anew from 1. Linear in the footprints (a grid of outlines).
-int PartsReplaceOutlines(std::vector<Footprint>& footprints);
+/// Outlines (footprints that are not parts) by the 100 m cells their boxes cover, to find those
+/// that hold a point. Outlines of a box over 10,000 cells are never found: they are too coarse to
+/// give way to a part.
+class OutlineGrid {
+public:
+    /// Whether an outline with this outer ring is ever found (its box is small enough).
+    static bool Eligible(const std::vector<glm::vec2>& outer);
+    /// Adds an outline under key; outer must outlive the grid.
+    void add(std::size_t key, const std::vector<glm::vec2>& outer);
+    /// Calls found(key) for each outline whose outer ring holds p.
+    void eachHolding(const glm::vec2& p, const std::function<void(std::size_t)>& found) const;
+    bool empty() const { return cells_.empty(); }
 
-/// Gives each place a proximity of one and a half times the distance to its fourth nearest
-/// neighbour, from 100 m to 2 km: where places crowd, a camera among them shows the nearest few,
-/// and lonely places show from afar. The others show when selected.
-void SetProximities(std::vector<Place>& places);
+private:
+    std::map<std::pair<long long, long long>, std::vector<std::pair<std::size_t, const std::vector<glm::vec2>*>>>
+        cells_;
+};
+
+/// The proximity of each place at positions: one and a half times the distance to its fourth
+/// nearest neighbour, from 100 m to 2 km: where places crowd, a camera among them shows the
+/// nearest few, and lonely places show from afar. The others show when selected.
+std::vector<float> Proximities(const std::vector<glm::vec2>& positions);
 
 /// The height of a building from its attributes: "height" (metres, "12 m" too), else
 /// "building:levels" x 3 m, else fallback. Values outside 0.5 to 1000 m count as missing.
