@@ -48,27 +48,27 @@ void finishRecord(std::vector<unsigned char>& bytes, std::size_t start)
 // every later read fails too.
 class Cursor {
 public:
-    Cursor(const unsigned char* data, std::size_t size) : at_(data), left_(size) {}
+    Cursor(const unsigned char* data, std::size_t size) : m_at(data), m_left(size) {}
 
     template <typename T>
     bool get(T& value)
     {
-        if (!ok_ || left_ < sizeof value)
-            return ok_ = false;
-        std::memcpy(&value, at_, sizeof value);
-        at_ += sizeof value;
-        left_ -= sizeof value;
+        if (!m_ok || m_left < sizeof value)
+            return m_ok = false;
+        std::memcpy(&value, m_at, sizeof value);
+        m_at += sizeof value;
+        m_left -= sizeof value;
         return true;
     }
 
     bool getText(std::string& text)
     {
         std::uint32_t n = 0;
-        if (!get(n) || left_ < n)
-            return ok_ = false;
-        text.assign(reinterpret_cast<const char*>(at_), n);
-        at_ += n;
-        left_ -= n;
+        if (!get(n) || m_left < n)
+            return m_ok = false;
+        text.assign(reinterpret_cast<const char*>(m_at), n);
+        m_at += n;
+        m_left -= n;
         return true;
     }
 
@@ -76,22 +76,22 @@ public:
     bool getArray(std::vector<T>& items)
     {
         std::uint32_t n = 0;
-        if (!get(n) || left_ / sizeof(T) < n)
-            return ok_ = false;
+        if (!get(n) || m_left / sizeof(T) < n)
+            return m_ok = false;
         items.resize(n);
-        std::memcpy(items.data(), at_, n * sizeof(T));
-        at_ += n * sizeof(T);
-        left_ -= n * sizeof(T);
+        std::memcpy(items.data(), m_at, n * sizeof(T));
+        m_at += n * sizeof(T);
+        m_left -= n * sizeof(T);
         return true;
     }
 
     /// Whether every read fitted and the record is used up.
-    bool whole() const { return ok_ && left_ == 0; }
+    bool whole() const { return m_ok && m_left == 0; }
 
 private:
-    const unsigned char* at_;
-    std::size_t left_;
-    bool ok_ = true;
+    const unsigned char* m_at;
+    std::size_t m_left;
+    bool m_ok = true;
 };
 
 constexpr std::size_t HeadSize = 8;

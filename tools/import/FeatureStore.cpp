@@ -145,88 +145,89 @@ std::size_t FeatureTile(const ScenarioFrame& frame, float x, float y)
 }
 
 FeatureStoreWriter::FeatureStoreWriter(const fs::path& path, const std::string& revision, const ScenarioFrame& frame)
-    : path_(path), spillPath_(path.string() + ".spill"), writingPath_(path.string() + ".writing"), revision_(revision),
-      frame_(frame), tiles_(static_cast<std::size_t>(frame.rows) * static_cast<std::size_t>(frame.cols))
+    : m_path(path), m_spillPath(path.string() + ".spill"), m_writingPath(path.string() + ".writing"),
+      m_revision(revision), m_frame(frame),
+      m_tiles(static_cast<std::size_t>(frame.rows) * static_cast<std::size_t>(frame.cols))
 {
-    spill_ = std::fopen(spillPath_.c_str(), "wb");
-    failed_ = spill_ == nullptr;
-    if (spill_)
-        std::setvbuf(spill_, nullptr, _IOFBF, 1 << 20);
+    m_spill = std::fopen(m_spillPath.c_str(), "wb");
+    m_failed = m_spill == nullptr;
+    if (m_spill)
+        std::setvbuf(m_spill, nullptr, _IOFBF, 1 << 20);
 }
 
 FeatureStoreWriter::~FeatureStoreWriter()
 {
-    if (spill_)
-        std::fclose(spill_);
-    if (file_ >= 0)
-        ::close(file_);
+    if (m_spill)
+        std::fclose(m_spill);
+    if (m_file >= 0)
+        ::close(m_file);
     std::error_code ec;
-    fs::remove(spillPath_, ec);
-    if (!finished_)
-        fs::remove(writingPath_, ec);
+    fs::remove(m_spillPath, ec);
+    if (!m_finished)
+        fs::remove(m_writingPath, ec);
 }
 
 void FeatureStoreWriter::spill(std::size_t tile, std::uint8_t kind)
 {
     const auto index = static_cast<std::uint32_t>(tile);
-    failed_ = failed_ || std::fwrite(&index, sizeof index, 1, spill_) != 1 || std::fwrite(&kind, 1, 1, spill_) != 1 ||
-              std::fwrite(record_.data(), record_.size(), 1, spill_) != 1;
+    m_failed = m_failed || std::fwrite(&index, sizeof index, 1, m_spill) != 1 ||
+               std::fwrite(&kind, 1, 1, m_spill) != 1 || std::fwrite(m_record.data(), m_record.size(), 1, m_spill) != 1;
 }
 
 void FeatureStoreWriter::add(const Footprint& building)
 {
-    if (failed_)
+    if (m_failed)
         return;
-    const std::size_t tile = FeatureTile(frame_, building.centre.x, building.centre.y);
-    record_.clear();
-    PutFootprint(record_, building, buildings_);
+    const std::size_t tile = FeatureTile(m_frame, building.centre.x, building.centre.y);
+    m_record.clear();
+    PutFootprint(m_record, building, m_buildings);
     spill(tile, BuildingKind);
-    Tile& t = tiles_[tile];
+    Tile& t = m_tiles[tile];
     ++t.buildings;
-    t.buildingBytes += record_.size();
+    t.buildingBytes += m_record.size();
     if (building.part)
         t.parts = true;
     else if (!building.rings.empty() && OutlineGrid::Eligible(building.rings.front()) &&
-             wideOutline(building.rings.front(), tile, frame_.cols, frame_.tileSize))
-        wide_.push_back({buildings_, building.rings.front()});
-    ++buildings_;
+             wideOutline(building.rings.front(), tile, m_frame.cols, m_frame.tileSize))
+        m_wide.push_back({m_buildings, building.rings.front()});
+    ++m_buildings;
 }
 
 void FeatureStoreWriter::add(const Place& place)
 {
-    if (failed_)
+    if (m_failed)
         return;
-    const std::size_t tile = FeatureTile(frame_, place.position.x, place.position.y);
-    record_.clear();
-    PutPlace(record_, place, places_++);
+    const std::size_t tile = FeatureTile(m_frame, place.position.x, place.position.y);
+    m_record.clear();
+    PutPlace(m_record, place, m_places++);
     spill(tile, PlaceKind);
-    placePositions_.push_back(place.position);
-    ++tiles_[tile].places;
-    tiles_[tile].placeBytes += record_.size();
+    m_placePositions.push_back(place.position);
+    ++m_tiles[tile].places;
+    m_tiles[tile].placeBytes += m_record.size();
 }
 
 bool FeatureStoreWriter::readBucket(std::size_t tile, std::vector<unsigned char>& bytes) const
 {
-    bytes.resize(offsets_[tile + 1] - offsets_[tile]);
-    const std::uint64_t dataStart = HeaderSize + IndexEntrySize * tiles_.size();
-    return readAt(file_, bytes.data(), bytes.size(), dataStart + offsets_[tile]);
+    bytes.resize(m_offsets[tile + 1] - m_offsets[tile]);
+    const std::uint64_t dataStart = HeaderSize + IndexEntrySize * m_tiles.size();
+    return readAt(m_file, bytes.data(), bytes.size(), dataStart + m_offsets[tile]);
 }
 
 // Copies each record from the spill file (read order) to its place in its tile's bucket.
 bool FeatureStoreWriter::bucket(std::string& error)
 {
-    const std::vector<float> proximities = Proximities(placePositions_);
-    placePositions_ = std::vector<glm::vec2>();
-    const std::uint64_t dataStart = HeaderSize + IndexEntrySize * tiles_.size();
+    const std::vector<float> proximities = Proximities(m_placePositions);
+    m_placePositions = std::vector<glm::vec2>();
+    const std::uint64_t dataStart = HeaderSize + IndexEntrySize * m_tiles.size();
     // Where the next building and the next place of each tile go.
-    std::vector<std::uint64_t> next(2 * tiles_.size());
-    for (std::size_t t = 0; t < tiles_.size(); ++t) {
-        next[2 * t] = offsets_[t];
-        next[2 * t + 1] = offsets_[t] + tiles_[t].buildingBytes;
+    std::vector<std::uint64_t> next(2 * m_tiles.size());
+    for (std::size_t t = 0; t < m_tiles.size(); ++t) {
+        next[2 * t] = m_offsets[t];
+        next[2 * t + 1] = m_offsets[t] + m_tiles[t].buildingBytes;
     }
-    std::FILE* in = std::fopen(spillPath_.c_str(), "rb");
+    std::FILE* in = std::fopen(m_spillPath.c_str(), "rb");
     if (!in) {
-        error = spillPath_.string() + ": " + reason();
+        error = m_spillPath.string() + ": " + reason();
         return false;
     }
     bool ok = true;
@@ -236,28 +237,28 @@ bool FeatureStoreWriter::bucket(std::string& error)
         unsigned char head[8];
         if (std::fread(&tile, sizeof tile, 1, in) != 1)
             break;
-        ok = std::fread(&kind, 1, 1, in) == 1 && std::fread(head, sizeof head, 1, in) == 1 && tile < tiles_.size();
+        ok = std::fread(&kind, 1, 1, in) == 1 && std::fread(head, sizeof head, 1, in) == 1 && tile < m_tiles.size();
         std::memcpy(&size, head, 4);
         std::memcpy(&seq, head + 4, 4);
         if (!ok || size < sizeof head || (kind == PlaceKind && seq >= proximities.size())) {
             ok = false;
             break;
         }
-        record_.resize(size);
-        std::memcpy(record_.data(), head, sizeof head);
-        ok = std::fread(record_.data() + sizeof head, size - sizeof head, 1, in) == 1 || size == sizeof head;
+        m_record.resize(size);
+        std::memcpy(m_record.data(), head, sizeof head);
+        ok = std::fread(m_record.data() + sizeof head, size - sizeof head, 1, in) == 1 || size == sizeof head;
         if (kind == PlaceKind)
-            std::memcpy(record_.data() + PlaceProximityAt, &proximities[seq], sizeof(float));
+            std::memcpy(m_record.data() + PlaceProximityAt, &proximities[seq], sizeof(float));
         std::uint64_t& at = next[2 * tile + (kind == PlaceKind ? 1 : 0)];
-        ok = ok && writeAt(file_, record_.data(), record_.size(), dataStart + at);
-        at += record_.size();
+        ok = ok && writeAt(m_file, m_record.data(), m_record.size(), dataStart + at);
+        at += m_record.size();
         if (!ok)
             break;
     }
     ok = ok && !std::ferror(in);
     std::fclose(in);
     if (!ok)
-        error = writingPath_.string() + ": the features could not be written";
+        error = m_writingPath.string() + ": the features could not be written";
     return ok;
 }
 
@@ -267,19 +268,19 @@ bool FeatureStoreWriter::bucket(std::string& error)
 bool FeatureStoreWriter::replaceOutlines(std::vector<std::uint32_t>& removed, std::string& error)
 {
     OutlineGrid wideGrid;
-    for (const WideOutline& w : wide_)
+    for (const WideOutline& w : m_wide)
         wideGrid.add(w.seq, w.outer);
     auto remove = [&](std::size_t seq) { removed.push_back(static_cast<std::uint32_t>(seq)); };
     std::vector<unsigned char> bytes;
     std::vector<std::pair<std::uint32_t, Footprint>> own, near;
-    const auto cols = static_cast<std::size_t>(frame_.cols), rows = static_cast<std::size_t>(frame_.rows);
-    for (std::size_t t = 0; t < tiles_.size(); ++t) {
-        if (!tiles_[t].parts)
+    const auto cols = static_cast<std::size_t>(m_frame.cols), rows = static_cast<std::size_t>(m_frame.rows);
+    for (std::size_t t = 0; t < m_tiles.size(); ++t) {
+        if (!m_tiles[t].parts)
             continue;
         own.clear();
         near.clear();
-        if (!readBucket(t, bytes) || !decodeBucket(bytes, tiles_[t].buildings, 0, own, nullptr)) {
-            error = writingPath_.string() + ": the features could not be read back";
+        if (!readBucket(t, bytes) || !decodeBucket(bytes, m_tiles[t].buildings, 0, own, nullptr)) {
+            error = m_writingPath.string() + ": the features could not be read back";
             return false;
         }
         const std::size_t row = t / cols, col = t % cols;
@@ -287,16 +288,16 @@ bool FeatureStoreWriter::replaceOutlines(std::vector<std::uint32_t>& removed, st
             for (std::size_t c = col > 0 ? col - 1 : 0; c <= std::min(col + 1, cols - 1); ++c) {
                 const std::size_t n = r * cols + c;
                 const std::size_t before = near.size();
-                if (!readBucket(n, bytes) || !decodeBucket(bytes, tiles_[n].buildings, 0, near, nullptr)) {
-                    error = writingPath_.string() + ": the features could not be read back";
+                if (!readBucket(n, bytes) || !decodeBucket(bytes, m_tiles[n].buildings, 0, near, nullptr)) {
+                    error = m_writingPath.string() + ": the features could not be read back";
                     return false;
                 }
                 // Only narrow outlines: the wide ones are in wideGrid.
                 near.erase(std::remove_if(near.begin() + static_cast<std::ptrdiff_t>(before), near.end(),
                                           [&](const auto& b) {
                                               return b.second.part || b.second.rings.empty() ||
-                                                     wideOutline(b.second.rings.front(), n, frame_.cols,
-                                                                 frame_.tileSize);
+                                                     wideOutline(b.second.rings.front(), n, m_frame.cols,
+                                                                 m_frame.tileSize);
                                           }),
                            near.end());
             }
@@ -316,19 +317,19 @@ bool FeatureStoreWriter::replaceOutlines(std::vector<std::uint32_t>& removed, st
 
 bool FeatureStoreWriter::finish(const VectorStats& buildings, const VectorStats& places, std::string& error)
 {
-    if (spill_ && std::fclose(spill_) != 0)
-        failed_ = true;
-    spill_ = nullptr;
-    if (failed_) {
-        error = spillPath_.string() + ": the features could not be written";
+    if (m_spill && std::fclose(m_spill) != 0)
+        m_failed = true;
+    m_spill = nullptr;
+    if (m_failed) {
+        error = m_spillPath.string() + ": the features could not be written";
         return false;
     }
-    offsets_.assign(tiles_.size() + 1, 0);
-    for (std::size_t t = 0; t < tiles_.size(); ++t)
-        offsets_[t + 1] = offsets_[t] + tiles_[t].buildingBytes + tiles_[t].placeBytes;
-    file_ = ::open(writingPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (file_ < 0) {
-        error = writingPath_.string() + ": " + reason();
+    m_offsets.assign(m_tiles.size() + 1, 0);
+    for (std::size_t t = 0; t < m_tiles.size(); ++t)
+        m_offsets[t + 1] = m_offsets[t] + m_tiles[t].buildingBytes + m_tiles[t].placeBytes;
+    m_file = ::open(m_writingPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (m_file < 0) {
+        error = m_writingPath.string() + ": " + reason();
         return false;
     }
     std::vector<std::uint32_t> removed;
@@ -338,56 +339,57 @@ bool FeatureStoreWriter::finish(const VectorStats& buildings, const VectorStats&
     std::vector<unsigned char> head;
     head.insert(head.end(), Magic, Magic + sizeof Magic);
     char revision[RevisionSize] = {};
-    std::copy_n(revision_.begin(), std::min(revision_.size(), RevisionSize), revision);
+    std::copy_n(m_revision.begin(), std::min(m_revision.size(), RevisionSize), revision);
     head.insert(head.end(), revision, revision + RevisionSize);
-    const std::uint64_t dataBytes = offsets_.back();
-    for (std::uint64_t v : {static_cast<std::uint64_t>(tiles_.size()), static_cast<std::uint64_t>(buildings_),
-                            static_cast<std::uint64_t>(places_), static_cast<std::uint64_t>(removed.size()), dataBytes})
+    const std::uint64_t dataBytes = m_offsets.back();
+    for (std::uint64_t v :
+         {static_cast<std::uint64_t>(m_tiles.size()), static_cast<std::uint64_t>(m_buildings),
+          static_cast<std::uint64_t>(m_places), static_cast<std::uint64_t>(removed.size()), dataBytes})
         put(head, v);
     for (int v : {buildings.read - static_cast<int>(removed.size()), buildings.skipped, places.read, places.skipped})
         put(head, static_cast<std::int32_t>(v));
     std::vector<unsigned char> bytes;
-    for (std::size_t t = 0; t < tiles_.size(); ++t) {
+    for (std::size_t t = 0; t < m_tiles.size(); ++t) {
         if (!readBucket(t, bytes)) {
-            error = writingPath_.string() + ": the features could not be read back";
+            error = m_writingPath.string() + ": the features could not be read back";
             return false;
         }
-        put(head, offsets_[t]);
+        put(head, m_offsets[t]);
         put(head, static_cast<std::uint64_t>(bytes.size()));
-        put(head, tiles_[t].buildings);
-        put(head, tiles_[t].places);
+        put(head, m_tiles[t].buildings);
+        put(head, m_tiles[t].places);
         put(head, checksum(ChecksumStart, bytes.data(), bytes.size()));
     }
     std::vector<unsigned char> tail;
     for (std::uint32_t seq : removed)
         put(tail, seq);
     put(tail, checksum(checksum(ChecksumStart, head.data(), head.size()), tail.data(), tail.size()));
-    const bool written = writeAt(file_, head.data(), head.size(), 0) &&
-                         writeAt(file_, tail.data(), tail.size(), head.size() + dataBytes) && ::close(file_) == 0;
-    file_ = -1;
+    const bool written = writeAt(m_file, head.data(), head.size(), 0) &&
+                         writeAt(m_file, tail.data(), tail.size(), head.size() + dataBytes) && ::close(m_file) == 0;
+    m_file = -1;
     std::error_code ec;
     if (written)
-        fs::rename(writingPath_, path_, ec);
+        fs::rename(m_writingPath, m_path, ec);
     if (!written || ec) {
-        error = path_.string() + ": the features could not be written";
+        error = m_path.string() + ": the features could not be written";
         return false;
     }
-    finished_ = true;
+    m_finished = true;
     return true;
 }
 
 FeatureStore::~FeatureStore()
 {
-    if (file_ >= 0)
-        ::close(file_);
+    if (m_file >= 0)
+        ::close(m_file);
 }
 
 bool FeatureStore::open(const fs::path& path, const std::string& revision, std::size_t tiles, std::string& error)
 {
-    if (file_ >= 0)
-        ::close(file_);
-    file_ = -1;
-    path_ = path;
+    if (m_file >= 0)
+        ::close(m_file);
+    m_file = -1;
+    m_path = path;
     const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat status {};
     if (file < 0 || ::fstat(file, &status) != 0) {
@@ -425,29 +427,29 @@ bool FeatureStore::open(const fs::path& path, const std::string& revision, std::
     }
     std::uint64_t count = 0, removed = 0, dataBytes = 0;
     get(at, count);
-    get(at, buildings_);
-    get(at, places_);
+    get(at, m_buildings);
+    get(at, m_places);
     get(at, removed);
     get(at, dataBytes);
     std::int32_t stats[4];
     for (std::int32_t& s : stats)
         get(at, s);
-    buildingStats_.read = stats[0];
-    buildingStats_.skipped = stats[1];
-    placeStats_.read = stats[2];
-    placeStats_.skipped = stats[3];
+    m_buildingStats.read = stats[0];
+    m_buildingStats.skipped = stats[1];
+    m_placeStats.read = stats[2];
+    m_placeStats.skipped = stats[3];
     // Every count within what the file's size allows, before any sum that could overflow.
     const std::uint64_t limit = size;
     if (count != tiles || count > limit / IndexEntrySize || removed > limit / 4 || dataBytes > limit ||
-        buildings_ > UINT32_MAX || places_ > UINT32_MAX || removed > buildings_ ||
+        m_buildings > UINT32_MAX || m_places > UINT32_MAX || removed > m_buildings ||
         HeaderSize + count * IndexEntrySize + dataBytes + removed * 4 + 8 != size) {
         error = path.string() + ": damaged (its size does not match its counts)";
         return false;
     }
     std::vector<unsigned char> index(count * IndexEntrySize), tail(removed * 4 + 8);
-    dataStart_ = HeaderSize + index.size();
+    m_dataStart = HeaderSize + index.size();
     if (!readAt(file, index.data(), index.size(), HeaderSize) ||
-        !readAt(file, tail.data(), tail.size(), dataStart_ + dataBytes)) {
+        !readAt(file, tail.data(), tail.size(), m_dataStart + dataBytes)) {
         error = path.string() + ": " + reason();
         return false;
     }
@@ -458,9 +460,9 @@ bool FeatureStore::open(const fs::path& path, const std::string& revision, std::
         error = path.string() + ": damaged (its index does not match its checksum)";
         return false;
     }
-    buckets_.resize(count);
+    m_buckets.resize(count);
     at = index.data();
-    for (Bucket& b : buckets_) {
+    for (Bucket& b : m_buckets) {
         get(at, b.offset);
         get(at, b.bytes);
         get(at, b.buildings);
@@ -471,17 +473,17 @@ bool FeatureStore::open(const fs::path& path, const std::string& revision, std::
             return false;
         }
     }
-    removed_.resize(removed);
+    m_removed.resize(removed);
     at = tail.data();
-    for (std::uint32_t& seq : removed_)
+    for (std::uint32_t& seq : m_removed)
         get(at, seq);
-    for (std::size_t k = 0; k < removed_.size(); ++k)
-        if (removed_[k] >= buildings_ || (k > 0 && removed_[k] <= removed_[k - 1])) {
+    for (std::size_t k = 0; k < m_removed.size(); ++k)
+        if (m_removed[k] >= m_buildings || (k > 0 && m_removed[k] <= m_removed[k - 1])) {
             error = path.string() + ": damaged (the outlines that parts replaced)";
             return false;
         }
     closer.keep = true;
-    file_ = file;
+    m_file = file;
     return true;
 }
 
@@ -490,32 +492,32 @@ bool FeatureStore::read(std::size_t tile, std::vector<Footprint>& buildings, std
 {
     buildings.clear();
     places.clear();
-    if (file_ < 0 || tile >= buckets_.size()) {
-        error = path_.string() + ": no bucket for tile " + std::to_string(tile);
+    if (m_file < 0 || tile >= m_buckets.size()) {
+        error = m_path.string() + ": no bucket for tile " + std::to_string(tile);
         return false;
     }
-    const Bucket& b = buckets_[tile];
+    const Bucket& b = m_buckets[tile];
     std::vector<unsigned char> bytes(b.bytes);
     std::vector<std::pair<std::uint32_t, Footprint>> own;
     std::vector<std::pair<std::uint32_t, Place>> ownPlaces;
-    if (!readAt(file_, bytes.data(), bytes.size(), dataStart_ + b.offset) ||
+    if (!readAt(m_file, bytes.data(), bytes.size(), m_dataStart + b.offset) ||
         checksum(ChecksumStart, bytes.data(), bytes.size()) != b.checksum ||
         !decodeBucket(bytes, b.buildings, b.places, own, &ownPlaces)) {
-        error = path_.string() + ": damaged (the features of tile " + std::to_string(tile) +
+        error = m_path.string() + ": damaged (the features of tile " + std::to_string(tile) +
                 "); remove it and import again";
         return false;
     }
     const std::uint64_t standing = this->buildings();
     for (auto& [seq, building] : own) {
-        const auto gone = std::lower_bound(removed_.begin(), removed_.end(), seq);
-        if (seq >= buildings_ || (gone != removed_.end() && *gone == seq))
+        const auto gone = std::lower_bound(m_removed.begin(), m_removed.end(), seq);
+        if (seq >= m_buildings || (gone != m_removed.end() && *gone == seq))
             continue;
         // Numbered from 1 in read order among the buildings that stand.
-        building.featureID = seq + 1 - static_cast<std::uint64_t>(gone - removed_.begin());
+        building.featureID = seq + 1 - static_cast<std::uint64_t>(gone - m_removed.begin());
         buildings.push_back(std::move(building));
     }
     for (auto& [seq, place] : ownPlaces) {
-        if (seq >= places_)
+        if (seq >= m_places)
             continue;
         place.featureID = standing + seq + 1;
         places.push_back(std::move(place));

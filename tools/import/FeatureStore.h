@@ -53,20 +53,20 @@ private:
     bool replaceOutlines(std::vector<std::uint32_t>& removed, std::string& error);
     bool readBucket(std::size_t tile, std::vector<unsigned char>& bytes) const;
 
-    std::filesystem::path path_, spillPath_, writingPath_;
-    std::string revision_;
-    ScenarioFrame frame_;
-    std::vector<Tile> tiles_;
-    std::vector<std::uint64_t> offsets_;
-    std::vector<WideOutline> wide_;
-    std::vector<glm::vec2> placePositions_;
-    std::uint32_t buildings_ = 0;
-    std::uint32_t places_ = 0;
-    std::vector<unsigned char> record_;
-    std::FILE* spill_ = nullptr;
-    int file_ = -1;
-    bool failed_ = false;
-    bool finished_ = false;
+    std::filesystem::path m_path, m_spillPath, m_writingPath;
+    std::string m_revision;
+    ScenarioFrame m_frame;
+    std::vector<Tile> m_tiles;
+    std::vector<std::uint64_t> m_offsets;
+    std::vector<WideOutline> m_wide;
+    std::vector<glm::vec2> m_placePositions;
+    std::uint32_t m_buildings = 0;
+    std::uint32_t m_places = 0;
+    std::vector<unsigned char> m_record;
+    std::FILE* m_spill = nullptr;
+    int m_file = -1;
+    bool m_failed = false;
+    bool m_finished = false;
 };
 
 /// Reads a store that FeatureStoreWriter made: a tile's own features, on any thread.
@@ -80,7 +80,7 @@ public:
     /// Opens the store at path when it is whole, was made for this revision (inputs and options)
     /// and has tiles buckets; false with the reason otherwise.
     bool open(const std::filesystem::path& path, const std::string& revision, std::size_t tiles, std::string& error);
-    bool isOpen() const { return file_ >= 0; }
+    bool isOpen() const { return m_file >= 0; }
 
     /// The buildings and places of tile with their feature IDs; false with a message when its
     /// bucket is damaged.
@@ -89,10 +89,10 @@ public:
 
     /// The buildings that stand (parts replaced their outlines) and the places: the feature IDs
     /// that they take, from 1.
-    std::uint64_t buildings() const { return buildings_ - removed_.size(); }
-    std::uint64_t places() const { return places_; }
-    const VectorStats& buildingStats() const { return buildingStats_; }
-    const VectorStats& placeStats() const { return placeStats_; }
+    std::uint64_t buildings() const { return m_buildings - m_removed.size(); }
+    std::uint64_t places() const { return m_places; }
+    const VectorStats& buildingStats() const { return m_buildingStats; }
+    const VectorStats& placeStats() const { return m_placeStats; }
 
 private:
     struct Bucket {
@@ -102,15 +102,15 @@ private:
         std::uint32_t places = 0;
         std::uint64_t checksum = 0;
     };
-    std::filesystem::path path_;
-    std::vector<Bucket> buckets_;
-    std::vector<std::uint32_t> removed_;
-    std::uint64_t dataStart_ = 0;
-    std::uint64_t buildings_ = 0;
-    std::uint64_t places_ = 0;
-    VectorStats buildingStats_;
-    VectorStats placeStats_;
-    int file_ = -1;
+    std::filesystem::path m_path;
+    std::vector<Bucket> m_buckets;
+    std::vector<std::uint32_t> m_removed;
+    std::uint64_t m_dataStart = 0;
+    std::uint64_t m_buildings = 0;
+    std::uint64_t m_places = 0;
+    VectorStats m_buildingStats;
+    VectorStats m_placeStats;
+    int m_file = -1;
 };
 
 } // namespace tamov::import

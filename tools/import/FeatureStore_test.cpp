@@ -26,7 +26,8 @@ ScenarioFrame smallFrame()
     frame.tileSize = 50.0;
     frame.cols = 6;
     frame.rows = 5;
-    frame.quadsPerTile = 4;
+    frame.groundQuads = 4;
+    frame.fieldSize = 25;
     return frame;
 }
 
