@@ -24,9 +24,10 @@ void InitGdal()
         // Messages reach the user as our own lines, through GdalError.
         CPLSetErrorHandler(CPLQuietErrorHandler);
         CPLSetConfigOption("GDAL_NUM_THREADS", "1");
-        // Raster blocks cached across tiles: bounded, whatever the size of the inputs.
+        // Raster blocks cached across tiles: bounded, whatever the size of the inputs. Tiles are
+        // made in bands of four rows, so what neighbours share fits (256 MiB was no faster).
         if (!CPLGetConfigOption("GDAL_CACHEMAX", nullptr))
-            GDALSetCacheMax64(256ll << 20);
+            GDALSetCacheMax64(128ll << 20);
         // The OpenStreetMap reader's node index in memory (up to 1 GiB) instead of a temporary
         // file: thirty times faster on a busy disk.
         if (!CPLGetConfigOption("OSM_MAX_TMPFILE_SIZE", nullptr))
