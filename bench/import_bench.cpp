@@ -205,7 +205,8 @@ void BM_ImportDelivery(benchmark::State& state)
         state.SkipWithError("the delivery could not be made");
         return;
     }
-    const fs::path out = fs::temp_directory_path() / "tamo-import-bench" / "out";
+    // Each run its own output: runs of other work trees on the same machine share the delivery only.
+    const fs::path out = fs::temp_directory_path() / "tamo-import-bench" / ("out-" + std::to_string(getpid()));
     double import = 0, warp = 0, tiles = 0;
     for (auto _ : state) {
         ImportOptions o;

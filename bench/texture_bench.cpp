@@ -1,12 +1,15 @@
 // DXT decoding on the CPU, for GPUs without S3TC: speed of each block format into each layout GL
 // ES 2.0 uploads, against copying the same texels as bytes, and the error of each layout against
 // full bytes (rms_error, max_error in steps of 255; bytes_per_texel what the GPU then holds).
+// DXT encoding with its mip chain as the import writes ground textures: the speed and error of each
+// encoder effort against the high-quality mode on every level in the same run.
 #include <benchmark/benchmark.h>
 
 #include "vis/texture/DdsDecoder.h"
 #include "vis/texture/DdsWriter.h"
 #include "vis/texture/DxtDecoder.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +18,7 @@
 
 namespace {
 
+using tamov::DdsWriter;
 using tamov::DxtDecoder;
 using Bytes = std::vector<unsigned char>;
 
@@ -154,5 +158,99 @@ void decodeCases(benchmark::internal::Benchmark* b)
 
 } // namespace
 
+// A map-like image: a smooth hill shade, flat fields with hard edges, and lines one pixel wide.
+Bytes synthetic()
+{
+    Bytes out;
+    for (unsigned int y = 0; y < Edge; ++y) {
+        for (unsigned int x = 0; x < Edge; ++x) {
+            const double shade = 0.55 + 0.35 * std::sin(x * 0.013 + std::cos(y * 0.021) * 2.0);
+            int rgb[3] = {static_cast<int>(200 * shade), static_cast<int>(190 * shade), static_cast<int>(160 * shade)};
+            if ((x / 48 + 2 * (y / 40)) % 7 == 0)
+                rgb[0] = 190, rgb[1] = 60, rgb[2] = 40;
+            if (x % 64 == 17 || y % 53 == 9 || (x + y) % 97 == 0)
+                rgb[0] = rgb[1] = rgb[2] = 250;
+            out.insert(out.end(), {static_cast<unsigned char>(rgb[0]), static_cast<unsigned char>(rgb[1]),
+                                   static_cast<unsigned char>(rgb[2]), 255});
+        }
+    }
+    return out;
+}
+
+// Root mean square error of a DXT1 file's colours against the box-filtered levels of image, for
+// level 0 and for all levels (each pixel weighing alike).
+void encodingError(const Bytes& file, const Bytes& image, double& top, double& all)
+{
+    const auto chain = DdsWriter::MipChain(image, Edge, Edge);
+    std::size_t offset = tamov::DdsDecoder::HeaderSize;
+    double squares = 0, count = 0;
+    top = all = 0;
+    for (std::size_t k = 0; k < chain.size(); ++k) {
+        const auto& level = chain[k];
+        const std::size_t size = tamov::DdsDecoder::LevelSize(level.width, level.height, 4, 4);
+        Bytes decoded(DxtDecoder::DecodedSize(level.width, level.height, DxtDecoder::Output::Rgba8));
+        if (offset + size > file.size() ||
+            !DxtDecoder::DecodeLevel(DxtDecoder::Block::Dxt1Rgb, &file[offset], size, level.width, level.height,
+                                     DxtDecoder::Output::Rgba8, decoded.data(), decoded.size()))
+            return;
+        offset += size;
+        double levelSquares = 0;
+        for (std::size_t p = 0; p < std::size_t(level.width) * level.height; ++p)
+            for (int c = 0; c < 3; ++c) {
+                const double d = double(decoded[4 * p + c]) - level.rgba[4 * p + c];
+                levelSquares += d * d;
+            }
+        const double texels = 3.0 * level.width * level.height;
+        if (k == 0)
+            top = std::sqrt(levelSquares / texels);
+        squares += levelSquares;
+        count += texels;
+    }
+    all = std::sqrt(squares / count);
+}
+
+// Encodes image as a DXT1 file with all its levels and the effort; range(0) the effort, range(1)
+// the image (0 photo-like, 1 map-like). x_refined: time over the high-quality mode on every level
+// (the encoder before), rms_top and rms_all the error against the source in steps of 255 (level 0,
+// every level), with their ratios to that of the high-quality mode.
+void BM_DxtEncode(benchmark::State& state)
+{
+    const auto effort = static_cast<DdsWriter::Effort>(state.range(0));
+    const Bytes image = state.range(1) ? synthetic() : photo();
+    using Clock = std::chrono::steady_clock;
+    // The yardstick right after each encoding, so that both see the same load of the machine.
+    double seconds = 0, yardstick = 0;
+    Bytes file, refined;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        file = DdsWriter::Encode(DdsWriter::Dxt1, Edge, Edge, {image}, 0, effort);
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        benchmark::DoNotOptimize(file.data());
+        state.PauseTiming();
+        start = Clock::now();
+        refined = DdsWriter::Encode(DdsWriter::Dxt1, Edge, Edge, {image}, 0, DdsWriter::Effort::Refined);
+        yardstick += std::chrono::duration<double>(Clock::now() - start).count();
+        benchmark::DoNotOptimize(refined.data());
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * Edge * Edge);
+
+    double top = 0, all = 0, refinedTop = 0, refinedAll = 0;
+    encodingError(file, image, top, all);
+    encodingError(refined, image, refinedTop, refinedAll);
+    state.counters["x_refined"] = yardstick > 0 ? seconds / yardstick : 0.0;
+    state.counters["rms_top"] = top;
+    state.counters["rms_all"] = all;
+    state.counters["psnr_top"] = top > 0 ? 20.0 * std::log10(255.0 / top) : 0.0;
+    state.counters["rms_top_x_refined"] = refinedTop > 0 ? top / refinedTop : 0.0;
+    state.counters["rms_all_x_refined"] = refinedAll > 0 ? all / refinedAll : 0.0;
+}
+
 BENCHMARK(BM_DxtDecodeYardstickCopy);
 BENCHMARK(BM_DxtDecode)->Apply(decodeCases)->ArgNames({"block", "output"});
+BENCHMARK(BM_DxtEncode)
+    ->ArgsProduct({{static_cast<long>(DdsWriter::Effort::Quick), static_cast<long>(DdsWriter::Effort::RefinedTop),
+                    static_cast<long>(DdsWriter::Effort::Refined)},
+                   {0, 1}})
+    ->ArgNames({"effort", "image"})
+    ->Unit(benchmark::kMillisecond);

@@ -11,11 +11,14 @@
 #include "HeightSampling.h"
 #include "Inputs.h"
 #include "Models.h"
+#include "OpenRasters.h"
 #include "OutputFolder.h"
 #include "OutputGuard.h"
+#include "Overview.h"
 #include "ProgressBar.h"
 #include "Raster.h"
 #include "RasterHandles.h"
+#include "Revision.h"
 #include "ScenarioNames.h"
 #include "Sky.h"
 #include "Terrain.h"
@@ -58,6 +61,9 @@ constexpr int LayerCount = 4;
 const char* const LayerLabels[] = {"Terrain", "Buildings", "Places", "Models"};
 // Largest side of the height field: 4097 x 4097 heights are 64 MiB, in the tool and the viewer.
 constexpr unsigned int MaxGrid = 4097;
+// Largest edge of a tile's texture: what every WebGL device aimed at samples; DXT1 with its mip
+// chain is 2.8 MB a tile.
+constexpr unsigned int MaxTextureEdge = 2048;
 
 // What a tile leaves for the description and the overview: its layers' height ranges and its
 // pixels of the overview image.
@@ -67,77 +73,6 @@ struct TileOutcome {
     std::uint32_t lodRect[4] = {0, 0, 0, 0};
     std::vector<std::uint32_t> lodColours;
 };
-
-std::uint64_t fnv(std::uint64_t h, const void* data, std::size_t size)
-{
-    const auto* p = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < size; ++i)
-        h = (h ^ p[i]) * 1099511628211ull;
-    return h;
-}
-
-// Hash of a file: its size and up to 1 MiB from its start and end, enough to tell inputs apart
-// without reading gigabytes.
-std::uint64_t fileHash(std::uint64_t h, const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::error_code ec;
-    const std::uint64_t size = fs::file_size(path, ec);
-    h = fnv(h, &size, sizeof size);
-    std::vector<char> buffer(1 << 20);
-    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    h = fnv(h, buffer.data(), static_cast<std::size_t>(in.gcount()));
-    if (size > buffer.size()) {
-        in.clear();
-        in.seekg(-static_cast<std::streamoff>(buffer.size()), std::ios::end);
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        h = fnv(h, buffer.data(), static_cast<std::size_t>(in.gcount()));
-    }
-    return h;
-}
-
-// The data revision: a GUID-shaped hash of the inputs and the options that shape the output.
-std::string revision(const ImportOptions& o, const std::vector<const std::vector<InputFile>*>& inputs)
-{
-    std::string key;
-    auto add = [&](const std::string& s) { key += s + '\n'; };
-    std::uint64_t files = 1469598103934665603ull;
-    for (const auto* list : inputs) {
-        add("#");
-        for (const InputFile& f : *list) {
-            add(fs::path(f.path).filename().string());
-            if (f.system.overrides)
-                add("@" + f.system.crs);
-            files = fileHash(files, f.path);
-        }
-    }
-    // Models and the flight shape the data too.
-    for (const ModelPlacement& m : o.models) {
-        add(fs::path(m.file).filename().string());
-        files = fileHash(files, m.file);
-        for (double v : {m.lat, m.lon, m.height, m.heading})
-            add(std::to_string(v));
-    }
-    if (!o.flight.empty())
-        files = fileHash(files, o.flight);
-    for (double v : o.area)
-        add(std::to_string(v));
-    add(std::to_string(o.tileSize) + o.crs + o.name);
-    if (o.hasNoData)
-        add("nodata " + std::to_string(o.noData));
-    // Credits change no data, but parts of one scenario must agree on them.
-    for (const Credit& c : o.credits)
-        add("credit " + c.text + '\t' + c.link);
-    for (int b : o.bands)
-        add(std::to_string(b));
-    const std::uint64_t a = fnv(files, key.data(), key.size());
-    const std::uint64_t b = fnv(a ^ 0x9e3779b97f4a7c15ull, key.data(), key.size());
-    char text[40];
-    std::snprintf(text, sizeof text, "%08x-%04x-4%03x-8%03x-%012llx", static_cast<unsigned>(a >> 32),
-                  static_cast<unsigned>((a >> 16) & 0xffff), static_cast<unsigned>(a & 0xfff),
-                  static_cast<unsigned>((b >> 48) & 0xfff), static_cast<unsigned long long>(b & 0xffffffffffffull));
-    return text;
-}
 
 unsigned int powerOfTwoAtLeast(double v, unsigned int lo, unsigned int hi)
 {
@@ -225,7 +160,7 @@ void collectCredits(const ImportOptions& o, Plan& plan)
             plan.credits.add(Credit{r.copyright(), ""});
 }
 
-bool openInputs(const ImportOptions& o, Plan& plan, std::string& error)
+bool openInputs(const ImportOptions& o, Plan& plan, unsigned int jobs, std::string& error)
 {
     if (!ResolveInputs(o.dems, o.crs, InputKind::Raster, plan.demFiles, error) ||
         !ResolveInputs(o.imagery, o.crs, InputKind::Raster, plan.imageryFiles, error) ||
@@ -235,22 +170,9 @@ bool openInputs(const ImportOptions& o, Plan& plan, std::string& error)
     RasterSettings settings;
     settings.hasNoData = o.hasNoData;
     settings.noData = o.noData;
-    for (const auto& [inputs, rasters] :
-         {std::make_pair(&plan.demFiles, &plan.dems), std::make_pair(&plan.imageryFiles, &plan.imagery)}) {
-        for (const InputFile& input : *inputs) {
-            const std::string& path = input.path;
-            settings.system = input.system;
-            Raster r;
-            if (!r.open(path, settings, error))
-                return false;
-            if (rasters == &plan.dems && !r.unknownUnit().empty()) {
-                error = path + ": its heights are in the unknown unit \"" + r.unknownUnit() +
-                        "\" (metres, centimetres, millimetres or feet are read)";
-                return false;
-            }
-            rasters->push_back(std::move(r));
-        }
-    }
+    if (!OpenRasters(plan.demFiles, settings, true, jobs, plan.dems, error) ||
+        !OpenRasters(plan.imageryFiles, settings, false, jobs, plan.imagery, error))
+        return false;
     Raster::ShareStretch(plan.imagery);
     collectCredits(o, plan);
     GeoBox extent;
@@ -349,16 +271,23 @@ bool openInputs(const ImportOptions& o, Plan& plan, std::string& error)
                       std::max(50.0, std::floor(MaxGroundQuads * resolution)));
         plan.caps.emplace_back(line);
     }
-    if (imageResolution > 0 && o.tileSize / imageResolution > 1024.0 * 1.5) {
+    const double maxEdge = MaxTextureEdge;
+    if (imageResolution > 0 && o.tileSize / imageResolution > maxEdge * 1.5) {
         std::snprintf(line, sizeof line,
-                      "textures at %.2f m a pixel, the imagery has %.2f m: 1024 pixels a tile; --tile-size %.0f keeps "
+                      "textures at %.2f m a pixel, the imagery has %.2f m: %u pixels a tile; --tile-size %.0f keeps "
                       "the imagery's resolution",
-                      o.tileSize / 1024.0, imageResolution, std::max(50.0, std::floor(1024.0 * imageResolution)));
+                      o.tileSize / maxEdge, imageResolution, MaxTextureEdge,
+                      std::max(50.0, std::floor(maxEdge * imageResolution)));
         plan.caps.emplace_back(line);
     }
-    plan.textureEdge = imageResolution > 0 ? powerOfTwoAtLeast(o.tileSize / imageResolution, 64, 1024)
+    plan.textureEdge = imageResolution > 0 ? powerOfTwoAtLeast(o.tileSize / imageResolution, 64, MaxTextureEdge)
                                            : powerOfTwoAtLeast(2.0 * plan.frame.groundQuads, 64, 256);
-    plan.lodEdge = powerOfTwoAtLeast(64.0 * std::max(plan.frame.rows, plan.frame.cols), 512, 2048);
+    plan.lodEdge = OverviewEdge(plan.frame);
+    if (64.0 * std::max(plan.frame.rows, plan.frame.cols) > plan.lodEdge) {
+        std::snprintf(line, sizeof line, "overview (the far terrain) at %.1f m a pixel: %u pixels a side",
+                      std::max(plan.frame.rows, plan.frame.cols) * o.tileSize / plan.lodEdge, plan.lodEdge);
+        plan.caps.emplace_back(line);
+    }
     return true;
 }
 
@@ -532,12 +461,6 @@ int tileIndex(const ScenarioFrame& frame, float x, float y)
     return static_cast<int>(FeatureTile(frame, x, y));
 }
 
-std::uint32_t packColour(const glm::vec4& c)
-{
-    auto byte = [](float v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-    return byte(c.r) | byte(c.g) << 8 | byte(c.b) << 16 | 0xff000000u;
-}
-
 // Makes one tile: ground with its texture, buildings, places; fills outcome.
 void makeTile(const ImportOptions& o, const Plan& plan, const std::string& data, int row, int col,
               const std::vector<const Footprint*>& buildings, const std::vector<const Place*>& places,
@@ -557,42 +480,13 @@ void makeTile(const ImportOptions& o, const Plan& plan, const std::string& data,
         return;
     }
     const std::string texture = "textures/" + TileFileName(LayerNames::Ground, row, col, "rgb");
-    out.write(data + texture + ".dds",
-              DdsWriter::Encode(DdsWriter::Dxt1, image.width(), image.height(), {image.rgba()}));
-
-    // This tile's pixels of the overview: those whose centres fall into it.
-    const double extentX = static_cast<double>(plan.field.size()) * plan.field.cellSizeX();
-    const double extentY = static_cast<double>(plan.field.size()) * plan.field.cellSizeY();
-    const unsigned int lod = plan.lodEdge;
-    std::vector<unsigned int> columns, rows;
-    for (unsigned int p = 0; p < lod; ++p) {
-        const double at = (p + 0.5) / lod;
-        if (tileIndex(frame, static_cast<float>(at * extentX), 0.0f) == col)
-            columns.push_back(p);
-        if (tileIndex(frame, 0.0f, static_cast<float>((1.0 - at) * extentY)) == row * frame.cols)
-            rows.push_back(p);
-    }
-    if (columns.empty() || rows.empty())
-        return;
-    // Both are runs of neighbours: the pixels form a rectangle.
-    outcome.lodRect[0] = columns.front();
-    outcome.lodRect[1] = rows.front();
-    outcome.lodRect[2] = static_cast<std::uint32_t>(columns.size());
-    outcome.lodRect[3] = static_cast<std::uint32_t>(rows.size());
-    outcome.lodColours.reserve(columns.size() * rows.size());
-    for (unsigned int py : rows) {
-        const double y = (1.0 - (py + 0.5) / lod) * extentY;
-        const double v = ((row + 1) * frame.tileSize - y) / frame.tileSize;
-        // The image's pixel centres run from border to border.
-        const int iy = std::clamp(static_cast<int>(std::lround(v * (image.height() - 1))), 0,
-                                  static_cast<int>(image.height()) - 1);
-        for (unsigned int px : columns) {
-            const double u = ((px + 0.5) / lod * extentX - col * frame.tileSize) / frame.tileSize;
-            const int ix = std::clamp(static_cast<int>(std::lround(u * (image.width() - 1))), 0,
-                                      static_cast<int>(image.width()) - 1);
-            outcome.lodColours.push_back(packColour(image.at(ix, iy)));
-        }
-    }
+    // One mip chain for the tile's texture and its pixels of the overview.
+    const auto chain = DdsWriter::MipChain(image.rgba(), image.width(), image.height());
+    out.write(data + texture + ".dds", DdsWriter::EncodeChain(DdsWriter::Dxt1, chain));
+    OverviewPatch patch = TileOverview(chain, frame, row, col, plan.field.size() * plan.field.cellSizeX(),
+                                       plan.field.size() * plan.field.cellSizeY(), plan.lodEdge);
+    std::copy_n(patch.rect, 4, outcome.lodRect);
+    outcome.lodColours = std::move(patch.colours);
 
     std::vector<Annotation> annotations;
     float groundError = 0.0f;
@@ -644,12 +538,7 @@ bool writeScenario(const ImportOptions& o, const Plan& plan, const std::string& 
     const ScenarioFrame& frame = plan.frame;
     Image lod(plan.lodEdge, plan.lodEdge);
     for (const TileOutcome& t : tiles)
-        for (std::size_t k = 0; k < t.lodColours.size(); ++k) {
-            const std::uint32_t c = t.lodColours[k];
-            lod.set(static_cast<int>(t.lodRect[0] + k % t.lodRect[2]),
-                    static_cast<int>(t.lodRect[1] + k / t.lodRect[2]),
-                    glm::vec4((c & 0xff) / 255.0f, ((c >> 8) & 0xff) / 255.0f, ((c >> 16) & 0xff) / 255.0f, 1.0f));
-        }
+        PutOverviewPatch(lod, t.lodRect, t.lodColours);
     out.write(data + "lod.rgb.dds", DdsWriter::Encode(DdsWriter::Dxt1, lod.width(), lod.height(), {lod.rgba()}));
     out.write(data + "sky/sky.rgb.dds", SkyTexture(256));
     out.write(data + (plan.flight.shots.empty() ? "previews/orbit.bmp" : "previews/flight.bmp"), preview(lod));
@@ -816,7 +705,8 @@ bool getOutcome(std::istream& in, std::uint32_t index, std::size_t tiles, TileOu
     in.read(reinterpret_cast<char*>(t.ranges), sizeof t.ranges);
     in.read(reinterpret_cast<char*>(t.lodRect), sizeof t.lodRect);
     const std::uint32_t* r = t.lodRect;
-    const bool fits = r[0] < 4096 && r[1] < 4096 && r[2] <= 4096 && r[3] <= 4096;
+    const bool fits = r[0] < MaxOverviewEdge && r[1] < MaxOverviewEdge && r[2] <= MaxOverviewEdge - r[0] &&
+                      r[3] <= MaxOverviewEdge - r[1];
     if (in && index < tiles && fits) {
         t.lodColours.resize(static_cast<std::size_t>(r[2]) * r[3]);
         in.read(reinterpret_cast<char*>(t.lodColours.data()), 4 * static_cast<std::streamsize>(t.lodColours.size()));
@@ -933,7 +823,8 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
     if (!lock.take(folder, options.parts > 0, error) || !checkOutput(options, folder, staging, error))
         return false;
     Plan plan;
-    if (!openInputs(options, plan, error))
+    const unsigned int jobs = options.jobs ? options.jobs : DefaultJobs(64);
+    if (!openInputs(options, plan, jobs, error))
         return false;
     std::error_code ec;
     // A single run, or the start of a run in parts, begins with a clean staging folder; unless it
@@ -955,8 +846,8 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
         }
     } cleanup{staging, parted};
 
-    const std::string rev = revision(options,
-                                     {&plan.demFiles, &plan.imageryFiles, &plan.buildingFiles, &plan.poiFiles});
+    const std::string rev = Revision(options, {&plan.demFiles, &plan.imageryFiles, &plan.buildingFiles, &plan.poiFiles},
+                                     jobs);
     const std::string data = "data/" + rev + "/";
     for (const char* sub : {"", "sky", "textures", "previews"})
         if (!out.directory(data + sub)) {
@@ -966,7 +857,6 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
     const ScenarioFrame& frame = plan.frame;
     const std::size_t tileCount = static_cast<std::size_t>(frame.rows) * frame.cols;
     std::vector<TileOutcome> tiles(tileCount);
-    const unsigned int jobs = options.jobs ? options.jobs : DefaultJobs(64);
 
     if (options.finish) {
         if (!readField(staging / (data + "hf.grd"), plan, error) || !readParts(staging, rev, tiles, error))
@@ -1132,6 +1022,7 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
     summary.fieldCellX = frame.fieldCellX();
     summary.fieldCellY = frame.fieldCellY();
     summary.textureEdge = plan.textureEdge;
+    summary.lodEdge = plan.lodEdge;
     summary.imageResolution = plan.imageResolution;
     summary.caps = plan.caps;
     if (plan.roughTiles > 0) {
@@ -1178,10 +1069,10 @@ std::string FormatSummary(const std::string& folder, const ImportSummary& s)
     char resolutions[400];
     std::snprintf(resolutions, sizeof resolutions,
                   "  ground cells of %.2f m (elevation models: %.2f m), textures of %u pixels a tile, %.2f m a pixel "
-                  "(imagery: %.2f m)\n"
+                  "(imagery: %.2f m), an overview of %u pixels\n"
                   "  height field of %u x %u points, cells of %.2f x %.2f m\n",
                   static_cast<double>(s.groundCell), s.demResolution, s.textureEdge,
-                  s.tileSize / std::max(1u, s.textureEdge), s.imageResolution, s.fieldSize, s.fieldSize,
+                  s.tileSize / std::max(1u, s.textureEdge), s.imageResolution, s.lodEdge, s.fieldSize, s.fieldSize,
                   static_cast<double>(s.fieldCellX), static_cast<double>(s.fieldCellY));
     std::string caps;
     if (s.tilesResumed > 0)

@@ -33,6 +33,8 @@ struct ImportSummary {
     /// Pixels on a tile's texture edge, and metres of the finest imagery (0 without).
     unsigned int textureEdge = 0;
     double imageResolution = 0;
+    /// Pixels on the overview's edge (the far terrain's texture).
+    unsigned int lodEdge = 0;
     /// Each limit that made the scenario coarser than its inputs.
     std::vector<std::string> caps;
     /// The lowest and highest terrain heights in metres (0 without elevation models).

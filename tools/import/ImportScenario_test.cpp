@@ -366,13 +366,6 @@ TEST(ImportScenarioTest, SummaryNamesTheResolutionsAndTheLimitsThatApplied)
 {
     TempFolder work;
     const std::string dem = slope(work);
-    // A photo of 0.1 m pixels (100 m square) in the model's area: finer than 1024 pixels a tile.
-    testing::RasterFile photo = slopeFile();
-    photo.width = photo.height = 1000;
-    photo.geo[1] = 0.1;
-    photo.geo[5] = -0.1;
-    photo.type = GDT_Byte;
-    ASSERT_TRUE(photo.write(work / "photo.tif", std::vector<double>(1000 * 1000, 200.0)));
     ImportOptions o = options(work / "out", {dem});
     ImportSummary summary;
     std::string error;
@@ -381,14 +374,41 @@ TEST(ImportScenarioTest, SummaryNamesTheResolutionsAndTheLimitsThatApplied)
     EXPECT_EQ(summary.demResolution, 25.0);
     const std::string plain = FormatSummary(o.folder, summary);
     EXPECT_NE(plain.find("elevation models: 25.00 m"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("an overview of 512 pixels"), std::string::npos) << plain;
     EXPECT_EQ(plain.find("limited"), std::string::npos) << plain;
 
-    o.imagery = {work / "photo.tif"};
-    ASSERT_TRUE(ImportScenario(o, summary, error)) << error;
-    const std::string capped = FormatSummary(o.folder, summary);
-    ASSERT_EQ(summary.caps.size(), 1u) << capped;
-    EXPECT_NE(capped.find("limited: textures at 0.24 m a pixel, the imagery has 0.10 m"), std::string::npos) << capped;
-    EXPECT_NE(capped.find("--tile-size 102"), std::string::npos) << capped;
+    // Photos of 100 m square in the model's area: textures follow them up to 2048 pixels a tile,
+    // and a finer one names the tile size that would keep its resolution. An area inside the
+    // photos keeps the tiles few.
+    o.area = {46.9527, 9.0002, 46.9534, 9.0011};
+    const struct {
+        int pixels;
+        unsigned int edge;
+        const char* cap;
+    } cases[] = {{1000, 2048, nullptr},
+                 {2000, 2048,
+                  "limited: textures at 0.12 m a pixel, the imagery has 0.05 m: 2048 pixels a tile; "
+                  "--tile-size 102 keeps"}};
+    for (const auto& c : cases) {
+        testing::RasterFile photo = slopeFile();
+        photo.width = photo.height = c.pixels;
+        photo.geo[1] = 100.0 / c.pixels;
+        photo.geo[5] = -100.0 / c.pixels;
+        photo.type = GDT_Byte;
+        const std::string name = "photo" + std::to_string(c.pixels) + ".tif";
+        ASSERT_TRUE(photo.write(work / name, std::vector<double>(std::size_t(c.pixels) * c.pixels, 200.0)));
+        o.imagery = {work / name};
+        ASSERT_TRUE(ImportScenario(o, summary, error)) << error;
+        EXPECT_EQ(summary.textureEdge, c.edge) << c.pixels;
+        const std::string text = FormatSummary(o.folder, summary);
+        EXPECT_NE(text.find("textures of " + std::to_string(c.edge) + " pixels a tile"), std::string::npos) << text;
+        if (!c.cap) {
+            EXPECT_TRUE(summary.caps.empty()) << text;
+            continue;
+        }
+        ASSERT_EQ(summary.caps.size(), 1u) << text;
+        EXPECT_NE(text.find(c.cap), std::string::npos) << text;
+    }
 
     // A model of 0.1 m: finer than the ground's 1024 cells a tile of 250 m.
     testing::RasterFile fine = slopeFile();

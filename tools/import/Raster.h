@@ -20,7 +20,8 @@ struct RasterSettings {
 /// its georeferencing (a geotransform or control points), its extent and overviews. Windows are
 /// read by warping into a target grid through the calling thread's RasterHandles (each thread
 /// opens a source once), so windows of different tiles can be read on different threads at once.
-/// open and project: one thread, before any warp; the rest any thread.
+/// open: any thread, one raster at a time; project: one thread, before any warp; the rest any
+/// thread.
 class Raster {
 public:
     /// Opens path and checks it, with the system and no-data value that settings give. False with a

@@ -30,7 +30,7 @@ unsigned int chainLength(unsigned int width, unsigned int height)
 
 // Appends one level: RGBA as stored, or 4 x 4 blocks with the edge pixels repeated into the padding.
 void appendLevel(std::vector<unsigned char>& out, DdsWriter::Format format, const std::vector<unsigned char>& rgba,
-                 unsigned int w, unsigned int h)
+                 unsigned int w, unsigned int h, bool refined)
 {
     if (format == DdsWriter::Rgba32) {
         out.insert(out.end(), rgba.begin(), rgba.end());
@@ -48,7 +48,7 @@ void appendLevel(std::vector<unsigned char>& out, DdsWriter::Format format, cons
                     std::memcpy(block + 4 * (4 * y + x), &rgba[4 * (size_t(sy) * w + sx)], 4);
                 }
             }
-            stb_compress_dxt_block(encoded, block, alpha ? 1 : 0, STB_DXT_HIGHQUAL);
+            stb_compress_dxt_block(encoded, block, alpha ? 1 : 0, refined ? STB_DXT_HIGHQUAL : STB_DXT_NORMAL);
             out.insert(out.end(), encoded, encoded + (alpha ? 16 : 8));
         }
     }
@@ -80,22 +80,14 @@ std::vector<unsigned char> DdsWriter::Downsample(const std::vector<unsigned char
     return out;
 }
 
-std::vector<unsigned char> DdsWriter::Encode(Format format, unsigned int width, unsigned int height,
-                                             const std::vector<std::vector<unsigned char>>& faces, unsigned int levels)
-{
-    const bool cube = faces.size() == 6;
-    if ((faces.size() != 1 && !cube) || width == 0 || height == 0 || width > DdsDecoder::MaxEdge ||
-        height > DdsDecoder::MaxEdge || (cube && width != height))
-        return {};
-    for (const auto& face : faces)
-        if (face.size() != size_t(width) * height * 4)
-            return {};
-    const unsigned int chain = chainLength(width, height);
-    if (levels == 0 || levels > chain)
-        levels = chain;
+namespace {
 
-    const bool compressed = format != Rgba32;
-    const unsigned int bitsPerPixel = format == Rgba32 ? 32 : format == Dxt5 ? 8 : 4;
+// The header of a file of levels mip levels of width x height pixels, one face or a cube's six.
+std::vector<unsigned char> header(DdsWriter::Format format, unsigned int width, unsigned int height,
+                                  unsigned int levels, bool cube)
+{
+    const bool compressed = format != DdsWriter::Rgba32;
+    const unsigned int bitsPerPixel = format == DdsWriter::Rgba32 ? 32 : format == DdsWriter::Dxt5 ? 8 : 4;
     const unsigned int blockEdge = compressed ? 4 : 1;
 
     std::vector<unsigned char> out(DdsDecoder::HeaderSize, 0);
@@ -115,7 +107,7 @@ std::vector<unsigned char> DdsWriter::Encode(Format format, unsigned int width, 
     putWord(out, 76, 32);
     if (compressed) {
         putWord(out, 80, 0x4);
-        std::memcpy(&out[84], format == Dxt5 ? "DXT5" : "DXT1", 4);
+        std::memcpy(&out[84], format == DdsWriter::Dxt5 ? "DXT5" : "DXT1", 4);
     } else {
         putWord(out, 80, 0x40 | 0x1); // RGB with alpha
         putWord(out, 88, 32);
@@ -132,19 +124,74 @@ std::vector<unsigned char> DdsWriter::Encode(Format format, unsigned int width, 
     putWord(out, 108, caps);
     if (cube)
         putWord(out, 112, 0x200 | 0xFC00); // cube map with all six faces
+    return out;
+}
 
-    for (const auto& face : faces) {
-        std::vector<unsigned char> level = face;
-        unsigned int w = width, h = height;
-        for (unsigned int i = 0; i < levels; ++i) {
-            appendLevel(out, format, level, w, h);
-            if (i + 1 < levels) {
-                level = Downsample(level, w, h);
-                w = std::max(w / 2, 1u);
-                h = std::max(h / 2, 1u);
-            }
-        }
+void appendChain(std::vector<unsigned char>& out, DdsWriter::Format format, const std::vector<DdsWriter::Level>& chain,
+                 DdsWriter::Effort effort)
+{
+    for (std::size_t i = 0; i < chain.size(); ++i)
+        appendLevel(out, format, chain[i].rgba, chain[i].width, chain[i].height,
+                    effort == DdsWriter::Effort::Refined || (effort == DdsWriter::Effort::RefinedTop && i == 0));
+}
+
+} // namespace
+
+std::vector<DdsWriter::Level> DdsWriter::MipChain(std::vector<unsigned char> rgba, unsigned int width,
+                                                  unsigned int height, unsigned int levels)
+{
+    if (width == 0 || height == 0 || rgba.size() < size_t(width) * height * 4)
+        return {};
+    const unsigned int length = chainLength(width, height);
+    if (levels == 0 || levels > length)
+        levels = length;
+    std::vector<Level> chain;
+    chain.reserve(levels);
+    chain.push_back(Level{width, height, std::move(rgba)});
+    while (chain.size() < levels) {
+        const Level& last = chain.back();
+        Level next{std::max(last.width / 2, 1u), std::max(last.height / 2, 1u),
+                   Downsample(last.rgba, last.width, last.height)};
+        chain.push_back(std::move(next));
     }
+    return chain;
+}
+
+std::vector<unsigned char> DdsWriter::EncodeChain(Format format, const std::vector<Level>& chain, Effort effort)
+{
+    if (chain.empty() || chain[0].width == 0 || chain[0].height == 0 || chain[0].width > DdsDecoder::MaxEdge ||
+        chain[0].height > DdsDecoder::MaxEdge || chain.size() > chainLength(chain[0].width, chain[0].height))
+        return {};
+    unsigned int w = chain[0].width, h = chain[0].height;
+    for (const Level& level : chain) {
+        if (level.width != w || level.height != h || level.rgba.size() != size_t(w) * h * 4)
+            return {};
+        w = std::max(w / 2, 1u);
+        h = std::max(h / 2, 1u);
+    }
+    std::vector<unsigned char> out = header(format, chain[0].width, chain[0].height,
+                                            static_cast<unsigned int>(chain.size()), false);
+    appendChain(out, format, chain, effort);
+    return out;
+}
+
+std::vector<unsigned char> DdsWriter::Encode(Format format, unsigned int width, unsigned int height,
+                                             const std::vector<std::vector<unsigned char>>& faces, unsigned int levels,
+                                             Effort effort)
+{
+    const bool cube = faces.size() == 6;
+    if ((faces.size() != 1 && !cube) || width == 0 || height == 0 || width > DdsDecoder::MaxEdge ||
+        height > DdsDecoder::MaxEdge || (cube && width != height))
+        return {};
+    for (const auto& face : faces)
+        if (face.size() != size_t(width) * height * 4)
+            return {};
+    const unsigned int chain = chainLength(width, height);
+    if (levels == 0 || levels > chain)
+        levels = chain;
+    std::vector<unsigned char> out = header(format, width, height, levels, cube);
+    for (const auto& face : faces)
+        appendChain(out, format, MipChain(face, width, height, levels), effort);
     return out;
 }
 
