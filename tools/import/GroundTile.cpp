@@ -117,6 +117,16 @@ glm::vec3 TileHeights::normal(int i, int j) const
     return glm::normalize(glm::vec3(-dx, -dy, 1.0f));
 }
 
+glm::vec3 TileHeights::normalAt(float x, float y) const
+{
+    if (m_quads == 0)
+        return glm::vec3(0.0f, 0.0f, 1.0f);
+    const auto nearest = [this](double at) {
+        return static_cast<int>(std::clamp(std::lround(at / m_cell), 0l, static_cast<long>(m_quads)));
+    };
+    return normal(nearest(x - m_west), nearest(y - m_south));
+}
+
 std::vector<float> TileHeights::inner() const
 {
     std::vector<float> out;

@@ -39,6 +39,8 @@ public:
     /// The scene position of point (i, j).
     glm::vec3 point(int i, int j) const;
     glm::vec3 normal(int i, int j) const;
+    /// The normal of the point nearest to scene position (x, y), within the tile.
+    glm::vec3 normalAt(float x, float y) const;
     /// The heights without the ring, rows south first.
     std::vector<float> inner() const;
     /// The ground's height at scene position (x, y): bilinear inside the tile, the height field's

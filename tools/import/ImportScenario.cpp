@@ -474,7 +474,7 @@ void makeTile(const ImportOptions& o, const Plan& plan, const std::string& data,
         return;
     }
     Image image;
-    if (!GroundImage(plan.imagery, o.bands, plan.wkt, frame, plan.field, plan.lowest, plan.highest, row, col,
+    if (!GroundImage(plan.imagery, o.bands, plan.wkt, frame, ground, plan.lowest, plan.highest, row, col,
                      plan.textureEdge, image, error)) {
         out.fail(error);
         return;

@@ -25,18 +25,8 @@ glm::vec4 HillShade(float height, const glm::vec3& normal, float lowest, float h
     return glm::vec4(glm::clamp(colour * light, 0.0f, 1.0f), 1.0f);
 }
 
-glm::vec3 GridNormal(const HeightField& field, unsigned int i, unsigned int j)
-{
-    const unsigned int n = field.size();
-    const unsigned int a = i > 0 ? i - 1 : i, b = std::min(i + 1, n - 1);
-    const unsigned int c = j > 0 ? j - 1 : j, d = std::min(j + 1, n - 1);
-    const float dx = (field.queryCell(b, j) - field.queryCell(a, j)) / (static_cast<float>(b - a) * field.cellSizeX());
-    const float dy = (field.queryCell(i, d) - field.queryCell(i, c)) / (static_cast<float>(d - c) * field.cellSizeY());
-    return glm::normalize(glm::vec3(-dx, -dy, 1.0f));
-}
-
 bool GroundImage(const std::vector<Raster>& imagery, const std::vector<int>& bands, const std::string& targetWkt,
-                 const ScenarioFrame& frame, const HeightField& field, float lowest, float highest, int row, int col,
+                 const ScenarioFrame& frame, const TileHeights& ground, float lowest, float highest, int row, int col,
                  unsigned int edge, Image& image, std::string& error)
 {
     const double x0 = col * frame.tileSize, y1 = (row + 1) * frame.tileSize;
@@ -101,10 +91,8 @@ bool GroundImage(const std::vector<Raster>& imagery, const std::vector<int>& ban
             continue;
         const float x = static_cast<float>(x0 + static_cast<double>(k % edge) * pixel);
         const float y = static_cast<float>(y1 - static_cast<double>(k / edge) * pixel);
-        const unsigned int i = static_cast<unsigned int>(std::lround(x / field.cellSizeX()));
-        const unsigned int j = static_cast<unsigned int>(std::lround(y / field.cellSizeY()));
         image.set(static_cast<int>(k % edge), static_cast<int>(k / edge),
-                  HillShade(field.query(x, y), GridNormal(field, i, j), lowest, highest));
+                  HillShade(ground.query(x, y), ground.normalAt(x, y), lowest, highest));
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Geo.h"
+#include "GroundTile.h"
 #include "Image.h"
 #include "Raster.h"
 
@@ -15,14 +16,11 @@ namespace tamov::import {
 /// shaded by the sun on a surface with the given normal.
 glm::vec4 HillShade(float height, const glm::vec3& normal, float lowest, float highest);
 
-/// The surface normal of the height field at grid point (i, j), from central differences.
-glm::vec3 GridNormal(const HeightField& field, unsigned int i, unsigned int j);
-
 /// The texture of one ground tile, edge x edge pixels, north up: the imagery where it has values
 /// (bands shown as red, green, blue; one band is grey), the hill shade elsewhere. The centres of
 /// the first and last rows and columns lie on the tile's borders (GroundTexel maps onto them).
 bool GroundImage(const std::vector<Raster>& imagery, const std::vector<int>& bands, const std::string& targetWkt,
-                 const ScenarioFrame& frame, const HeightField& field, float lowest, float highest, int row, int col,
+                 const ScenarioFrame& frame, const TileHeights& ground, float lowest, float highest, int row, int col,
                  unsigned int edge, Image& image, std::string& error);
 
 } // namespace tamov::import

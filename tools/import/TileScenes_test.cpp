@@ -141,8 +141,10 @@ struct OneTile {
     ScenarioFrame frame;
     std::vector<float> flat = std::vector<float>(25, 10.0f);
     HeightField field;
+    TileHeights ground;
     std::string target;
 
+    OneTile(const OneTile&) = delete;
     OneTile()
     {
         frame.zone = 32;
@@ -153,6 +155,7 @@ struct OneTile {
         frame.groundQuads = 4;
         frame.fieldSize = 5;
         field = HeightField(5, frame.fieldCellX(), frame.fieldCellY(), flat.data());
+        ground.assign(frame, field, 0, 0, std::vector<float>(7 * 7, 10.0f));
         char* wkt = nullptr;
         frame.reference()->exportToWkt(&wkt);
         target = wkt;
@@ -191,7 +194,8 @@ TEST(GroundImageTest, ImageColoursWhereOpaqueHillShadeElsewhere)
         std::vector<Raster> imagery(1, raster);
         const OneTile tile;
         Image image;
-        ASSERT_TRUE(GroundImage(imagery, {}, tile.target, tile.frame, tile.field, 10.0f, 10.0f, 0, 0, 64, image, error))
+        ASSERT_TRUE(
+            GroundImage(imagery, {}, tile.target, tile.frame, tile.ground, 10.0f, 10.0f, 0, 0, 64, image, error))
             << error;
         const glm::vec4 west = image.at(10, 32), east = image.at(54, 32);
         EXPECT_GT(west.r, 0.95f);
@@ -234,7 +238,7 @@ TEST(GroundImageTest, SixteenBitMosaicHasOneStretch)
     Image image;
     std::string error;
     ASSERT_TRUE(
-        GroundImage(mosaic, {1, 1, 1}, tile.target, tile.frame, tile.field, 10.0f, 10.0f, 0, 0, 100, image, error))
+        GroundImage(mosaic, {1, 1, 1}, tile.target, tile.frame, tile.ground, 10.0f, 10.0f, 0, 0, 100, image, error))
         << error;
     // 1800 on both sides of the join, 1000 and 3000 far from it.
     const glm::vec4 west = image.at(45, 50), east = image.at(55, 50);
@@ -268,10 +272,10 @@ TEST(GroundImageTest, NeighboursShareTheirEdgePixels)
     tile.frame.cols = 2;
     Image west, east;
     ASSERT_TRUE(
-        GroundImage(imagery, {1, 1, 1}, tile.target, tile.frame, tile.field, 10.0f, 10.0f, 0, 0, 64, west, error))
+        GroundImage(imagery, {1, 1, 1}, tile.target, tile.frame, tile.ground, 10.0f, 10.0f, 0, 0, 64, west, error))
         << error;
     ASSERT_TRUE(
-        GroundImage(imagery, {1, 1, 1}, tile.target, tile.frame, tile.field, 10.0f, 10.0f, 0, 1, 64, east, error))
+        GroundImage(imagery, {1, 1, 1}, tile.target, tile.frame, tile.ground, 10.0f, 10.0f, 0, 1, 64, east, error))
         << error;
     for (int y : {0, 20, 63}) {
         EXPECT_EQ(west.at(63, y), east.at(0, y)) << "row " << y;
