@@ -22,6 +22,7 @@
 #include "ScenarioNames.h"
 #include "Sky.h"
 #include "Terrain.h"
+#include "TileOutcome.h"
 #include "TileScenes.h"
 #include "Vectors.h"
 
@@ -57,22 +58,12 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const Layers[] = {LayerNames::Ground, LayerNames::Buildings, LayerNames::Pois, LayerNames::ArchModels};
-constexpr int LayerCount = 4;
 const char* const LayerLabels[] = {"Terrain", "Buildings", "Places", "Models"};
 // Largest side of the height field: 4097 x 4097 heights are 64 MiB, in the tool and the viewer.
 constexpr unsigned int MaxGrid = 4097;
 // Largest edge of a tile's texture: what every WebGL device aimed at samples; DXT1 with its mip
 // chain is 2.8 MB a tile.
 constexpr unsigned int MaxTextureEdge = 2048;
-
-// What a tile leaves for the description and the overview: its layers' height ranges and its
-// pixels of the overview image.
-struct TileOutcome {
-    float ranges[LayerCount][2] = {{1, -1}, {1, -1}, {1, -1}, {1, -1}};
-    /// The rectangle of overview pixels and their colours, rows first.
-    std::uint32_t lodRect[4] = {0, 0, 0, 0};
-    std::vector<std::uint32_t> lodColours;
-};
 
 unsigned int powerOfTwoAtLeast(double v, unsigned int lo, unsigned int hi)
 {
@@ -609,189 +600,6 @@ bool writeScenario(const ImportOptions& o, const Plan& plan, const std::string& 
     return !out.failed();
 }
 
-// Refuses to go on when the folder, its staging folder or its ".replaced" copy holds anything the
-// import did not write, unless --overwrite. A ".replaced" copy without the folder is what a run that
-// stopped between publish's two renames left: the last good scenario, put back first.
-bool checkOutput(const ImportOptions& o, const fs::path& folder, const fs::path& staging, std::string& error)
-{
-    const fs::path old = folder.string() + ".replaced";
-    std::error_code ec;
-    std::string reason;
-    if (!fs::exists(fs::symlink_status(folder, ec)) && fs::exists(fs::symlink_status(old, ec)) &&
-        MayReplace(old, false, reason))
-        fs::rename(old, folder, ec);
-    if (o.overwrite)
-        return true;
-    if (!MayReplace(folder, false, reason) || !MayReplace(staging, true, reason) || !MayReplace(old, false, reason)) {
-        error = reason + "; give --overwrite to replace it";
-        return false;
-    }
-    return true;
-}
-
-// Moves staging into place of folder: an existing folder is replaced only now, after success.
-bool publish(const fs::path& staging, const fs::path& folder, std::string& error)
-{
-    std::error_code ec;
-    const fs::path old = folder.string() + ".replaced";
-    fs::remove_all(old, ec);
-    const bool existed = fs::exists(folder);
-    if (existed)
-        fs::rename(folder, old, ec);
-    if (!ec)
-        fs::rename(staging, folder, ec);
-    if (ec) {
-        error = "cannot move the scenario into " + folder.string() + ": " + ec.message();
-        if (existed && !fs::exists(folder))
-            fs::rename(old, folder, ec);
-        return false;
-    }
-    fs::remove_all(old, ec);
-    return true;
-}
-
-// The file in which part I of N leaves its tiles' outcomes for the finishing run.
-std::string partFile(int part, int parts)
-{
-    return "parts/part_" + std::to_string(part) + "_of_" + std::to_string(parts);
-}
-
-// The tiles of part I of N: a block of neighbours in row order, the blocks of equal size.
-std::pair<std::size_t, std::size_t> partTiles(int part, int parts, std::size_t tiles)
-{
-    if (parts <= 0)
-        return {0, tiles};
-    const auto n = static_cast<std::size_t>(parts), i = static_cast<std::size_t>(part - 1);
-    return {i * tiles / n, (i + 1) * tiles / n};
-}
-
-// The tiles first to end (row-major indices) in the order they are made: bands of four rows taken
-// column by column, so that the tiles being made at once and one after another read neighbouring
-// blocks of the sources, which GDAL's block cache still holds, however wide the area is.
-std::vector<std::size_t> tileOrder(std::size_t first, std::size_t end, int cols)
-{
-    constexpr std::size_t BandRows = 4;
-    const auto width = static_cast<std::size_t>(cols);
-    std::vector<std::size_t> order;
-    for (std::size_t t = first; t < end; ++t)
-        order.push_back(t);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const std::size_t bandA = a / width / BandRows, bandB = b / width / BandRows;
-        return bandA != bandB ? bandA < bandB : a % width < b % width;
-    });
-    return order;
-}
-
-// A part file starts with this, the data revision (inputs and options) and its part and count.
-constexpr char PartMagic[8] = {'T', 'A', 'M', 'O', 'P', 'R', 'T', '1'};
-
-// A tile's outcome as parts and resumable runs keep it: its index, ranges and overview pixels.
-void putOutcome(std::vector<unsigned char>& bytes, std::size_t t, const TileOutcome& outcome)
-{
-    auto put = [&](const void* p, std::size_t n) {
-        bytes.insert(bytes.end(), static_cast<const unsigned char*>(p), static_cast<const unsigned char*>(p) + n);
-    };
-    const std::uint32_t index = static_cast<std::uint32_t>(t);
-    put(&index, 4);
-    put(outcome.ranges, sizeof outcome.ranges);
-    put(outcome.lodRect, sizeof outcome.lodRect);
-    put(outcome.lodColours.data(), 4 * outcome.lodColours.size());
-}
-
-// Reads the outcome that putOutcome wrote after its index; false when it is damaged or does not
-// fit a grid of tiles tiles.
-bool getOutcome(std::istream& in, std::uint32_t index, std::size_t tiles, TileOutcome& t)
-{
-    in.read(reinterpret_cast<char*>(t.ranges), sizeof t.ranges);
-    in.read(reinterpret_cast<char*>(t.lodRect), sizeof t.lodRect);
-    const std::uint32_t* r = t.lodRect;
-    const bool fits = r[0] < MaxOverviewEdge && r[1] < MaxOverviewEdge && r[2] <= MaxOverviewEdge - r[0] &&
-                      r[3] <= MaxOverviewEdge - r[1];
-    if (in && index < tiles && fits) {
-        t.lodColours.resize(static_cast<std::size_t>(r[2]) * r[3]);
-        in.read(reinterpret_cast<char*>(t.lodColours.data()), 4 * static_cast<std::streamsize>(t.lodColours.size()));
-    }
-    return in && index < tiles && fits;
-}
-
-bool writePart(const ImportOptions& o, const std::string& rev, const std::vector<TileOutcome>& tiles, OutputFolder& out)
-{
-    std::vector<unsigned char> bytes;
-    auto put = [&](const void* p, std::size_t n) {
-        bytes.insert(bytes.end(), static_cast<const unsigned char*>(p), static_cast<const unsigned char*>(p) + n);
-    };
-    char revision[36] = {};
-    std::copy_n(rev.begin(), std::min<std::size_t>(rev.size(), sizeof revision), revision);
-    const std::int32_t which[2] = {o.part, o.parts};
-    put(PartMagic, sizeof PartMagic);
-    put(revision, sizeof revision);
-    put(which, sizeof which);
-    const auto [first, end] = partTiles(o.part, o.parts, tiles.size());
-    for (std::size_t t = first; t < end; ++t)
-        putOutcome(bytes, t, tiles[t]);
-    return out.directory("parts") && out.write(partFile(o.part, o.parts), bytes);
-}
-
-// Reads every part's outcomes into tiles; false with a message when a part is missing, broken, of
-// other inputs or options (another revision) or of another count of parts.
-bool readParts(const fs::path& staging, const std::string& rev, std::vector<TileOutcome>& tiles, std::string& error)
-{
-    int parts = 0;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(staging / "parts", ec)) {
-        int part = 0, count = 0;
-        if (std::sscanf(entry.path().filename().string().c_str(), "part_%d_of_%d", &part, &count) != 2)
-            continue;
-        if (parts && count != parts) {
-            error = "parts of runs into " + std::to_string(parts) + " and into " + std::to_string(count) +
-                    " parts in " + staging.string() + ": remove it and run the parts again";
-            return false;
-        }
-        parts = count;
-    }
-    if (parts <= 0) {
-        error = "no parts to finish in " + staging.string() + ": run the --part I/N runs first";
-        return false;
-    }
-    std::vector<bool> seen(tiles.size(), false);
-    for (int part = 1; part <= parts; ++part) {
-        const std::string name = "part " + std::to_string(part) + " of " + std::to_string(parts);
-        std::ifstream in(staging / partFile(part, parts), std::ios::binary);
-        if (!in) {
-            error = name + " is missing: run it before --finish";
-            return false;
-        }
-        char magic[sizeof PartMagic] = {}, revision[36] = {};
-        std::int32_t which[2] = {0, 0};
-        in.read(magic, sizeof magic);
-        in.read(revision, sizeof revision);
-        in.read(reinterpret_cast<char*>(which), sizeof which);
-        if (!in || !std::equal(magic, magic + sizeof magic, PartMagic) || which[0] != part || which[1] != parts) {
-            error = name + " is damaged: run it again";
-            return false;
-        }
-        if (std::string(revision, sizeof revision) != rev) {
-            error = name + " was made from other inputs or options: run it again with these";
-            return false;
-        }
-        std::uint32_t index = 0;
-        while (in.read(reinterpret_cast<char*>(&index), 4)) {
-            TileOutcome t;
-            if (!getOutcome(in, index, tiles.size(), t)) {
-                error = name + " is damaged: run it again";
-                return false;
-            }
-            tiles[index] = std::move(t);
-            seen[index] = true;
-        }
-    }
-    if (std::find(seen.begin(), seen.end(), false) != seen.end()) {
-        error = "the parts do not cover every tile: were they run with the same inputs?";
-        return false;
-    }
-    return true;
-}
-
 // The height field that part 1 wrote, with its lowest and highest heights.
 bool readField(const fs::path& path, Plan& plan, std::string& error)
 {
@@ -820,7 +628,7 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
     const bool parted = options.parts > 0 || options.finish || options.prepare;
     const fs::path staging = folder.string() + (parted ? ".parts" : ".importing");
     FolderLock lock;
-    if (!lock.take(folder, options.parts > 0, error) || !checkOutput(options, folder, staging, error))
+    if (!lock.take(folder, options.parts > 0, error) || !CheckOutput(options.overwrite, folder, staging, error))
         return false;
     Plan plan;
     const unsigned int jobs = options.jobs ? options.jobs : DefaultJobs(64);
@@ -859,7 +667,7 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
     std::vector<TileOutcome> tiles(tileCount);
 
     if (options.finish) {
-        if (!readField(staging / (data + "hf.grd"), plan, error) || !readParts(staging, rev, tiles, error))
+        if (!readField(staging / (data + "hf.grd"), plan, error) || !ReadParts(staging, rev, tiles, error))
             return false;
         // Revisions of earlier runs into the same staging folder are not part of this scenario.
         for (const auto& entry : fs::directory_iterator(staging / "data", ec))
@@ -905,7 +713,7 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
             modelsOf[static_cast<std::size_t>(tileIndex(frame, m.position.x, m.position.y))].push_back(&m);
 
         // A part makes a block of neighbouring tiles: the sources it reads are those of its block.
-        auto [first, end] = partTiles(options.part, options.parts, tileCount);
+        auto [first, end] = PartTiles(options.part, options.parts, tileCount);
         if (options.prepare)
             end = first; // the height field only
         // A single run leaves each tile's outcome once its files are written, so that --resume
@@ -925,13 +733,13 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
         {
             tools::ProgressBar progress("tiles", end - first, options.quiet);
             std::vector<std::function<void()>> tasks;
-            for (const std::size_t t : tileOrder(first, end, frame.cols)) {
+            for (const std::size_t t : TileOrder(first, end, frame.cols)) {
                 const fs::path kept = staging / (outcomes + std::to_string(t));
                 if (!parted && options.resume) {
                     std::ifstream in(kept, std::ios::binary);
                     std::uint32_t index = 0;
                     if (in.read(reinterpret_cast<char*>(&index), 4) && index == t &&
-                        getOutcome(in, index, tileCount, tiles[t])) {
+                        GetOutcome(in, index, tileCount, tiles[t])) {
                         ++resumed;
                         continue;
                     }
@@ -952,7 +760,7 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
                                  out, tiles[t]);
                     if (!parted && !out.failed()) {
                         std::vector<unsigned char> bytes;
-                        putOutcome(bytes, t, tiles[t]);
+                        PutOutcome(bytes, t, tiles[t]);
                         // Whole or not at all: written beside, then renamed. Not the scenario's.
                         const fs::path temporary = kept.string() + ".part";
                         std::ofstream file(temporary, std::ios::binary);
@@ -992,7 +800,7 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
     if (options.prepare) {
         // The height field is all that a preparation makes.
     } else if (options.parts) {
-        if (!writePart(options, rev, tiles, out)) {
+        if (!WritePart(options.part, options.parts, rev, tiles, out)) {
             error = out.error();
             return false;
         }
@@ -1001,7 +809,7 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
             error = out.error();
             return false;
         }
-        if (!publish(staging, folder, error))
+        if (!Publish(staging, folder, error))
             return false;
         cleanup.keep = true;
     }
@@ -1042,55 +850,6 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
     summary.rasterBytes = plan.rasterBytes;
     summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return true;
-}
-
-namespace {
-
-// The credits written, on one line, and a warning when the limit left some out.
-std::string creditLines(const ImportSummary& s)
-{
-    std::string lines;
-    for (const Credit& c : s.credits)
-        lines += (lines.empty() ? "  credits: " : "; ") + c.text + (c.link.empty() ? "" : " <" + c.link + ">");
-    if (!lines.empty())
-        lines += "\n";
-    if (s.creditsLeftOut > 0)
-        lines += "  warning: " + std::to_string(s.creditsLeftOut) +
-                 " of the credits left out: a scenario shows at most " + std::to_string(CreditLimits::MaxCredits) +
-                 "\n";
-    return lines;
-}
-
-} // namespace
-
-std::string FormatSummary(const std::string& folder, const ImportSummary& s)
-{
-    char line[1024];
-    char resolutions[400];
-    std::snprintf(resolutions, sizeof resolutions,
-                  "  ground cells of %.2f m (elevation models: %.2f m), textures of %u pixels a tile, %.2f m a pixel "
-                  "(imagery: %.2f m), an overview of %u pixels\n"
-                  "  height field of %u x %u points, cells of %.2f x %.2f m\n",
-                  static_cast<double>(s.groundCell), s.demResolution, s.textureEdge,
-                  s.tileSize / std::max(1u, s.textureEdge), s.imageResolution, s.lodEdge, s.fieldSize, s.fieldSize,
-                  static_cast<double>(s.fieldCellX), static_cast<double>(s.fieldCellY));
-    std::string caps;
-    if (s.tilesResumed > 0)
-        caps += "  " + std::to_string(s.tilesResumed) + " tiles taken from the stopped run\n";
-    for (const std::string& cap : s.caps)
-        caps += "  limited: " + cap + "\n";
-    caps += creditLines(s);
-    std::snprintf(line, sizeof line,
-                  "import: wrote %s in %.2f s: %llu files, %.1f MB\n"
-                  "  %s, %d x %d tiles of %.0f m, %d tile files\n"
-                  "  terrain from %.1f to %.1f m, %zu heights filled\n"
-                  "  %d buildings (%d invalid skipped), %d places (%d invalid skipped)\n"
-                  "  %d models (%d textures missing)\n",
-                  folder.c_str(), s.seconds, static_cast<unsigned long long>(s.files),
-                  static_cast<double>(s.bytes) / 1e6, s.cs.c_str(), s.rows, s.cols, s.tileSize, s.tiles,
-                  static_cast<double>(s.lowest), static_cast<double>(s.highest), s.heightsFilled, s.buildings,
-                  s.buildingsSkipped, s.places, s.placesSkipped, s.models, s.modelTexturesMissing);
-    return line + std::string(resolutions) + caps;
 }
 
 } // namespace tamov::import

@@ -91,4 +91,41 @@ bool MayReplace(const fs::path& path, bool staging, std::string& reason)
     return true;
 }
 
+bool CheckOutput(bool overwrite, const fs::path& folder, const fs::path& staging, std::string& error)
+{
+    const fs::path old = folder.string() + ".replaced";
+    std::error_code ec;
+    std::string reason;
+    if (!fs::exists(fs::symlink_status(folder, ec)) && fs::exists(fs::symlink_status(old, ec)) &&
+        MayReplace(old, false, reason))
+        fs::rename(old, folder, ec);
+    if (overwrite)
+        return true;
+    if (!MayReplace(folder, false, reason) || !MayReplace(staging, true, reason) || !MayReplace(old, false, reason)) {
+        error = reason + "; give --overwrite to replace it";
+        return false;
+    }
+    return true;
+}
+
+bool Publish(const fs::path& staging, const fs::path& folder, std::string& error)
+{
+    std::error_code ec;
+    const fs::path old = folder.string() + ".replaced";
+    fs::remove_all(old, ec);
+    const bool existed = fs::exists(folder);
+    if (existed)
+        fs::rename(folder, old, ec);
+    if (!ec)
+        fs::rename(staging, folder, ec);
+    if (ec) {
+        error = "cannot move the scenario into " + folder.string() + ": " + ec.message();
+        if (existed && !fs::exists(folder))
+            fs::rename(old, folder, ec);
+        return false;
+    }
+    fs::remove_all(old, ec);
+    return true;
+}
+
 } // namespace tamov::import
