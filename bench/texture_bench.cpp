@@ -250,7 +250,7 @@ BENCHMARK(BM_DxtDecodeYardstickCopy);
 BENCHMARK(BM_DxtDecode)->Apply(decodeCases)->ArgNames({"block", "output"});
 BENCHMARK(BM_DxtEncode)
     ->ArgsProduct({{static_cast<long>(DdsWriter::Effort::Quick), static_cast<long>(DdsWriter::Effort::RefinedTop),
-                    static_cast<long>(DdsWriter::Effort::Refined)},
+                    static_cast<long>(DdsWriter::Effort::Refined), static_cast<long>(DdsWriter::Effort::RangeFit)},
                    {0, 1}})
     ->ArgNames({"effort", "image"})
     ->Unit(benchmark::kMillisecond);

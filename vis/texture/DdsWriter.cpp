@@ -1,5 +1,6 @@
 #include "vis/texture/DdsWriter.h"
 
+#include "vis/texture/Bc1RangeFit.h"
 #include "vis/texture/DdsDecoder.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ unsigned int chainLength(unsigned int width, unsigned int height)
 
 // Appends one level: RGBA as stored, or 4 x 4 blocks with the edge pixels repeated into the padding.
 void appendLevel(std::vector<unsigned char>& out, DdsWriter::Format format, const std::vector<unsigned char>& rgba,
-                 unsigned int w, unsigned int h, bool refined)
+                 unsigned int w, unsigned int h, bool refined, bool rangeFit)
 {
     if (format == DdsWriter::Rgba32) {
         out.insert(out.end(), rgba.begin(), rgba.end());
@@ -48,7 +49,10 @@ void appendLevel(std::vector<unsigned char>& out, DdsWriter::Format format, cons
                     std::memcpy(block + 4 * (4 * y + x), &rgba[4 * (size_t(sy) * w + sx)], 4);
                 }
             }
-            stb_compress_dxt_block(encoded, block, alpha ? 1 : 0, refined ? STB_DXT_HIGHQUAL : STB_DXT_NORMAL);
+            if (rangeFit && !alpha)
+                EncodeBc1RangeFit(block, encoded);
+            else
+                stb_compress_dxt_block(encoded, block, alpha ? 1 : 0, refined ? STB_DXT_HIGHQUAL : STB_DXT_NORMAL);
             out.insert(out.end(), encoded, encoded + (alpha ? 16 : 8));
         }
     }
@@ -132,7 +136,8 @@ void appendChain(std::vector<unsigned char>& out, DdsWriter::Format format, cons
 {
     for (std::size_t i = 0; i < chain.size(); ++i)
         appendLevel(out, format, chain[i].rgba, chain[i].width, chain[i].height,
-                    effort == DdsWriter::Effort::Refined || (effort == DdsWriter::Effort::RefinedTop && i == 0));
+                    effort == DdsWriter::Effort::Refined || (effort == DdsWriter::Effort::RefinedTop && i == 0),
+                    effort == DdsWriter::Effort::RangeFit);
 }
 
 } // namespace

@@ -13,10 +13,13 @@ public:
     /// How long the DXT encoder (stb_dxt) searches each block's two colours: Refined runs its
     /// high-quality refinement on every level, RefinedTop on level 0 only (the smaller levels are
     /// seen from afar, where their blocks' error hardly shows), Quick on none.
-    enum class Effort { Quick, RefinedTop, Refined };
-    /// The effort that the import and tools use. texture_bench's BM_DxtEncode weighs them: the
-    /// refinement costs 4 to 8 % more time for 1.5 to 2.5 % less error (0.2 dB), which no eye sees.
-    static constexpr Effort DefaultEffort = Effort::Quick;
+    /// RangeFit encodes DXT1 by the bounding box of each block's colours (Bc1RangeFit), the others
+    /// with stb_dxt (DXT5 always).
+    enum class Effort { Quick, RefinedTop, Refined, RangeFit };
+    /// The effort that the import and tools use. texture_bench's BM_DxtEncode weighs them against
+    /// stb_dxt refined on every level: range fit takes 0.54x its time on a photo with the same error
+    /// (0.99x), 0.84x on a map with 1.01x; stb_dxt's quick mode 0.93x with 1.02x.
+    static constexpr Effort DefaultEffort = Effort::RangeFit;
 
     /// One level of a mip chain: width x height RGBA pixels, rows top first.
     struct Level {
