@@ -14,7 +14,10 @@ struct Rgb {
 
 std::uint16_t to565(const Rgb& c)
 {
+    // Rounding by truncation is exact for these non-negative values; lround's library call made
+    // the whole encoder a third slower.
     auto q = [](float v, int levels) {
+        // NOLINTNEXTLINE(bugprone-incorrect-roundings)
         return static_cast<std::uint16_t>(std::clamp(v, 0.0f, 255.0f) * (float(levels) / 255.0f) + 0.5f);
     };
     return static_cast<std::uint16_t>(q(c.r, 31) << 11 | q(c.g, 63) << 5 | q(c.b, 31));
@@ -40,7 +43,8 @@ std::uint32_t indicesAlong(const Rgb* pixels, std::uint16_t c0, std::uint16_t c1
     for (int i = 0; i < 16; ++i) {
         const Rgb& p = pixels[i];
         const float t = ((p.r - p0.r) * dr + (p.g - p0.g) * dg + (p.b - p0.b) * db) * scale;
-        const int step = std::clamp(static_cast<int>(t + 0.5f), 0, 3);
+        // Nearest of the four (truncation towards zero still clamps below 0 to 0).
+        const int step = std::clamp(static_cast<int>(t + 0.5f), 0, 3); // NOLINT(bugprone-incorrect-roundings)
         steps[i] = step;
         bits |= IndexOfStep[step] << (2 * i);
     }
@@ -66,7 +70,7 @@ void encodeOneColour(const Rgb& colour, unsigned char* block)
     const float values[3] = {colour.r, colour.g, colour.b};
     for (int k = 0; k < 3; ++k) {
         const int bits = k == 1 ? 6 : 5, top = (1 << bits) - 1;
-        const int near = static_cast<int>(values[k] * float(top) / 255.0f + 0.5f);
+        const int near = static_cast<int>(std::lround(values[k] * float(top) / 255.0f));
         float best = 1e9f;
         for (int a = std::max(0, near - 2); a <= std::min(top, near + 2); ++a)
             for (int b = std::max(0, near - 2); b <= std::min(top, near + 2); ++b) {
