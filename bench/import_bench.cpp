@@ -7,11 +7,15 @@
 // processes. The peak memory of the import tool (DEM and footprints) is printed at 1x and 4x the
 // area, for it to stay bounded as the area grows. Gap filling is measured against GDAL's own
 // (GDALFillNodata) on a small model in a wide area.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -22,7 +26,6 @@
 #include <ogr_api.h>
 #include <ogr_spatialref.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -281,8 +284,21 @@ bool writeFootprints(const std::string& path, int n)
     return ok;
 }
 
+// The high-water mark of a process's resident memory in KiB (VmHWM), 0 once it has ended.
+long residentPeakKiB(pid_t process)
+{
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return 0;
+}
+
 // The import tool (beside this program's build folder) run as its own process on arguments:
-// its seconds and peak resident memory in MiB; false when it fails.
+// its seconds and peak resident memory in MiB; false when it fails. The peak is the tool's own
+// high-water mark, read every 10 ms while it runs: the kernel's figure for a finished child
+// (wait4's ru_maxrss) starts from the size of the process that spawned it, this benchmark.
 bool runImportTool(const std::vector<std::string>& arguments, double& seconds, double& peakMiB)
 {
     const fs::path tool = fs::canonical("/proc/self/exe").parent_path().parent_path() / "tools" / "import" / "import";
@@ -297,11 +313,18 @@ bool runImportTool(const std::vector<std::string>& arguments, double& seconds, d
     if (posix_spawn(&child, tool.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
         return false;
     int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child)
-        return false;
+    long peak = 0;
+    for (;;) {
+        peak = std::max(peak, residentPeakKiB(child));
+        const pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended == child)
+            break;
+        if (ended < 0)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    peakMiB = static_cast<double>(peak) / 1024.0;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
