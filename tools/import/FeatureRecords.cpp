@@ -79,7 +79,8 @@ public:
         if (!get(n) || m_left / sizeof(T) < n)
             return m_ok = false;
         items.resize(n);
-        std::memcpy(items.data(), m_at, n * sizeof(T));
+        if (n > 0) // an empty vector's data() may be null, which memcpy must not see
+            std::memcpy(items.data(), m_at, n * sizeof(T));
         m_at += n * sizeof(T);
         m_left -= n * sizeof(T);
         return true;

@@ -11,6 +11,7 @@ using namespace tamov::import;
 
 namespace {
 
+using Chain = std::vector<DdsWriter::Level>;
 using Colour = std::function<void(unsigned int x, unsigned int y, unsigned char rgb[3])>;
 
 // The mip chain of an edge x edge tile texture whose pixels colour gives.
@@ -36,7 +37,7 @@ ScenarioFrame grid(int rows, int cols)
 
 // The overview of every tile, each tile's texture from chainOf(row, col).
 Image overview(const ScenarioFrame& frame, double extentX, double extentY, unsigned int edge,
-               const std::function<std::vector<DdsWriter::Level>(int, int)>& chainOf)
+               const std::function<const Chain&(int, int)>& chainOf)
 {
     Image lod(edge, edge, glm::vec4(0.0f));
     for (int row = 0; row < frame.rows; ++row)
@@ -59,7 +60,7 @@ TEST(OverviewTest, FinePatternsAverageToTheirMean)
             rgb[0] = rgb[1] = rgb[2] = (x + y) % 2 ? 255 : 0;
         });
         const double extent = 110.0;
-        const Image lod = overview(frame, extent, extent, 512, [&](int, int) { return checker; });
+        const Image lod = overview(frame, extent, extent, 512, [&](int, int) -> const Chain& { return checker; });
         int seen = 0;
         for (unsigned int y = 0; y < lod.height(); ++y)
             for (unsigned int x = 0; x < lod.width(); ++x) {
@@ -89,7 +90,7 @@ TEST(OverviewTest, TilesFillTheirOwnPixels)
     for (const auto& c : cases) {
         const unsigned int edge = 512;
         const Image lod = overview(frame, c.extentX, c.extentY, edge,
-                                   [&](int row, int col) { return row == 0 && col == 2 ? red : blue; });
+                                   [&](int row, int col) -> const Chain& { return row == 0 && col == 2 ? red : blue; });
         int reds = 0;
         for (unsigned int py = 0; py < edge; ++py)
             for (unsigned int px = 0; px < edge; ++px) {
@@ -118,7 +119,7 @@ TEST(OverviewTest, PixelsShowTheTextureWhereItLies)
         rgb[2] = 0;
     });
     const double extentX = 210.0, extentY = 230.0;
-    const Image lod = overview(frame, extentX, extentY, edge, [&](int, int) { return ramps; });
+    const Image lod = overview(frame, extentX, extentY, edge, [&](int, int) -> const Chain& { return ramps; });
     int checked = 0;
     for (unsigned int py = 0; py < edge; ++py)
         for (unsigned int px = 0; px < edge; ++px) {
