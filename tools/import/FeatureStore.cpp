@@ -137,13 +137,6 @@ std::string reason()
 
 } // namespace
 
-std::size_t FeatureTile(const ScenarioFrame& frame, float x, float y)
-{
-    const int col = std::clamp(static_cast<int>(std::floor(x / frame.tileSize)), 0, frame.cols - 1);
-    const int row = std::clamp(static_cast<int>(std::floor(y / frame.tileSize)), 0, frame.rows - 1);
-    return static_cast<std::size_t>(row) * static_cast<std::size_t>(frame.cols) + static_cast<std::size_t>(col);
-}
-
 FeatureStoreWriter::FeatureStoreWriter(const fs::path& path, const std::string& revision, const ScenarioFrame& frame)
     : m_path(path), m_spillPath(path.string() + ".spill"), m_writingPath(path.string() + ".writing"),
       m_revision(revision), m_frame(frame),
@@ -178,7 +171,7 @@ void FeatureStoreWriter::add(const Footprint& building)
 {
     if (m_failed)
         return;
-    const std::size_t tile = FeatureTile(m_frame, building.centre.x, building.centre.y);
+    const std::size_t tile = m_frame.tileAt(building.centre.x, building.centre.y);
     m_record.clear();
     PutFootprint(m_record, building, m_buildings);
     spill(tile, BuildingKind);
@@ -197,7 +190,7 @@ void FeatureStoreWriter::add(const Place& place)
 {
     if (m_failed)
         return;
-    const std::size_t tile = FeatureTile(m_frame, place.position.x, place.position.y);
+    const std::size_t tile = m_frame.tileAt(place.position.x, place.position.y);
     m_record.clear();
     PutPlace(m_record, place, m_places++);
     spill(tile, PlaceKind);

@@ -12,9 +12,6 @@
 
 namespace tamov::import {
 
-/// The tile of a scene position, clamped into the frame's grid: row * cols + col.
-std::size_t FeatureTile(const ScenarioFrame& frame, float x, float y);
-
 /// Writes the vector features of a run into a store file, bucketed by the tile of each
 /// footprint's centre and each place's position, so that a tile reads back only its own. In
 /// memory it keeps a few numbers a tile, the position of each place (for their proximities) and

@@ -55,11 +55,11 @@ Read readAll(const FeatureStore& store, const ScenarioFrame& frame)
         std::string error;
         EXPECT_TRUE(store.read(t, buildings, places, error)) << error;
         for (const Footprint& b : buildings) {
-            EXPECT_EQ(FeatureTile(frame, b.centre.x, b.centre.y), t) << b.label;
+            EXPECT_EQ(frame.tileAt(b.centre.x, b.centre.y), t) << b.label;
             read[b.label] = b.featureID;
         }
         for (const Place& p : places) {
-            EXPECT_EQ(FeatureTile(frame, p.position.x, p.position.y), t) << p.name;
+            EXPECT_EQ(frame.tileAt(p.position.x, p.position.y), t) << p.name;
             read[p.name] = p.featureID;
         }
     }
@@ -140,7 +140,7 @@ TEST(FeatureStoreTest, TilesReadTheirOwnFeaturesNumberedAsRead)
     for (const Place& p : places)
         positions.push_back(p.position);
     const std::vector<float> proximities = Proximities(positions);
-    const std::size_t tile = FeatureTile(frame, buildings[0].centre.x, buildings[0].centre.y);
+    const std::size_t tile = frame.tileAt(buildings[0].centre.x, buildings[0].centre.y);
     std::vector<Footprint> own;
     std::vector<Place> ownPlaces;
     ASSERT_TRUE(store.read(tile, own, ownPlaces, error)) << error;

@@ -146,6 +146,16 @@ bool GeoBox::overlaps(const GeoBox& other) const
            other.south < north;
 }
 
+int ScenarioFrame::columnAt(double x) const
+{
+    return std::clamp(static_cast<int>(std::floor(x / tileSize)), 0, cols - 1);
+}
+
+int ScenarioFrame::rowAt(double y) const
+{
+    return std::clamp(static_cast<int>(std::floor(y / tileSize)), 0, rows - 1);
+}
+
 std::string ScenarioFrame::cs() const
 {
     return "UTM84-" + std::to_string(zone) + (south ? "S" : "N");

@@ -2,6 +2,7 @@
 
 #include <glm/vec2.hpp>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +89,15 @@ struct ScenarioFrame {
     unsigned int fieldSize = 0;
 
     double groundCell() const { return tileSize / groundQuads; }
+    /// The column and the row (from the south) that scene coordinates fall into, clamped into the
+    /// grid, and the index of the tile at a scene position (row * cols + col).
+    int columnAt(double x) const;
+    int rowAt(double y) const;
+    std::size_t tileAt(double x, double y) const
+    {
+        return static_cast<std::size_t>(rowAt(y)) * static_cast<std::size_t>(cols) +
+               static_cast<std::size_t>(columnAt(x));
+    }
     float fieldCellX() const { return static_cast<float>(cols * tileSize / (fieldSize - 1)); }
     float fieldCellY() const { return static_cast<float>(rows * tileSize / (fieldSize - 1)); }
     /// The coordinate system code as the description stores it ("UTM84-32N").

@@ -446,12 +446,6 @@ TileScene modelsScene(const std::vector<const PlacedModel*>& models)
     return scene;
 }
 
-// The tile of a scene position, clamped into the grid.
-int tileIndex(const ScenarioFrame& frame, float x, float y)
-{
-    return static_cast<int>(FeatureTile(frame, x, y));
-}
-
 // Makes one tile: ground with its texture, buildings, places; fills outcome.
 void makeTile(const ImportOptions& o, const Plan& plan, const std::string& data, int row, int col,
               const std::vector<const Footprint*>& buildings, const std::vector<const Place*>& places,
@@ -710,7 +704,7 @@ bool ImportScenario(const ImportOptions& options, ImportSummary& summary, std::s
 
         std::vector<std::vector<const PlacedModel*>> modelsOf(tileCount);
         for (const PlacedModel& m : plan.models)
-            modelsOf[static_cast<std::size_t>(tileIndex(frame, m.position.x, m.position.y))].push_back(&m);
+            modelsOf[frame.tileAt(m.position.x, m.position.y)].push_back(&m);
 
         // A part makes a block of neighbouring tiles: the sources it reads are those of its block.
         auto [first, end] = PartTiles(options.part, options.parts, tileCount);

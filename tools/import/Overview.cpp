@@ -34,12 +34,6 @@ std::vector<Weight> weights(double lo, double hi, double factor, unsigned int co
     return out;
 }
 
-// The tile (column or row from the south) that a coordinate falls into, clamped into the grid.
-int tileOf(double at, double tileSize, int count)
-{
-    return std::clamp(static_cast<int>(std::floor(at / tileSize)), 0, count - 1);
-}
-
 } // namespace
 
 unsigned int OverviewEdge(const ScenarioFrame& frame)
@@ -60,9 +54,9 @@ OverviewPatch TileOverview(const std::vector<DdsWriter::Level>& chain, const Sce
     const double pixelX = extentX / edge, pixelY = extentY / edge;
     std::vector<unsigned int> columns, rows;
     for (unsigned int p = 0; p < edge; ++p) {
-        if (tileOf((p + 0.5) * pixelX, frame.tileSize, frame.cols) == col)
+        if (frame.columnAt((p + 0.5) * pixelX) == col)
             columns.push_back(p);
-        if (tileOf(extentY - (p + 0.5) * pixelY, frame.tileSize, frame.rows) == row)
+        if (frame.rowAt(extentY - (p + 0.5) * pixelY) == row)
             rows.push_back(p);
     }
     if (columns.empty() || rows.empty())
